@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A private MariaDB server for zelmail and its tests.
+#
+#   scripts/mariadb.sh start DIR   start the server whose data lives in DIR (installing it on
+#                                  first use) unless it runs already; prints the socket path
+#   scripts/mariadb.sh stop DIR    stop it
+#
+# The server listens on DIR/mysqld.sock only (no TCP). The user running this script gets an
+# account of the same name, logging in without a password through unix_socket.
+set -euo pipefail
+
+cmd=${1:?usage: mariadb.sh start|stop DIR}
+dir=$(mkdir -p "${2:?usage: mariadb.sh start|stop DIR}" && cd "$2" && pwd)
+sock=$dir/mysqld.sock
+pidfile=$dir/mysqld.pid
+me=$(id -un)
+
+running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+
+case $cmd in
+start)
+  if ! running; then
+    if [ ! -d "$dir/data/mysql" ]; then
+      args=(--no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket
+            --auth-root-socket-user="$me" --skip-test-db)
+      [ "$(id -u)" -eq 0 ] && args+=(--user=root)
+      mariadb-install-db "${args[@]}" >"$dir/install.log" 2>&1 ||
+        { cat "$dir/install.log" >&2; exit 1; }
+    fi
+    args=(--no-defaults --datadir="$dir/data" --socket="$sock" --skip-networking
+          --skip-name-resolve --max-allowed-packet=64M --character-set-server=sjis
+          --collation-server=sjis_japanese_ci --pid-file="$pidfile" --log-error="$dir/error.log")
+    [ "$(id -u)" -eq 0 ] && args+=(--user=root)
+    rm -f "$sock"
+    setsid /usr/sbin/mariadbd "${args[@]}" >"$dir/stdout.log" 2>&1 < /dev/null &
+    pid=$!
+    for _ in $(seq 300); do
+      mariadb-admin --no-defaults --socket="$sock" -u"$me" ping >/dev/null 2>&1 && break
+      kill -0 $pid 2>/dev/null || { cat "$dir/error.log" >&2; exit 1; }
+      sleep 0.1
+    done
+  fi
+  echo "$sock"
+  ;;
+stop)
+  if running; then
+    pid=$(cat "$pidfile")
+    kill -TERM "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  fi
+  ;;
+*)
+  echo "usage: mariadb.sh start|stop DIR" >&2; exit 2 ;;
+esac
