@@ -1,0 +1,19 @@
+#pragma once
+// Subcommands of zelctl. Each takes the arguments after its own name and returns the exit
+// status: 0 success, 1 failure (message on stderr), 2 wrong usage.
+
+#include <string>
+#include <vector>
+
+namespace zelctl {
+
+using Args = std::vector<std::string>;
+
+int InitStore(const Args& args);   // init-store HOST DATABASE USER
+int InitTables(const Args& args);  // init-tables [--if-empty]
+int Conv(const Args& args);        // conv SUBCOMMAND ...
+
+// The folder of the running executable, ending with "/".
+std::string ProgramFolder();
+
+}  // namespace zelctl
