@@ -8,6 +8,10 @@ build=${ZEL_BUILD_DIR:-$root/build}
 "$root/scripts/packages.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
+fuzzbuild=${build}-fuzz
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzbuild" -G Ninja -DZEL_BUILD_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$fuzzbuild"
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/zeltest.XXXXXX")
 cleanup() { "$root/scripts/mariadb.sh" stop "$state/mariadb" || true; rm -rf "$state"; }
@@ -24,3 +28,17 @@ unset DISPLAY
 dbus-run-session -- sh -c '
   printf %s zeltest | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
   ctest --test-dir "$1" --output-on-failure -j2 --timeout 600' sh "$build"
+
+# A short run of every decoder fuzzer: no crash, no out-of-bounds access.
+fuzz_seconds=${ZEL_FUZZ_SECONDS:-20}
+while read -r f; do
+  [ -n "$f" ] || continue
+  mkdir -p "$state/corpus/$f"
+  seeds=()
+  [ -d "$root/fuzz/corpus/$f" ] && seeds=("$root/fuzz/corpus/$f")
+  echo "fuzzing $f for ${fuzz_seconds}s"
+  "$fuzzbuild/bin/$f" -max_total_time="$fuzz_seconds" -max_len=4096 \
+    "$state/corpus/$f" "${seeds[@]}" > "$state/$f.log" 2>&1 ||
+    { tail -n 60 "$state/$f.log"; echo "fuzzer $f failed"; exit 1; }
+done < "$fuzzbuild/fuzzers.txt"
+echo "all tests passed"
