@@ -1,0 +1,85 @@
+/* zelmail mail store tables, character set sjis. This file is Shift_JIS. */
+/* Read by joining lines WITHOUT separators, so a statement's lines carry their own */
+/* leading spaces and each statement ends with a semicolon at the end of its last line. */
+/* Never write a semicolon anywhere else, not even in a comment. */
+/* Safe to run again: existing tables and rows are kept. */
+CREATE TABLE IF NOT EXISTS mail (
+ m_id INT NOT NULL,
+ d_id INT NOT NULL DEFAULT 0,
+ flag INT NOT NULL DEFAULT 0,
+ s_id INT NOT NULL DEFAULT 0,
+ mailfrom TEXT DEFAULT '',
+ recipients MEDIUMTEXT DEFAULT '',
+ cc MEDIUMTEXT DEFAULT '',
+ bcc MEDIUMTEXT DEFAULT '',
+ replyto TEXT DEFAULT '',
+ date DATETIME,
+ subject TEXT DEFAULT '',
+ priority SMALLINT NOT NULL DEFAULT 0,
+ body LONGTEXT DEFAULT '',
+ size INT NOT NULL DEFAULT 0,
+ regdate DATETIME,
+ header MEDIUMTEXT DEFAULT '',
+ PRIMARY KEY (m_id),
+ KEY mail_d_id (d_id),
+ KEY mail_s_id (s_id),
+ KEY mail_date (date)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+CREATE TABLE IF NOT EXISTS state (
+ s_id INT NOT NULL,
+ name VARCHAR(255) NOT NULL DEFAULT '',
+ PRIMARY KEY (s_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+CREATE TABLE IF NOT EXISTS dir (
+ d_id INT NOT NULL,
+ p_id INT NOT NULL DEFAULT 0,
+ name VARCHAR(255) NOT NULL DEFAULT '',
+ filter TEXT DEFAULT '',
+ allfilter INT NOT NULL DEFAULT 0,
+ PRIMARY KEY (d_id),
+ KEY dir_p_id (p_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+CREATE TABLE IF NOT EXISTS attachment (
+ a_id INT NOT NULL AUTO_INCREMENT,
+ m_id INT NOT NULL DEFAULT 0,
+ filename TEXT DEFAULT '',
+ encode VARCHAR(255) NOT NULL DEFAULT '',
+ rowfile INT NOT NULL DEFAULT 0,
+ PRIMARY KEY (a_id),
+ KEY attachment_m_id (m_id),
+ KEY attachment_rowfile (rowfile)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+CREATE TABLE IF NOT EXISTS address (
+ u_id INT NOT NULL AUTO_INCREMENT,
+ d_id INT NOT NULL DEFAULT 0,
+ name TEXT DEFAULT '',
+ kana TEXT DEFAULT '',
+ company TEXT DEFAULT '',
+ belong TEXT DEFAULT '',
+ zip TEXT DEFAULT '',
+ address TEXT DEFAULT '',
+ tel TEXT DEFAULT '',
+ fax TEXT DEFAULT '',
+ email TEXT DEFAULT '',
+ homepage TEXT DEFAULT '',
+ memo TEXT DEFAULT '',
+ PRIMARY KEY (u_id),
+ KEY address_d_id (d_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+CREATE TABLE IF NOT EXISTS ad_dir (
+ d_id INT NOT NULL,
+ p_id INT NOT NULL DEFAULT 0,
+ name VARCHAR(255) NOT NULL DEFAULT '',
+ PRIMARY KEY (d_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+INSERT IGNORE INTO state (s_id,name) VALUES
+ (0,'既読'),
+ (1,'未読'),
+ (3,'下書き'),
+ (4,'送信済'),
+ (5,'テンプレート');
+INSERT IGNORE INTO dir (d_id,p_id,name,filter,allfilter) VALUES
+ (1,0,'受信箱','d_id=1',0),
+ (2,0,'送信済み','d_id=2',0),
+ (3,0,'下書き','d_id=3',0),
+ (4,0,'ごみ箱','d_id=4',0);

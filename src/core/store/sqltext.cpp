@@ -1,0 +1,117 @@
+#include "core/store/sqltext.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+namespace zel {
+
+namespace {
+
+// Appends the decimal digits of b followed by ",".
+inline void AppendPiece(std::string& out, unsigned char b) {
+    if (b >= 100) {
+        out += static_cast<char>('0' + b / 100);
+        out += static_cast<char>('0' + b / 10 % 10);
+    } else if (b >= 10) {
+        out += static_cast<char>('0' + b / 10);
+    }
+    out += static_cast<char>('0' + b % 10);
+    out += ',';
+}
+
+// Turns a chunk of "n," pieces into CHAR(...): the last comma becomes ")".
+inline std::string CloseChunk(std::string& chunk) {
+    chunk.back() = ')';
+    std::string entry;
+    entry.reserve(chunk.size() + 5);
+    entry += "CHAR(";
+    entry += chunk;
+    return entry;
+}
+
+}  // namespace
+
+std::string SqlChar(std::string_view bytes) {
+    if (bytes.empty()) return "''";
+    std::string out;
+    out.reserve(5 + bytes.size() * 4);
+    out += "CHAR(";
+    for (char c : bytes) AppendPiece(out, static_cast<unsigned char>(c));
+    out.back() = ')';
+    return out;
+}
+
+std::vector<std::string> SqlCharChunks(std::string_view bytes) {
+    std::vector<std::string> list;
+    if (bytes.empty()) {
+        list.emplace_back("''");
+        return list;
+    }
+    std::string chunk;
+    chunk.reserve(kSqlChunkLimit + 8);
+    for (char c : bytes) {
+        AppendPiece(chunk, static_cast<unsigned char>(c));
+        if (chunk.size() > kSqlChunkLimit) {
+            list.push_back(CloseChunk(chunk));
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty()) list.push_back(CloseChunk(chunk));
+    return list;
+}
+
+std::string BodyAppendSql(std::int64_t mId, std::string_view entry) {
+    std::string sql = "update mail set body=concat(body,";
+    sql.reserve(sql.size() + entry.size() + 40);
+    sql += entry;
+    sql += ") where m_id=";
+    sql += std::to_string(mId);
+    return sql;
+}
+
+std::string SqlDateText(int year, int month, int day, int hour, int minute, int second) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                  second);
+    return buf;
+}
+
+std::string SqlDateText(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return SqlDateText(d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second());
+}
+
+std::string SqlDateTime(const QDateTime& t) { return "'" + SqlDateText(t) + "'"; }
+
+std::vector<std::string> SplitInitScript(const std::vector<std::string>& lines) {
+    std::vector<std::string> statements;
+    std::string statement;
+    for (const std::string& line : lines) {
+        const std::size_t semi = line.find(';');
+        if (semi == std::string::npos) {
+            statement += line;
+            continue;
+        }
+        statement.append(line, 0, semi);
+        statement.append(line, semi + 1, std::string::npos);
+        statements.push_back(std::move(statement));
+        statement.clear();
+    }
+    return statements;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace zel

@@ -1,0 +1,63 @@
+#pragma once
+// SQL text of the mail store, built without a server: text literals, body chunks, date-times,
+// the fixed statement texts and the reading rule of the table-initialisation script.
+// Every function here is pure; all text is Shift_JIS bytes in std::string.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QDateTime;
+
+namespace zel {
+
+// Initial text of the mail list query (two lines joined by CR LF): folder 0, which lists the
+// editor's working rows only.
+inline constexpr std::string_view kSQLQuery1Initial =
+    "select m_id,flag,state.name,mailfrom,date,subject,body,\r\n"
+    "size,state.s_id from mail,state where mail.s_id=state.s_id and d_id=0";
+
+// Initial text of the address list query: address folder 0.
+inline constexpr std::string_view kSQLQuery4Initial =
+    "select u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo "
+    "from address where d_id=0 order by kana";
+
+// Longest run of "n," pieces one body chunk collects before it is closed.
+inline constexpr std::size_t kSqlChunkLimit = 800000;
+
+// Every text from a user or a message enters SQL through this: CHAR( + the bytes as unsigned
+// decimal numbers separated by "," without spaces + ). "abc" gives CHAR(97,98,99); the empty
+// text gives ''. Only digits and commas reach the statement, so quotes, backslashes and
+// bytes that are not valid Shift_JIS arrive unchanged (the last only in a non-strict
+// session, where the server turns each into "?").
+std::string SqlChar(std::string_view bytes);
+
+// A long text as a list of CHAR(...) expressions whose concatenation is the text. The bytes
+// are turned into "n," pieces collected into a chunk; after each byte, when the chunk holds
+// more than kSqlChunkLimit characters, it loses its last comma and becomes an entry, and a new
+// chunk starts. A non-empty chunk at the end becomes the last entry, so no entry is ever
+// empty. The empty text gives the single entry ''.
+std::vector<std::string> SqlCharChunks(std::string_view bytes);
+
+// "update mail set body=concat(body," + entry + ") where m_id=" + id: appends one further
+// SqlCharChunks entry to a stored body.
+std::string BodyAppendSql(std::int64_t mId, std::string_view entry);
+
+// A date-time as an SQL literal: 'yyyy-mm-dd hh:nn:ss' (24-hour clock, single quotes
+// included). SqlDateText gives the same without the quotes.
+std::string SqlDateText(int year, int month, int day, int hour, int minute, int second);
+std::string SqlDateText(const QDateTime& t);
+std::string SqlDateTime(const QDateTime& t);
+
+// Reading rule of the table-initialisation script. Lines are joined WITHOUT any separator.
+// A line holding ";" loses its first ";" and ends the statement being collected (text after
+// that ";" stays in it); the statement is then complete. Text after the last ";" is dropped.
+// Statements come back in script order, exactly as they would be executed.
+std::vector<std::string> SplitInitScript(const std::vector<std::string>& lines);
+
+// Cuts file contents into lines at CR LF, LF or CR, the breaks removed. A break at the very
+// end does not start another line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace zel

@@ -1,0 +1,281 @@
+#include "core/store/tdm1.h"
+
+#include <mysql.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/zelerror.h"
+
+namespace zel {
+
+// "ﾃﾞｰﾀﾍﾞｰｽに接続していません" (not connected to the database)
+const char* const kNotConnectedMessage =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xC9\x90\xDA\x91\xB1\x82\xB5\x82\xC4\x82\xA2\x82\xDC"
+    "\x82\xB9\x82\xF1";
+
+namespace {
+
+[[noreturn]] void Fail(MYSQL* m) { throw ZelError(mysql_error(m)); }
+
+// Splits DbParams::host into what mysql_real_connect takes.
+struct Endpoint {
+    std::string host;  // empty: the library's default
+    unsigned port = 0;
+    std::string socket;
+};
+
+Endpoint ParseHost(const std::string& host) {
+    Endpoint e;
+    if (host.empty()) return e;
+    if (host[0] == '/') {
+        e.socket = host;
+        return e;
+    }
+    std::string name = host;
+    std::string portText;
+    if (host[0] == '[') {  // [v6 address] or [v6 address]:port
+        const std::size_t close = host.find(']');
+        if (close != std::string::npos) {
+            name = host.substr(1, close - 1);
+            if (close + 1 < host.size() && host[close + 1] == ':') portText = host.substr(close + 2);
+        }
+    } else if (host.find(':') == host.rfind(':') && host.find(':') != std::string::npos) {
+        const std::size_t colon = host.find(':');
+        name = host.substr(0, colon);
+        portText = host.substr(colon + 1);
+    }
+    if (!portText.empty()) {
+        unsigned port = 0;
+        auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
+            throw ZelError("Invalid port in server name: " + host);
+        e.port = port;
+    }
+    e.host = name;
+    return e;
+}
+
+MYSQL* OpenConnection(const DbParams& p) {
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) throw ZelError("MySQL client: out of memory");
+    std::unique_ptr<MYSQL, void (*)(MYSQL*)> guard(m, mysql_close);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "sjis");
+    const Endpoint e = ParseHost(p.host);
+    const unsigned long flags = CLIENT_FOUND_ROWS;
+    if (!mysql_real_connect(m, e.host.empty() ? nullptr : e.host.c_str(),
+                            p.user.empty() ? nullptr : p.user.c_str(), p.password.c_str(),
+                            p.database.c_str(), e.port,
+                            e.socket.empty() ? nullptr : e.socket.c_str(), flags))
+        Fail(m);
+    // Non-strict session: invalid Shift_JIS bytes are stored as "?" instead of failing the
+    // whole message.
+    static const char kMode[] = "SET SESSION sql_mode=''";
+    if (mysql_real_query(m, kMode, sizeof kMode - 1) != 0) Fail(m);
+    return guard.release();
+}
+
+// Sends one statement; when it produces rows, gives its stored result (else nullptr).
+MYSQL_RES* Run(MYSQL* m, std::string_view sql) {
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) Fail(m);
+    if (mysql_field_count(m) == 0) return nullptr;
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res) Fail(m);
+    return res;
+}
+
+void FetchInto(MYSQL* m, std::string_view sql, RowSet& out) {
+    MYSQL_RES* raw = Run(m, sql);
+    RowSet rows;
+    if (!raw) {  // a statement without rows: an empty result without columns
+        out.swap(rows);
+        return;
+    }
+    std::shared_ptr<MYSQL_RES> res(raw, mysql_free_result);
+    const unsigned n = mysql_num_fields(raw);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(raw);
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (unsigned i = 0; i < n; ++i) names.emplace_back(fields[i].name, fields[i].name_length);
+    rows.SetColumns(std::move(names));
+    rows.ReserveRows(static_cast<std::size_t>(mysql_num_rows(raw)));
+    while (MYSQL_ROW row = mysql_fetch_row(raw)) rows.AdoptRow(row, mysql_fetch_lengths(raw));
+    rows.KeepAlive(std::move(res));
+    out.swap(rows);
+}
+
+}  // namespace
+
+// ---- SqlQuery
+
+void SqlQuery::Close() noexcept {
+    rows_.Clear();
+    rows_.SetColumns({});
+    pos_ = 0;
+    active_ = false;
+}
+
+void SqlQuery::CheckField(int col) const {
+    if (!active_) throw ZelError(kNotConnectedMessage);
+    if (col < 0 || col >= rows_.ColumnCount())
+        throw ZelError("Field index out of range: " + std::to_string(col));
+}
+
+int SqlQuery::Column(std::string_view name) const {
+    if (!active_) throw ZelError(kNotConnectedMessage);
+    const int col = rows_.ColumnIndex(name);
+    if (col < 0) throw ZelError("Field '" + std::string(name) + "' not found");
+    return col;
+}
+
+std::string SqlQuery::Field(int col) const {
+    CheckField(col);
+    if (Eof()) return {};
+    return std::string(rows_.Value(pos_, col));
+}
+
+std::string SqlQuery::FieldByName(std::string_view name) const { return Field(Column(name)); }
+
+bool SqlQuery::IsNull(int col) const {
+    CheckField(col);
+    return Eof() || rows_.IsNull(pos_, col);
+}
+
+bool SqlQuery::IsNullByName(std::string_view name) const { return IsNull(Column(name)); }
+
+std::int64_t SqlQuery::FieldAsInt(int col) const {
+    CheckField(col);
+    if (Eof()) return 0;
+    const std::string_view v = rows_.Value(pos_, col);
+    std::int64_t n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
+}
+
+std::int64_t SqlQuery::FieldAsIntByName(std::string_view name) const {
+    return FieldAsInt(Column(name));
+}
+
+// ---- TDM1
+
+TDM1::TDM1() = default;
+
+TDM1::~TDM1() { Disconnect(); }
+
+void TDM1::Disconnect() noexcept {
+    connected_ = false;
+    query2_.Close();
+    query3_.Close();
+    if (conn1_) mysql_close(conn1_);
+    if (conn2_) mysql_close(conn2_);
+    conn1_ = conn2_ = nullptr;
+}
+
+void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& openList) {
+    Disconnect();
+    try {
+        conn1_ = OpenConnection(params);
+        if (openList) openList();
+        conn2_ = OpenConnection(params);
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+    connected_ = true;
+}
+
+st_mysql* TDM1::Require(Conn c) const {
+    MYSQL* m = Handle(c);
+    if (!m) throw ZelError(kNotConnectedMessage);
+    return m;
+}
+
+std::int64_t TDM1::Exec(Conn c, std::string_view sql) {
+    MYSQL* m = Require(c);
+    if (MYSQL_RES* res = Run(m, sql)) {
+        const auto n = static_cast<std::int64_t>(mysql_num_rows(res));
+        mysql_free_result(res);
+        return n;
+    }
+    return static_cast<std::int64_t>(mysql_affected_rows(m));
+}
+
+void TDM1::Open(Conn c, std::string_view sql) {
+    SqlQuery& q = Query(c);
+    q.Close();
+    FetchInto(Require(c), sql, q.rows_);
+    q.active_ = true;
+}
+
+void TDM1::Release(Conn c) noexcept { Query(c).Close(); }
+
+std::int64_t TDM1::ExecSql(std::string_view sql) {
+    if (!connected_) return 0;
+    return Exec(Conn::Main, sql);
+}
+
+void TDM1::OpenSql(std::string_view sql) {
+    if (!connected_) {
+        query2_.Close();
+        return;
+    }
+    Open(Conn::Main, sql);
+}
+
+void TDM1::ReleaseSql() noexcept { Release(Conn::Main); }
+
+std::int64_t TDM1::ExecSql2(std::string_view sql) { return Exec(Conn::Second, sql); }
+
+void TDM1::OpenSql2(std::string_view sql) { Open(Conn::Second, sql); }
+
+void TDM1::ReleaseSql2() noexcept { Release(Conn::Second); }
+
+std::int64_t TDM1::LastInsertId(Conn c) const {
+    return static_cast<std::int64_t>(mysql_insert_id(Require(c)));
+}
+
+void TDM1::OpenRowSet(std::string_view sql, RowSet& out) {
+    if (!connected_) throw ZelError(kNotConnectedMessage);
+    FetchInto(conn1_, sql, out);
+}
+
+// ---- helpers
+
+std::int64_t NextId(TDM1& dm, std::string_view maxSql, Conn conn) {
+    if (conn == Conn::Main && !dm.Connected()) throw ZelError(kNotConnectedMessage);
+    dm.Open(conn, maxSql);
+    const std::int64_t max = dm.Query(conn).FieldAsInt(0);
+    dm.Release(conn);
+    return max + 1;
+}
+
+void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId, const std::vector<std::string>& entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i) dm.Exec(conn, BodyAppendSql(mId, entries[i]));
+}
+
+std::vector<std::string> ReadScriptLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ZelError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ZelError("Cannot read file \"" + path + "\"");
+    return SplitLines(text);
+}
+
+std::vector<std::string> RunInitScript(TDM1& dm, const std::vector<std::string>& statements) {
+    std::vector<std::string> errors;
+    for (const std::string& s : statements) {
+        try {
+            dm.ExecSql(s);
+        } catch (const ZelError& e) {
+            errors.push_back(std::string(e.what()) + "\n\n" + s);
+        }
+    }
+    dm.ReleaseSql();
+    return errors;
+}
+
+}  // namespace zel

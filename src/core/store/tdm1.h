@@ -1,0 +1,155 @@
+#pragma once
+// The data module: the two connections to the mail store, their scratch queries and the
+// texts of the list queries. All database work of the program goes through one TDM1.
+//
+// Connections use MariaDB Connector/C with the character set sjis, so statements, results
+// and error texts are Shift_JIS bytes. Right after connecting, each session switches to the
+// non-strict sql_mode '' so that a message whose bytes are not valid Shift_JIS is still
+// stored (the server keeps every valid byte and writes "?" for each invalid one).
+// The number of rows an UPDATE reports is the number of rows it matched, changed or not.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/store/rowset.h"
+#include "core/store/sqltext.h"
+
+struct st_mysql;
+
+namespace zel {
+
+// Where and as whom to connect. host: "" (the client library's default local server),
+// "/path" (a Unix socket), "name:port" or "[v6]:port" (TCP to that port) or "name" (TCP,
+// default port).
+struct DbParams {
+    std::string host;
+    std::string database;
+    std::string user;
+    std::string password;
+};
+
+// A scratch query: holds at most one fully fetched result and a current-row cursor.
+// Reading a field of a closed query throws ZelError; at the end of an open result every
+// field reads as NULL ("").
+class SqlQuery {
+public:
+    bool Active() const noexcept { return active_; }
+    int RecordCount() const noexcept { return static_cast<int>(rows_.RowCount()); }
+    bool Eof() const noexcept { return !active_ || pos_ >= rows_.RowCount(); }
+    void Next() noexcept {
+        if (pos_ < rows_.RowCount()) ++pos_;
+    }
+    void First() noexcept { pos_ = 0; }
+    int FieldCount() const noexcept { return rows_.ColumnCount(); }
+
+    // Current row's value by position or by name (name compared without ASCII case).
+    // Throws ZelError when the query is closed or the field does not exist.
+    std::string Field(int col) const;
+    std::string FieldByName(std::string_view name) const;
+    bool IsNull(int col) const;
+    bool IsNullByName(std::string_view name) const;
+    // Decimal value of a field; NULL and non-numbers read as 0.
+    std::int64_t FieldAsInt(int col) const;
+    std::int64_t FieldAsIntByName(std::string_view name) const;
+
+    const RowSet& Rows() const noexcept { return rows_; }
+
+private:
+    friend class TDM1;
+    int Column(std::string_view name) const;
+    void CheckField(int col) const;
+    void Close() noexcept;
+
+    RowSet rows_;
+    std::size_t pos_ = 0;
+    bool active_ = false;
+};
+
+// Which connection a helper below uses: the main one (ExecSql, OpenSql) or the second one
+// (ExecSql2, OpenSql2).
+enum class Conn { Main, Second };
+
+class TDM1 {
+public:
+    TDM1();
+    ~TDM1();
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    // Closes both connections, opens the main one, runs openList (when given; the list
+    // query of the caller), then opens the second one. On any failure throws ZelError with
+    // the server's or client library's message text and leaves both connections closed and
+    // Connected() false.
+    void ConnectDatabase(const DbParams& params, const std::function<void()>& openList = {});
+    // Closes both connections; Connected() becomes false.
+    void Disconnect() noexcept;
+    bool Connected() const noexcept { return connected_; }
+
+    // Main connection. When not Connected(): ExecSql returns 0 and OpenSql closes the
+    // scratch query, and neither sends anything. SQL errors throw ZelError with the server's
+    // message text. ExecSql gives the rows affected (matched, for UPDATE); a statement that
+    // returns rows has its rows read and dropped.
+    std::int64_t ExecSql(std::string_view sql);
+    void OpenSql(std::string_view sql);
+    void ReleaseSql() noexcept;
+    SqlQuery& SQLQuery2() noexcept { return query2_; }
+
+    // Second connection, without the Connected() test: when it is not open they throw
+    // ZelError ("not connected") instead of sending anything.
+    std::int64_t ExecSql2(std::string_view sql);
+    void OpenSql2(std::string_view sql);
+    void ReleaseSql2() noexcept;
+    SqlQuery& SQLQuery3() noexcept { return query3_; }
+
+    // Scratch query and Exec/Open of either connection, for helpers that take a Conn.
+    std::int64_t Exec(Conn c, std::string_view sql);
+    void Open(Conn c, std::string_view sql);
+    void Release(Conn c) noexcept;
+    SqlQuery& Query(Conn c) noexcept { return c == Conn::Main ? query2_ : query3_; }
+
+    // The id the server gave the last AUTO_INCREMENT insert on that connection.
+    std::int64_t LastInsertId(Conn c = Conn::Main) const;
+
+    // Runs a query on the main connection and fetches all its rows into out (the whole
+    // result is read at once). Throws ZelError when not connected or on an SQL error; out
+    // is then unchanged.
+    void OpenRowSet(std::string_view sql, RowSet& out);
+
+    // Current texts of the mail list and address list queries.
+    std::string SQLQuery1{kSQLQuery1Initial};
+    std::string SQLQuery4{kSQLQuery4Initial};
+
+private:
+    st_mysql* Handle(Conn c) const noexcept { return c == Conn::Main ? conn1_ : conn2_; }
+    st_mysql* Require(Conn c) const;
+
+    st_mysql* conn1_ = nullptr;
+    st_mysql* conn2_ = nullptr;
+    bool connected_ = false;
+    SqlQuery query2_;
+    SqlQuery query3_;
+};
+
+// Id allocation: runs maxSql (e.g. "select max(m_id) from mail") on the given connection and
+// gives the maximum + 1; an empty table (NULL) gives 1. Releases that scratch query.
+// Throws ZelError when the connection is not open.
+std::int64_t NextId(TDM1& dm, std::string_view maxSql, Conn conn = Conn::Main);
+
+// Appends entries[1..] of a SqlCharChunks list to the body of message mId, in order, with
+// BodyAppendSql. entries[0] belongs into the caller's insert or update of the row.
+void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId, const std::vector<std::string>& entries);
+
+// The table-initialisation script. ReadScriptLines reads a file as lines (SplitLines) and
+// throws ZelError naming the file when it cannot be read. RunInitScript executes each
+// statement with ExecSql, collecting for each failure the message text, "\n\n" and the
+// statement, and goes on; then ReleaseSql. Gives the collected failures in order.
+std::vector<std::string> ReadScriptLines(const std::string& path);
+std::vector<std::string> RunInitScript(TDM1& dm, const std::vector<std::string>& statements);
+
+// The Shift_JIS message of the error thrown when a connection that is needed is not open.
+extern const char* const kNotConnectedMessage;
+
+}  // namespace zel
