@@ -1,0 +1,59 @@
+#pragma once
+// Passwords of the database and of the POP3 accounts.
+//
+// They live in the user's credential store (credential_store.h), never in zel.ini: the
+// password place in the file (DBPasswd, the password field of a Pop<n> record) stays empty.
+// Files written by older versions hold the password there in a scrambled form; such a value
+// is still read, and the next time that password is written it moves to the credential store
+// and its place in the file is emptied.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+class CredentialStore;
+class Settings;
+
+// The scrambled form: index i starts at the key character's byte with its top bit cleared and
+// advances by one per password byte, wrapping from 127 to 0. A byte b at index i becomes
+// L = ((b ^ PasswordTable[i]) + 2) & 0xFF; when L is "0"-"9", "A"-"Z" or "b"-"z" it is written
+// as that character, otherwise as the three characters "a", 65 + L / 16, 115 - L % 16.
+// The key character is the first byte of the database name (DBPasswd) or of the account name
+// (Pop<n>); an empty name gives key 0.
+//
+// The 128 table values only matter for reading files that hold scrambled passwords: the
+// program never writes this form to a file.
+extern const std::array<std::uint8_t, 128> PasswordTable;
+
+std::string ScramblePassword(std::string_view password, char key);
+// Reads left to right: an "a" with at least two characters after it starts a three-character
+// form, L = ((c1 * 16) | ((3 - c2) & 15)) - 16; any other character is L itself. Each L gives
+// the byte ((L - 2) & 0xFF) ^ PasswordTable[i].
+std::string DescramblePassword(std::string_view stored, char key);
+
+// First byte of name, or 0 when name is empty.
+char PasswordKey(std::string_view name);
+
+// Name under which the credential store files each password.
+std::string DbPasswordName();                               // "DBPasswd"
+std::string PopPasswordName(std::string_view accountName);  // "Pop" + account name
+
+// The database password: a scrambled DBPasswd value still in settings is descrambled (keyed
+// by the first byte of DBName); otherwise the credential store's entry; "" when neither.
+std::string ReadDbPassword(const Settings& settings, CredentialStore& store);
+// Files password in the credential store (an empty password removes the entry) and deletes
+// the DBPasswd line from settings.
+void WriteDbPassword(Settings& settings, CredentialStore& store, std::string_view password);
+
+// A POP3 account's password. storedField is the password field of the account record: when
+// not empty it is an old scrambled value (keyed by the first byte of the account name).
+// The caller writes "" into the record's password field after WritePopPassword.
+std::string ReadPopPassword(CredentialStore& store, std::string_view accountName,
+                            std::string_view storedField);
+void WritePopPassword(CredentialStore& store, std::string_view accountName,
+                      std::string_view password);
+
+}  // namespace zel

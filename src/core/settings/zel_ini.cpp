@@ -1,0 +1,147 @@
+#include "core/settings/zel_ini.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/settings/settings_keys.h"
+
+namespace zel {
+
+namespace {
+
+// "subject like '%リンゴ%' or subject like '%バナナ%' >> 5" in Shift_JIS.
+const std::string_view DefaultDiv0 =
+    "subject like '%\x83\x8A\x83\x93\x83\x53%' or subject like '%\x83\x6F\x83\x69\x83\x69%' >> 5";
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string NormaliseFolder(std::string_view programFolder) {
+    std::string folder(programFolder);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string IniPath(std::string_view programFolder) {
+    return NormaliseFolder(programFolder) + "zel.ini";
+}
+
+void PutFirstStartDefaults(Settings& settings, std::string_view programFolder) {
+    const std::string folder = NormaliseFolder(programFolder);
+    settings.Set("pop0", DefaultPop0);
+    settings.Set(keys::MaxMailSize, "2048");
+    settings.Set(keys::SmtpPort, "25");
+    settings.Set(keys::ColAddress, DefaultColAddress);
+    settings.Set(keys::ColAddressSize, DefaultColAddressSize);
+    settings.Set(keys::Interval, "15");
+    settings.Set(keys::TempDir, folder + "log");
+    settings.Set(keys::TenpDir, folder + "tenp");
+    settings.Set(keys::Caption, "zel");
+    settings.Set(keys::DivKey(0), DefaultDiv0);
+    settings.Set(keys::ColMail, DefaultColMail);
+    settings.Set(keys::ColMailSize, DefaultColMailSize);
+}
+
+void CompletePopLines(Settings& settings) {
+    for (std::string& line : settings.Lines()) {
+        auto name = LineName(line);
+        if (!name || !NameStartsWith(*name, keys::Pop)) continue;
+        auto bars = std::count(line.begin(), line.end(), '|');
+        if (bars < 7) line.append(static_cast<std::size_t>(7 - bars), '|');
+    }
+}
+
+void ResetUnboundColumns(Settings& settings) {
+    if (settings.Get(keys::ColMail) != UnboundColMail) return;
+    settings.Set(keys::ColMail, DefaultColMail);
+    settings.Set(keys::ColMailSize, DefaultColMailSize);
+}
+
+IniSource LoadIni(Settings& settings, std::string_view programFolder) {
+    const std::string path = IniPath(programFolder);
+    if (!FileExists(path)) {
+        settings = Settings();
+        PutFirstStartDefaults(settings, programFolder);
+        return IniSource::FirstStart;
+    }
+    settings = Settings::ReadFile(path);
+    CompletePopLines(settings);
+    ResetUnboundColumns(settings);
+    return IniSource::File;
+}
+
+MainWindowSettings ReadMainWindowSettings(const Settings& s) {
+    MainWindowSettings m;
+    m.width = s.GetInt(keys::Width);
+    m.height = s.GetInt(keys::Height);
+    m.left = s.GetInt(keys::Left);
+    m.top = s.GetInt(keys::Top);
+    m.dbMemoFont = s.GetFont(keys::DBMemoFont);
+    m.dbMailGridFont = s.GetFont(keys::DBMailGridFont);
+    m.treeFont = s.GetFont(keys::TreeFont);
+    m.dbMemoWrap = s.GetSwitch(keys::DBMemoWrap);
+    m.frmBodyW = s.GetInt(keys::FrmBodyW);
+    m.frmBodyH = s.GetInt(keys::FrmBodyH);
+    m.autoRecieve = s.GetSwitch(keys::AutoRecieve);
+    return m;
+}
+
+void WriteLayout(Settings& s, const SavedLayout& l) {
+    s.SetInt(keys::Width, l.main.width);
+    s.SetInt(keys::Height, l.main.height);
+    s.SetInt(keys::Left, l.main.left);
+    s.SetInt(keys::Top, l.main.top);
+    s.SetFont(keys::DBMemoFont, l.dbMemoFont);
+    s.SetFont(keys::MegFont, l.megFont);
+    s.SetFont(keys::DBMailGridFont, l.dbMailGridFont);
+    s.SetFont(keys::TreeFont, l.treeFont);
+    s.SetFont(keys::FrmMemoFont, l.frmMemoFont);
+    s.SetSwitch(keys::DBMemoWrap, l.dbMemoWrap);
+    s.Set(keys::ColMail, l.colMail);
+    s.Set(keys::ColMailSize, l.colMailSize);
+    s.Set(keys::ColAddress, l.colAddress);
+    s.Set(keys::ColAddressSize, l.colAddressSize);
+    s.SetInt(keys::FrmBodyW, l.frmBodyW);
+    s.SetInt(keys::FrmBodyH, l.frmBodyH);
+    s.SetInt(keys::AdWidth, l.address.width);
+    s.SetInt(keys::AdHeight, l.address.height);
+    s.SetInt(keys::AdLeft, l.address.left);
+    s.SetInt(keys::AdTop, l.address.top);
+    s.SetInt(keys::AdFrmBodyW, l.adFrmBodyW);
+    s.SetInt(keys::AdFrmBodyH, l.adFrmBodyH);
+    s.SetInt(keys::MegLeft, l.editor.left);
+    s.SetInt(keys::MegTop, l.editor.top);
+    s.SetInt(keys::MegWidth, l.editor.width);
+    s.SetInt(keys::MegHeight, l.editor.height);
+    s.SetSwitch(keys::MegWrap, l.megWrap);
+    s.SetInt(keys::MemoWidth, l.memo.width);
+    s.SetInt(keys::MemoHeight, l.memo.height);
+    s.SetInt(keys::MemoLeft, l.memo.left);
+    s.SetInt(keys::MemoTop, l.memo.top);
+    s.SetInt(keys::NewLeft, l.newMail.left);
+    s.SetInt(keys::NewTop, l.newMail.top);
+    s.SetInt(keys::NewWidth, l.newMail.width);
+    s.SetInt(keys::NewHeight, l.newMail.height);
+    s.SetSwitch(keys::AutoRecieve, l.autoRecieve);
+}
+
+void SaveIni(const Settings& settings, std::string_view programFolder) {
+    settings.WriteFile(IniPath(programFolder));
+}
+
+void InitStore(std::string_view programFolder, std::string_view host, std::string_view database,
+               std::string_view user) {
+    Settings settings;
+    LoadIni(settings, programFolder);
+    settings.Set(keys::DBHost, host);
+    settings.Set(keys::DBName, database);
+    settings.Set(keys::DBUser, user);
+    SaveIni(settings, programFolder);
+}
+
+}  // namespace zel
