@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""Generates the constant mapping tables of the charset converter.
+
+  ucs_sjis_table.cpp   Unicode (BMP) -> Shift_JIS, two-level: 256 row pointers, rows of 256
+  jisx0212_table.cpp   JIS X 0212 kanji rows 0x31-0x6D -> Shift_JIS
+
+Sources, all on a Debian system:
+  - Python's "shift_jisx0213" codec: the Shift_JIS mapping of JIS X 0213:2000 (Unicode 3.1
+    code points). Not "shift_jis_2004" or glibc's SHIFT_JISX0213, which follow the 2004
+    edition.
+  - Python's "euc_jp" codec for the JIS X 0212 characters (EUC-JP 0x8F sequences).
+  - /usr/share/unicode/DerivedAge.txt (package unicode-data): characters that Unicode
+    encoded only from version 3.2 are dropped, as the 2000 edition predates them.
+
+Usage: gen_tables.py OUTDIR      (writes both files into OUTDIR)
+"""
+
+import sys
+
+DERIVED_AGE = "/usr/share/unicode/DerivedAge.txt"
+GENERATOR = "src/codec/gen/gen_tables.py"
+
+# The ten kanji added by JIS X 0213:2004; the nine in the BMP have no mapping here (the tenth
+# is U+20B9F). The 2000 source does not map them; listed so that a change of source cannot
+# bring them in.
+KANJI_2004 = (0x4FF1, 0x525D, 0x541E, 0x5653, 0x59F8, 0x5C5B, 0x5E77, 0x7626, 0x7E6B)
+
+# Overrides, applied after the source mapping and the removal of post-3.1 characters.
+# (code point, Shift_JIS code or None for "no mapping", why)
+OVERRIDES = [
+    # ASCII is ASCII, as in the Windows Japanese code page (JIS X 0213 puts YEN SIGN at 0x5C
+    # and OVERLINE at 0x7E). U+0001-U+007F map to themselves; see ascii_overrides().
+    (0x0080, 0x80,   "C1 control kept as the single byte 0x80"),
+    (0x00B5, 0x83CA, "MICRO SIGN as GREEK SMALL LETTER MU"),
+    (0x2211, 0x83B0, "N-ARY SUMMATION as GREEK CAPITAL LETTER SIGMA"),
+    (0x2225, 0x8161, "PARALLEL TO as code page 932 (JIS X 0213 has it at 0x81D2)"),
+    (0xFF0D, 0x817C, "FULLWIDTH HYPHEN-MINUS as code page 932 (MINUS SIGN's place)"),
+    (0xFF3C, 0x815F, "FULLWIDTH REVERSE SOLIDUS as code page 932"),
+    (0xFF5E, 0x8160, "FULLWIDTH TILDE as code page 932 (WAVE DASH's place)"),
+    (0xFFE0, 0x8191, "FULLWIDTH CENT SIGN as code page 932"),
+    (0xFFE1, 0x8192, "FULLWIDTH POUND SIGN as code page 932"),
+    (0xFFE2, 0x81CA, "FULLWIDTH NOT SIGN as code page 932"),
+    (0x9B1D, 0xFC5A, "1-94-90 as the 2000 edition has it (the 2004 edition moved it to U+9B1C)"),
+    (0xF8F0, 0xA0,   "private use: the single byte 0xA0"),
+    (0xF8F1, 0xFD,   "private use: the single byte 0xFD"),
+    (0xF8F2, 0xFE,   "private use: the single byte 0xFE"),
+    (0xF8F3, 0xFF,   "private use: the single byte 0xFF"),
+    (0x2016, None,   "DOUBLE VERTICAL LINE: its code is PARALLEL TO's"),
+    (0x203E, None,   "OVERLINE: 0x7E is TILDE"),
+    (0x2212, None,   "MINUS SIGN: its code is FULLWIDTH HYPHEN-MINUS's"),
+    (0x301C, None,   "WAVE DASH: its code is FULLWIDTH TILDE's"),
+    (0xFF02, None,   "FULLWIDTH QUOTATION MARK: not in code page 932's row 1"),
+    (0xFF07, None,   "FULLWIDTH APOSTROPHE: not in code page 932's row 1"),
+    (0x69EA, None,   "kanji left unmapped"),
+    (0x9B2D, None,   "kanji left unmapped"),
+] + [(u, None, "JIS X 0213:2004 addition") for u in KANJI_2004]
+
+
+def ascii_overrides():
+    return {u: u for u in range(0x01, 0x80)}
+
+
+def unicode_ages(path=DERIVED_AGE):
+    ages = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            cps, version = (x.strip() for x in line.split(";"))
+            first, _, last = cps.partition("..")
+            major, minor = (int(x) for x in version.split(".")[:2])
+            for u in range(int(first, 16), int(last or first, 16) + 1):
+                ages[u] = (major, minor)
+    return ages
+
+
+def encode(u, codec):
+    try:
+        b = chr(u).encode(codec)
+    except UnicodeEncodeError:
+        return None
+    return int.from_bytes(b, "big") if len(b) <= 2 else None
+
+
+def ucs_to_sjis():
+    ages = unicode_ages()
+    table = {}
+    for u in range(0x0001, 0x10000):
+        if 0xD800 <= u <= 0xDFFF:
+            continue
+        code = encode(u, "shift_jisx0213")
+        if code is not None and ages.get(u, (99, 0)) < (3, 2):
+            table[u] = code
+    table.update(ascii_overrides())
+    for u, code, _ in OVERRIDES:
+        if code is None:
+            table.pop(u, None)
+        else:
+            table[u] = code
+    return table
+
+
+def jisx0212_to_sjis():
+    """{(row, cell): sjis} for the JIS X 0212 kanji that JIS X 0213:2000 also holds."""
+    table = {}
+    for row in range(0x31, 0x6E):
+        for cell in range(0x21, 0x7F):
+            try:
+                ch = bytes((0x8F, row | 0x80, cell | 0x80)).decode("euc_jp")
+            except UnicodeDecodeError:
+                continue
+            code = encode(ord(ch), "shift_jisx0213") if len(ch) == 1 else None
+            if code is not None and code >= 0x100:
+                table[(row, cell)] = code
+    return table
+
+
+def header(source):
+    return (f"// Generated by {GENERATOR} from {source}. Do not edit; run the generator.\n"
+            "// clang-format off\n")
+
+
+def write_ucs(path, table):
+    out = [header("Python's shift_jisx0213 codec (JIS X 0213:2000) and DerivedAge.txt"),
+           "#include \"codec/ucs_sjis_table.h\"\n\n",
+           "namespace charset::tables {\n",
+           f"// {len(table)} mapped code points.\n",
+           "namespace {\n"]
+    rows = sorted({u >> 8 for u in table})
+    for r in rows:
+        out.append(f"constexpr std::uint16_t kRow{r:02X}[256] = {{\n")
+        for base in range(0, 256, 8):
+            cells = ", ".join(f"0x{table.get((r << 8) | c, 0):04X}" for c in range(base, base + 8))
+            out.append(f"    {cells},\n")
+        out.append("};\n")
+    out.append("}  // namespace\n\n")
+    out.append("const std::uint16_t* const kUcsToSjis[256] = {\n")
+    for r in range(256):
+        out.append(f"    kRow{r:02X},\n" if r in rows else "    nullptr,\n")
+    out.append("};\n\n")
+    out.append(f"const std::size_t kUcsToSjisMapped = {len(table)};\n")
+    out.append("}  // namespace charset::tables\n")
+    with open(path, "w", encoding="ascii") as f:
+        f.write("".join(out))
+
+
+def write_jisx0212(path, table):
+    out = [header("Python's euc_jp (JIS X 0212) and shift_jisx0213 (JIS X 0213:2000) codecs"),
+           "#include \"codec/ucs_sjis_table.h\"\n\n",
+           "namespace charset::tables {\n",
+           f"// Rows 0x31-0x6D, cells 0x21-0x7E; {len(table)} kanji mapped.\n",
+           "const std::uint16_t kJisx0212ToSjis[61][94] = {\n"]
+    for row in range(0x31, 0x6E):
+        out.append(f"    {{  // row 0x{row:02X}\n")
+        for base in range(0x21, 0x7F, 8):
+            cells = ", ".join(f"0x{table.get((row, c), 0):04X}"
+                              for c in range(base, min(base + 8, 0x7F)))
+            out.append(f"        {cells},\n")
+        out.append("    },\n")
+    out.append("};\n}  // namespace charset::tables\n")
+    with open(path, "w", encoding="ascii") as f:
+        f.write("".join(out))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: gen_tables.py OUTDIR")
+    outdir = sys.argv[1]
+    write_ucs(f"{outdir}/ucs_sjis_table.cpp", ucs_to_sjis())
+    write_jisx0212(f"{outdir}/jisx0212_table.cpp", jisx0212_to_sjis())
+
+
+if __name__ == "__main__":
+    main()
