@@ -1,0 +1,73 @@
+#include "core/browse/browse_sql.h"
+
+#include "core/store/sqltext.h"
+
+namespace zel::browse_sql {
+
+namespace {
+
+std::string Num(long long n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string NewFolderName(long long id) { return "New" + Num(id); }
+
+std::string InsertNewFolder(long long id, long long parentId) {
+    return "insert into dir (d_id,p_id,name,filter,allfilter) values (" + Num(id) + "," +
+           Num(parentId) + ",'" + NewFolderName(id) + "','d_id=" + Num(id) + "',1)";
+}
+
+std::string RenameFolder(long long id, std::string_view name) {
+    return "update dir set name=" + SqlChar(name) + " where d_id=" + Num(id);
+}
+
+std::string DeleteFolderRow(long long id) { return "delete from dir where d_id=" + Num(id); }
+
+std::string DeleteFolderMail(long long id) { return "delete from mail where d_id=" + Num(id); }
+
+std::string MoveFolderToTop(long long id) { return "update dir set p_id=0 where d_id=" + Num(id); }
+
+std::string MoveFolderUnder(long long id, long long parentId) {
+    return "update dir set p_id=" + Num(parentId) + " where d_id=" + Num(id);
+}
+
+std::string ReadFolderFilter(long long id) { return "select filter from dir where d_id=" + Num(id); }
+
+std::string WriteFolderFilter(long long id, std::string_view filter) {
+    return "update dir set filter=" + SqlChar(filter) + " where d_id=" + Num(id);
+}
+
+std::string SetFolderAllFilter(long long id, bool on) {
+    return std::string(on ? "update dir set allfilter=1 where d_id="
+                          : "update dir set allfilter=0 where d_id=") +
+           Num(id);
+}
+
+std::string ReadFolderListFilter(long long id) {
+    return "select filter,allfilter from dir where d_id=" + Num(id);
+}
+
+std::string MailListQuery(std::string_view condition, std::string_view allFilter,
+                          std::string_view sortField, int sortDirection) {
+    std::string q = "select ";
+    q += kMailListFields;
+    q += " from mail,state where mail.s_id=state.s_id";
+    for (std::string_view part : {condition, allFilter}) {
+        if (part.empty()) continue;
+        q += " and (";
+        q += part;
+        q += ")";
+    }
+    q += " order by ";
+    q += sortField;
+    if (sortDirection == -1) q += " desc";
+    return q;
+}
+
+std::string FetchBody(long long mailId) {
+    return "select body from mail where m_id = '" + Num(mailId) + "'";
+}
+
+std::string MarkRead(long long mailId) { return "update mail set s_id=0 where m_id=" + Num(mailId); }
+
+}  // namespace zel::browse_sql

@@ -1,0 +1,54 @@
+#pragma once
+// Every statement of the folder tree and the mail list, as text. Pure functions: nothing
+// here touches a connection. Texts given by the user enter as SqlChar expressions; folder
+// filters, the common filter `AllFilter`, search conditions and the sort field are SQL that
+// the user writes on purpose and enter as they stand.
+
+#include <string>
+#include <string_view>
+
+namespace zel::browse_sql {
+
+// --- folder tree (table dir) ---
+
+inline constexpr std::string_view kLoadFolderTree = "select d_id,p_id,name from dir order by name";
+inline constexpr std::string_view kMaxFolderId = "select max(d_id) from dir";
+
+// Name of a folder made by the new-folder command: "New" + id.
+std::string NewFolderName(long long id);
+// Inserts folder `id` under `parentId` (0: top level) named NewFolderName(id), with the filter
+// "d_id=" + id (it lists the mail stored under its own id) and the common filter on.
+std::string InsertNewFolder(long long id, long long parentId);
+std::string RenameFolder(long long id, std::string_view name);
+// Deleting a folder is two statements: the dir row, then the mail stored under its id
+// (straight away, not through the trash). Sub-folder rows stay and are no longer shown.
+std::string DeleteFolderRow(long long id);
+std::string DeleteFolderMail(long long id);
+std::string MoveFolderToTop(long long id);
+std::string MoveFolderUnder(long long id, long long parentId);
+std::string ReadFolderFilter(long long id);                        // select filter
+std::string WriteFolderFilter(long long id, std::string_view filter);
+std::string SetFolderAllFilter(long long id, bool on);
+
+// --- mail list (tables mail, state) ---
+
+// The folder's condition and common-filter flag for the list query.
+std::string ReadFolderListFilter(long long id);                    // select filter,allfilter
+
+// The fields of a listed row, in order, as written in the list query. The message text
+// (body) is not among them: the list fetches it per row with FetchBody.
+inline constexpr std::string_view kMailListFields =
+    "m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,priority,size,regdate,"
+    "state.s_id";
+
+// The list query: kMailListFields of every message whose state has a state row, restricted
+// by `condition` and by `allFilter` when each is not empty (each in parentheses), ordered
+// by `sortField`, descending when `sortDirection` is -1.
+std::string MailListQuery(std::string_view condition, std::string_view allFilter,
+                          std::string_view sortField, int sortDirection);
+
+std::string FetchBody(long long mailId);
+// Marks a message read (state 0).
+std::string MarkRead(long long mailId);
+
+}  // namespace zel::browse_sql

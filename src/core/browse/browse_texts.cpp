@@ -1,0 +1,26 @@
+#include "core/browse/browse_texts.h"
+
+namespace zel::browse_text {
+
+std::string DeleteQuestion(std::string_view label) {
+    return std::string(label) + kDeleteQuestionTail;
+}
+
+std::string FilterErrorMessage(std::string_view condition) {
+    return kFilterError + std::string(condition);
+}
+
+std::string FolderStatus(long long folderId, std::size_t count) {
+    return "d:" + std::to_string(folderId) + " " + std::to_string(count) + kMailCounter;
+}
+
+std::string RowStatus(long long folderId, std::string_view mailId, std::string_view subject) {
+    std::string s = folderId != 0 ? "d:" + std::to_string(folderId) : std::string();
+    s += " m:";
+    s += mailId;
+    s += " ";
+    s += subject;
+    return s;
+}
+
+}  // namespace zel::browse_text

@@ -1,0 +1,46 @@
+#pragma once
+// The folder tree's commands against the store. Each runs its statements on the main
+// connection and releases the scratch query; SQL errors propagate as ZelError with the
+// server's text, leaving the statements already run in effect. Without a connection the
+// commands that need a result give "nothing" and the others send nothing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/browse/folder_tree.h"
+
+namespace zel {
+
+class TDM1;
+
+// Reads dir (sorted by name) and builds the tree; an empty tree when not connected.
+FolderTree LoadFolderTree(TDM1& dm);
+
+// Allocates the next folder id (max + 1; 1 for an empty dir) and inserts the folder
+// "New" + id under parentId (0: top level) with the filter "d_id=" + id and the common
+// filter on. Gives the new id; nullopt when not connected.
+std::optional<long long> CreateFolder(TDM1& dm, long long parentId);
+
+// Stores name (any bytes, quotes included) as the folder's name.
+void RenameFolder(TDM1& dm, long long id, std::string_view name);
+
+// Folders 0 to 4 are the fixed ones (editor rows, received, sent, drafts, trash).
+inline bool IsFixedFolder(long long id) { return id <= 4; }
+
+// Deletes the folder's row and every message stored under its id (not through the trash).
+// Sub-folder rows stay and are no longer shown. Refuses a fixed folder: then nothing is
+// sent and the result is false.
+bool DeleteFolder(TDM1& dm, long long id);
+
+void MoveFolderToTop(TDM1& dm, long long id);
+void MoveFolderUnder(TDM1& dm, long long id, long long parentId);
+
+// The folder's filter; nullopt when the folder has no row or there is no connection.
+std::optional<std::string> ReadFolderFilter(TDM1& dm, long long id);
+// Stores the filter as written, unchecked: a condition the server rejects shows up when the
+// folder is listed.
+void WriteFolderFilter(TDM1& dm, long long id, std::string_view filter);
+void SetFolderAllFilter(TDM1& dm, long long id, bool on);
+
+}  // namespace zel

@@ -1,0 +1,78 @@
+#include "core/browse/mail_list.h"
+
+#include "core/browse/browse_sql.h"
+#include "core/browse/mail_list_model.h"
+#include "core/store/tdm1.h"
+#include "core/zelerror.h"
+
+namespace zel {
+
+namespace {
+
+class Release {
+public:
+    explicit Release(TDM1& dm) : dm_(dm) {}
+    ~Release() { dm_.ReleaseSql(); }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+private:
+    TDM1& dm_;
+};
+
+}  // namespace
+
+ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& request) {
+    ListOutcome out;
+    if (!dm.Connected()) return out;
+    Release release(dm);
+    if (request.searchMode) {
+        out.condition = request.searchCondition;
+    } else {
+        if (request.folderId == 0) return out;
+        dm.OpenSql(browse_sql::ReadFolderListFilter(request.folderId));
+        SqlQuery& q = dm.SQLQuery2();
+        if (q.Eof()) return out;
+        out.condition = q.Field(0);
+        out.allFilterFlag = static_cast<int>(q.FieldAsInt(1));
+        dm.ReleaseSql();
+    }
+    std::string_view allFilter =
+        !request.searchMode && out.allFilterFlag != 0 ? request.allFilter : std::string_view();
+    std::string query = browse_sql::MailListQuery(out.condition, allFilter, request.sort.field,
+                                                  request.sort.direction);
+    out.listed = true;
+    try {
+        model.Load(dm, query);
+    } catch (const ZelError& e) {
+        out.failed = true;
+        out.failure = e.what();
+    }
+    return out;
+}
+
+std::string FetchBody(TDM1& dm, std::int64_t mailId) {
+    Release release(dm);
+    dm.OpenSql(browse_sql::FetchBody(mailId));
+    SqlQuery& q = dm.SQLQuery2();
+    return q.Eof() ? std::string() : q.Field(0);
+}
+
+bool MarkRowRead(TDM1& dm, MailListModel& model, int row) {
+    if (row < 0 || row >= model.RowCount() || model.StateId(row) != 1) return false;
+    {
+        Release release(dm);
+        dm.ExecSql(browse_sql::MarkRead(model.MailId(row)));
+    }
+    model.ClearStateName(row);
+    return true;
+}
+
+std::string ShowMailById(TDM1& dm, std::int64_t mailId) {
+    std::string body = FetchBody(dm, mailId);
+    Release release(dm);
+    dm.ExecSql(browse_sql::MarkRead(mailId));
+    return body;
+}
+
+}  // namespace zel

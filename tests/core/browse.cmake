@@ -1,0 +1,9 @@
+# Folder tree and mail list: statement texts, tree building and columns without a server;
+# folder commands and listing against the private MariaDB.
+add_executable(browse_text_test browse_text_test.cpp)
+target_link_libraries(browse_text_test PRIVATE zelcore GTest::gtest_main)
+gtest_discover_tests(browse_text_test)
+
+add_executable(browse_db_test browse_db_test.cpp)
+target_link_libraries(browse_db_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(browse_db_test)
