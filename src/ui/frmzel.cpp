@@ -1,0 +1,345 @@
+#include "ui/frmzel.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "core/browse/folder_tree.h"
+#include "core/browse/mail_columns.h"
+#include "core/browse/mail_list_model.h"
+#include "core/settings/password.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/split_bar.h"
+#include "core/settings/zel_ini.h"
+#include "core/store/sqltext.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/msgbox.h"
+#include "ui/panefont.h"
+#include "ui/qtext.h"
+#include "ui/texts.h"
+
+namespace keys = zel::keys;
+using zel::ui::Q;
+using zel::ui::S;
+
+namespace {
+
+// The list's columns while no database is connected: bound to no field.
+std::vector<zel::MailColumn> UnboundMailColumns() {
+    return {{"", 162, "\x8C\x8F\x96\xBC"},             // 件名
+            {"", 87, "\x8D\xB7\x8F" "o\x90" "l"},      // 差出人
+            {"", 96, "\x93\xFA\x95t"},                 // 日付
+            {"", 53, "\xBB\xB2\xBD\xDE"},              // ｻｲｽﾞ
+            {"", 35, "\x8F\xF3\x91\xD4"}};             // 状態
+}
+
+}  // namespace
+
+TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* parent)
+    : QMainWindow(parent), DM1(dm) {
+    // 1. The window from its layout.
+    CreateLayout();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    ConnectHandlers();
+    // 2.-3. Paths and lists.
+    ProgramFolder = zel::NormaliseFolder(programFolder);
+    IniPath = zel::IniPath(ProgramFolder);
+    SearchCondition.clear();
+    // 4. Settings, applied to the window.
+    LoadSettings();
+    // 5.-7.
+    HeaderLogPath = Settings.Get(keys::TempDir) + "/header.log";
+    ReceiveSelector = TReceiveSelector::Idle;
+    setWindowTitle(Q(Settings.Get(keys::Caption)));
+    SortField = "date";
+    SortDirection = -1;
+    Credentials.SetSessionOnlyNotice([this](const std::string& reason) {
+        zel::ui::MessageBox(zel::ui::kSessionOnlyNotice + reason, Settings.Get(keys::Caption),
+                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
+    });
+    // 8. The mail store.
+    ConnectAtStart();
+}
+
+TFrmZel::~TFrmZel() = default;
+
+void TFrmZel::CreateLayout() {
+    setObjectName(QStringLiteral("FrmZel"));
+    setFont(zel::ui::PGothicFont(9));  // 12 pixels
+    move(241, 166);
+    resize(524, 338);
+
+    TreeView1 = new QTreeWidget;
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The selection stays visible while the tree does not have the focus.
+    QPalette treePalette = TreeView1->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        treePalette.setColor(QPalette::Inactive, role, treePalette.color(QPalette::Active, role));
+    TreeView1->setPalette(treePalette);
+
+    ClientDataSet1 = new zel::MailListModel(this);
+    ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
+    DBGrid1 = new QTableView;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(ClientDataSet1);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(18);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->setWordWrap(false);
+
+    DBMemo1 = new QPlainTextEdit;
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setFont(zel::ui::PGothicFont(11));  // 15 pixels
+    SetBodyWrap(false);
+
+    Splitter2 = new QSplitter(Qt::Vertical);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(4);
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->addWidget(DBGrid1);
+    Splitter2->addWidget(DBMemo1);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(Splitter2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1);
+    Splitter1->setSizes({70, 450});
+    Splitter2->setSizes({119, 150});
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPanel = new QLabel;
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(StatusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    ClientDataSet1->SetColumns(UnboundMailColumns());
+    for (int i = 0; i < ClientDataSet1->columnCount(); ++i)
+        DBGrid1->setColumnWidth(i, ClientDataSet1->Columns()[static_cast<size_t>(i)].width);
+}
+
+// ---- Settings ----
+
+void TFrmZel::LoadSettings() {
+    if (zel::LoadIni(Settings, ProgramFolder) != zel::IniSource::File) return;
+    // A key that is absent keeps the layout's value; a value that is present but cannot be
+    // converted stops here with the conversion error.
+    const zel::MainWindowSettings m = zel::ReadMainWindowSettings(Settings);
+    QRect frame = geometry();
+    if (m.width) frame.setWidth(*m.width);
+    if (m.height) frame.setHeight(*m.height);
+    resize(frame.size());
+    move(m.left.value_or(x()), m.top.value_or(y()));
+    if (m.dbMemoFont) zel::ui::ApplyFontSpec(DBMemo1, *m.dbMemoFont);
+    if (m.dbMailGridFont) zel::ui::ApplyFontSpec(DBGrid1, *m.dbMailGridFont);
+    if (m.treeFont) zel::ui::ApplyFontSpec(TreeView1, *m.treeFont);
+    SetBodyWrap(m.dbMemoWrap);
+    QList<int> across = Splitter1->sizes();
+    if (m.frmBodyW) across[0] = *m.frmBodyW;
+    Splitter1->setSizes(across);
+    QList<int> down = Splitter2->sizes();
+    if (m.frmBodyH) down[0] = *m.frmBodyH;
+    Splitter2->setSizes(down);
+    if (m.autoRecieve)
+        Timer1->start();
+    else
+        Timer1->stop();
+    mnAutoRecieve->setChecked(Timer1->isActive());
+}
+
+void TFrmZel::SaveSettings() {
+    Settings.SetInt(keys::Width, width());
+    Settings.SetInt(keys::Height, height());
+    Settings.SetInt(keys::Left, x());
+    Settings.SetInt(keys::Top, y());
+    Settings.SetFont(keys::DBMemoFont, zel::ui::PaneFontSpec(DBMemo1));
+    Settings.SetFont(keys::DBMailGridFont, zel::ui::PaneFontSpec(DBGrid1));
+    Settings.SetFont(keys::TreeFont, zel::ui::PaneFontSpec(TreeView1));
+    Settings.SetSwitch(keys::DBMemoWrap, popWrap->isChecked());
+    std::vector<std::string> fields, widths;
+    for (int i = 0; i < ClientDataSet1->columnCount(); ++i) {
+        fields.push_back(ClientDataSet1->headerData(i, Qt::Horizontal,
+                                                    zel::MailListModel::FieldRole)
+                             .toByteArray()
+                             .toStdString());
+        widths.push_back(std::to_string(DBGrid1->columnWidth(i)));
+    }
+    Settings.Set(keys::ColMail, zel::JoinBar(fields, '|'));
+    Settings.Set(keys::ColMailSize, zel::JoinBar(widths, '|'));
+    Settings.SetInt(keys::FrmBodyW, Splitter1->sizes().value(0));
+    Settings.SetInt(keys::FrmBodyH, Splitter2->sizes().value(0));
+    Settings.SetSwitch(keys::AutoRecieve, mnAutoRecieve->isChecked());
+    zel::SaveIni(Settings, ProgramFolder);
+}
+
+void TFrmZel::SplitBar(std::string_view text, char separator) {
+    SplitParts = zel::SplitBar(text, separator);
+}
+
+void TFrmZel::SplitBar2(std::string_view text, char separator) {
+    SplitParts2 = zel::SplitBar(text, separator);
+}
+
+void TFrmZel::SetBodyWrap(bool on) {
+    DBMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemo1->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    if (popWrap) popWrap->setChecked(on);
+}
+
+// ---- Database ----
+
+bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& database,
+                              bool openList, const std::string& password,
+                              const std::string& user) {
+    try {
+        std::function<void()> open;
+        if (openList) open = [this] { OpenMailRows(); };
+        DM1.ConnectDatabase({host, database, user, password}, open);
+        return true;
+    } catch (const std::exception& error) {
+        zel::ui::MessageBox(error.what(), zel::ui::kErrorCaption, zel::ui::MsgButtons::Ok,
+                            zel::ui::MsgIcon::Error);
+        return false;
+    }
+}
+
+std::string TFrmZel::SqlChar(std::string_view text) const { return zel::SqlChar(text); }
+
+void TFrmZel::SqlCharChunks(std::string_view text, std::vector<std::string>& list) const {
+    list = zel::SqlCharChunks(text);
+}
+
+void TFrmZel::OpenMailRows() { ClientDataSet1->Load(DM1, DM1.SQLQuery1); }
+
+void TFrmZel::ConnectAtStart() {
+    const std::string database = Settings.Get(keys::DBName);
+    if (database.empty()) return;
+    const std::string password = zel::ReadDbPassword(Settings, Credentials);
+    if (!ConnectDatabase(Settings.Get(keys::DBHost), database, true, password,
+                         Settings.Get(keys::DBUser)))
+        return;
+    SetupMailColumns();
+    BuildStateMenu();
+    LoadFolderTree();
+    BuildReceiveMenu();
+    if (TreeView1->topLevelItemCount() > 0)
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+}
+
+// ---- Browsing panes ----
+
+void TFrmZel::SetupMailColumns() {
+    const zel::MailColumns built =
+        zel::BuildMailColumns(Settings.Get(keys::ColMail), Settings.Get(keys::ColMailSize));
+    ClientDataSet1->SetColumns(built.columns);
+    for (size_t i = 0; i < built.columns.size(); ++i)
+        DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
+    if (built.stateColumn) StateColumn = *built.stateColumn;
+}
+
+void TFrmZel::LoadFolderTree() {
+    TreeView1->clear();
+    OpenSql("select d_id,p_id,name from dir order by name");
+    std::vector<zel::FolderRow> rows;
+    for (zel::SqlQuery& q = SQLQuery2(); !q.Eof(); q.Next())
+        rows.push_back({q.FieldAsInt(0), q.FieldAsInt(1), q.Field(2)});
+    ReleaseSql();
+    const zel::FolderTree tree = zel::BuildFolderTree(rows);
+    std::vector<QTreeWidgetItem*> items(tree.nodes.size());
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        const zel::FolderNode& node = tree.nodes[i];
+        auto* item = new QTreeWidgetItem({Q(node.name)});
+        item->setData(0, Qt::UserRole, node.id);
+        if (node.parent < 0)
+            TreeView1->addTopLevelItem(item);
+        else
+            items[static_cast<size_t>(node.parent)]->addChild(item);
+        items[i] = item;
+    }
+    TreeView1->setCurrentItem(nullptr);
+}
+
+long long TFrmZel::SelectedFolderId() const {
+    const QTreeWidgetItem* item = TreeView1->currentItem();
+    return item != nullptr && item->isSelected() ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+void TFrmZel::RefreshMailList(bool /*searchMode*/) {
+    // Listing a folder or a search result runs here; until then the list keeps its rows.
+}
+
+void TFrmZel::BuildStateMenu() {
+    // The state submenu is filled here; until then it stays empty and disabled.
+}
+
+void TFrmZel::BuildReceiveMenu() {
+    // The per-account receive submenu is filled here; until then it stays empty and disabled.
+}
+
+std::string TFrmZel::StatusText() const { return S(StatusPanel->text()); }
+
+void TFrmZel::SetStatusText(const std::string& text) { StatusPanel->setText(Q(text)); }
+
+void TFrmZel::ShowPopup(QWidget* pane, QMenu* menu, const QPoint& pos) {
+    // A right click in the tree selects the node under the mouse first.
+    if (pane == TreeView1) {
+        if (QTreeWidgetItem* item = TreeView1->itemAt(pos)) TreeView1->setCurrentItem(item);
+    }
+    auto* view = qobject_cast<QAbstractScrollArea*>(pane);
+    menu->popup((view ? view->viewport() : pane)->mapToGlobal(pos));
+}
+
+// ---- Closing ----
+
+void TFrmZel::mnCloseClick() { close(); }
+
+bool TFrmZel::CloseEditorTabs() {
+    // No editor tabs exist yet; nothing can refuse the close.
+    return true;
+}
+
+void TFrmZel::closeEvent(QCloseEvent* event) {
+    if (Connected() && !CloseEditorTabs()) {
+        event->ignore();
+        return;
+    }
+    try {
+        SaveSettings();
+    } catch (const std::exception& error) {
+        zel::ui::ShowError(error);
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit FormClosed();
+}

@@ -1,0 +1,195 @@
+#pragma once
+// FrmZel: the main window. It owns the in-memory settings, the credential store and the
+// browsing panes (folder tree, mail list, body pane), and offers the database and settings
+// operations every other window calls. Menu and toolbar construction live in
+// frmzel_actions.cpp; the command handlers in the files of their areas.
+
+#include <QMainWindow>
+#include <QList>
+#include <QIcon>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings/credential_store.h"
+#include "core/settings/settings.h"
+#include "core/store/tdm1.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QLabel;
+
+namespace zel {
+class MailListModel;
+}
+
+class TFrmZel : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFolder: the folder of zel.ini (the executable's folder; a test passes its own).
+    // Runs the whole construction: layout, LoadSettings, the connection when DBName is set.
+    // A settings value that cannot be converted throws ZelError out of the constructor.
+    TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* parent = nullptr);
+    ~TFrmZel() override;
+
+    // ---- State ----
+    zel::TDM1& DM1;
+    std::string ProgramFolder;  // ends with "/"
+    std::string IniPath;
+    zel::Settings Settings;
+    zel::CredentialStore Credentials;
+    std::vector<std::string> SplitParts;
+    std::vector<std::string> SplitParts2;
+    std::vector<std::string> BodyChunks;
+    std::string HeaderLogPath;
+    std::string SearchCondition;
+    std::string SortField = "date";
+    std::int8_t SortDirection = -1;
+    int StateColumn = 0;
+    std::string CutList;
+    enum class TMemoMode { None };
+    TMemoMode MemoMode = TMemoMode::None;
+    long long FilterFolderId = 0;
+    enum class TReceiveSelector : std::uint8_t { Idle };
+    TReceiveSelector ReceiveSelector = TReceiveSelector::Idle;
+    bool Connected() const { return DM1.Connected(); }
+
+    // ---- Settings ----
+    void LoadSettings();
+    void SaveSettings();
+    void SplitBar(std::string_view text, char separator);
+    void SplitBar2(std::string_view text, char separator);
+
+    // ---- Database (forwarders to DM1) ----
+    // Shows a failure with caption "ｴﾗｰ" and an error icon and gives false.
+    bool ConnectDatabase(const std::string& host, const std::string& database, bool openList,
+                         const std::string& password, const std::string& user);
+    std::int64_t ExecSql(std::string_view sql) { return DM1.ExecSql(sql); }
+    void OpenSql(std::string_view sql) { DM1.OpenSql(sql); }
+    void ReleaseSql() { DM1.ReleaseSql(); }
+    std::int64_t ExecSql2(std::string_view sql) { return DM1.ExecSql2(sql); }
+    void OpenSql2(std::string_view sql) { DM1.OpenSql2(sql); }
+    void ReleaseSql2() { DM1.ReleaseSql2(); }
+    zel::SqlQuery& SQLQuery2() { return DM1.SQLQuery2(); }
+    zel::SqlQuery& SQLQuery3() { return DM1.SQLQuery3(); }
+    std::string SqlChar(std::string_view text) const;
+    void SqlCharChunks(std::string_view text, std::vector<std::string>& list) const;
+
+    // ---- Browsing panes ----
+    void LoadFolderTree();
+    long long SelectedFolderId() const;
+    void SetupMailColumns();
+    void RefreshMailList(bool searchMode);
+    void BuildStateMenu();
+    void BuildReceiveMenu();
+
+    std::string StatusText() const;
+    void SetStatusText(const std::string& text);  // Shift_JIS
+
+    // ---- Controls (fixed names) ----
+    QList<QIcon> ImageList1;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QSplitter* Splitter1 = nullptr;  // tree | right-hand panel
+    QSplitter* Splitter2 = nullptr;  // list / body pane
+    QTreeWidget* TreeView1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    zel::MailListModel* ClientDataSet1 = nullptr;  // the rows behind DBGrid1
+    QPlainTextEdit* DBMemo1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;  // folder tree
+    QMenu* PopupMenu2 = nullptr;  // mail list
+    QMenu* PopupMenu3 = nullptr;  // body pane
+
+    // MainMenu1
+    QAction* mnNewmail = nullptr;
+    QAction* mnRecieveAll = nullptr;
+    QMenu* mnRecieve = nullptr;
+    QAction* mnEnptyTrush = nullptr;
+    QAction* mnRefresh = nullptr;
+    QAction* mnAutoRecieve = nullptr;
+    QAction* mnClose = nullptr;
+    QAction* mnViewEditWnd = nullptr;
+    QAction* mnNewWindow = nullptr;
+    QAction* mnAddress = nullptr;
+    QAction* mnFindBody = nullptr;
+    QAction* mnBodyFindNext = nullptr;
+    QAction* mnFind = nullptr;
+    QAction* N5 = nullptr;
+    QAction* mnHelp = nullptr;
+    QAction* A1 = nullptr;
+    QAction* mnFuriwake = nullptr;
+    QAction* mnSetting = nullptr;
+    QAction* mnPOP3 = nullptr;
+    QAction* mnDatabase = nullptr;
+    // PopupMenu1
+    QAction* popNewdir = nullptr;
+    QAction* popDeldir = nullptr;
+    QAction* popRendir = nullptr;
+    QAction* popToroot = nullptr;
+    QAction* mnSetFilter = nullptr;
+    QAction* popAllFilter = nullptr;
+    QAction* popPaste2 = nullptr;
+    QAction* popTreeFont = nullptr;
+    // PopupMenu2
+    QAction* popReply = nullptr;
+    QAction* popReplyall = nullptr;
+    QAction* popMailForward = nullptr;
+    QAction* popMailHead = nullptr;
+    QMenu* popState = nullptr;
+    QAction* popCopySubject = nullptr;
+    QAction* popDelmail = nullptr;
+    QAction* popCut = nullptr;
+    QAction* popPaste = nullptr;
+    QAction* mnSelectall = nullptr;
+    QAction* mnQuickSave = nullptr;
+    QAction* popOpenWeb = nullptr;
+    QAction* popEditMailCol = nullptr;
+    QAction* popGridFont = nullptr;
+    // PopupMenu3
+    QAction* C1 = nullptr;
+    QAction* popMailSelAll = nullptr;
+    QAction* popWrap = nullptr;
+    QAction* popMemoFont = nullptr;
+
+    // ---- Command handlers ----
+    void mnCloseClick();
+
+signals:
+    // The close was accepted: settings are saved and the program is to end.
+    void FormClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateLayout();
+    void CreateActions();   // frmzel_actions.cpp
+    void CreateMenus();     // frmzel_actions.cpp
+    void CreateToolBar();   // frmzel_actions.cpp
+    void ConnectHandlers(); // frmzel_actions.cpp
+    void ConnectAtStart();
+    void OpenMailRows();
+    void SetBodyWrap(bool on);
+    bool CloseEditorTabs();
+    void ShowPopup(QWidget* pane, QMenu* menu, const QPoint& pos);
+};

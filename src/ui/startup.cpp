@@ -1,0 +1,40 @@
+#include "ui/startup.h"
+
+#include "core/settings/settings_keys.h"
+#include "ui/msgbox.h"
+#include "ui/texts.h"
+
+zel::TDM1* DM1 = nullptr;
+TFrmZel* FrmZel = nullptr;
+TFrmInput* FrmInput = nullptr;
+
+namespace zel::ui {
+
+Program::~Program() {
+    ::FrmInput = nullptr;
+    ::FrmZel = nullptr;
+    FrmZel.reset();
+    ::DM1 = nullptr;
+    DM1.reset();
+}
+
+void ShowFirstRunGuidance(TFrmZel& frmZel) {
+    if (!frmZel.Settings.Get(zel::keys::DBName).empty()) return;
+    frmZel.show();
+    MessageBox(kGuidanceText, kGuidanceCaption, MsgButtons::Ok, MsgIcon::None);
+}
+
+std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
+    auto program = std::make_unique<Program>();
+    program->DM1 = std::make_unique<zel::TDM1>();
+    ::DM1 = program->DM1.get();
+    program->FrmZel = std::make_unique<TFrmZel>(*program->DM1, programFolder);
+    ::FrmZel = program->FrmZel.get();
+    // The guidance comes while the editor window would be created, before the later windows.
+    ShowFirstRunGuidance(*program->FrmZel);
+    program->FrmInput = new TFrmInput(program->FrmZel.get());
+    ::FrmInput = program->FrmInput;
+    return program;
+}
+
+}  // namespace zel::ui
