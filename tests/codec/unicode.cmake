@@ -1,0 +1,17 @@
+# Charset detection and conversion to Shift_JIS.
+add_executable(unicode_charset_test unicode_charset_test.cpp)
+target_link_libraries(unicode_charset_test PRIVATE codec GTest::gtest_main)
+gtest_discover_tests(unicode_charset_test)
+
+# The mapping table against glibc's SHIFT_JISX0213 and DerivedAge.txt (package unicode-data).
+add_executable(unicode_table_test unicode_table_test.cpp)
+target_link_libraries(unicode_table_test PRIVATE codec GTest::gtest_main)
+gtest_discover_tests(unicode_table_test)
+
+# The committed tables are what the generator makes of the mappings on this system.
+set(_gen ${PROJECT_SOURCE_DIR}/src/codec/gen)
+set(_out ${CMAKE_CURRENT_BINARY_DIR}/unicode_regenerated)
+add_test(NAME unicode_tables_regenerate
+  COMMAND sh -c "mkdir -p '${_out}' && /usr/bin/python3 '${_gen}/gen_tables.py' '${_out}' && \
+cmp '${_gen}/ucs_sjis_table.cpp' '${_out}/ucs_sjis_table.cpp' && \
+cmp '${_gen}/jisx0212_table.cpp' '${_out}/jisx0212_table.cpp'")
