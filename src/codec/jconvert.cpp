@@ -1,0 +1,33 @@
+#include "codec/jconvert.h"
+
+namespace Jconvert {
+
+std::string ConvertJCode(std::string_view text, int target) {
+    return StrictConvertJCode(text, InCodeCheck(text), target);
+}
+
+std::string StrictConvertJCode(std::string_view text, int source, int target) {
+    if (source == CODE_ASCII || source == CODE_NONTEXT || source == CODE_EUC_OR_SJIS ||
+        source == target)
+        return std::string(text);
+    const bool jis = source == CODE_JIS || source == CODE_JIS_OLD;
+    switch (target) {
+        case CODE_JIS:
+            if (source == CODE_EUC) return euc2jis83(text);
+            if (source == CODE_SJIS) return sjis2jis83(text);
+            break;
+        case CODE_EUC:
+            if (jis) return jis2euc(text);
+            if (source == CODE_SJIS) return sjis2euc(text);
+            break;
+        case CODE_SJIS:
+            if (jis) return jis2sjis(text);
+            if (source == CODE_EUC) return euc2sjis(text);
+            break;
+        default:
+            break;
+    }
+    return std::string(text);
+}
+
+}  // namespace Jconvert
