@@ -68,6 +68,13 @@ TEST_F(ZelIni, FirstStartWhenThereIsNoFile) {
     EXPECT_FALSE(m.dbMemoWrap || m.autoRecieve);
 }
 
+// A file that is there but cannot be read stops the load; it is not a first start.
+TEST_F(ZelIni, UnreadableFileIsAnError) {
+    fs::create_directory(Ini());
+    Settings s;
+    EXPECT_THROW(LoadIni(s, Folder()), ZelError);
+}
+
 // Account records gain empty fields, ColMail "||||" is reset, nothing else changes: sorting
 // rules and signature lines that mention "Pop" or "Div" included.
 TEST_F(ZelIni, LoadCompletesAccountsAndResetsUnboundColumns) {

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/zelerror.h"
 
@@ -89,12 +87,23 @@ std::string Settings::ToText() const {
 }
 
 Settings Settings::ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ZelError(OsError("cannot read", path, errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ZelError(OsError("cannot read", path, errno));
-    return FromText(text.str());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ZelError(OsError("cannot read", path, errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw ZelError(OsError("cannot read", path, err));
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FromText(text);
 }
 
 void Settings::WriteFile(const std::string& path) const {

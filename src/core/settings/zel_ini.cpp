@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/settings/settings_keys.h"
 
@@ -14,9 +15,10 @@ namespace {
 const std::string_view DefaultDiv0 =
     "subject like '%\x83\x8A\x83\x93\x83\x53%' or subject like '%\x83\x6F\x83\x69\x83\x69%' >> 5";
 
-bool FileExists(const std::string& path) {
+// Only a file that is not there means first start; any other failure is reported by the read.
+bool FileMissing(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ void ResetUnboundColumns(Settings& settings) {
 
 IniSource LoadIni(Settings& settings, std::string_view programFolder) {
     const std::string path = IniPath(programFolder);
-    if (!FileExists(path)) {
+    if (FileMissing(path)) {
         settings = Settings();
         PutFirstStartDefaults(settings, programFolder);
         return IniSource::FirstStart;
