@@ -19,6 +19,9 @@ inline void AppendPiece(std::string& out, unsigned char b) {
     out += ',';
 }
 
+inline bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool IsSjisTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
 // Turns a chunk of "n," pieces into CHAR(...): the last comma becomes ")".
 inline std::string CloseChunk(std::string& chunk) {
     chunk.back() = ')';
@@ -49,8 +52,12 @@ std::vector<std::string> SqlCharChunks(std::string_view bytes) {
     }
     std::string chunk;
     chunk.reserve(kSqlChunkLimit + 8);
-    for (char c : bytes) {
-        AppendPiece(chunk, static_cast<unsigned char>(c));
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        AppendPiece(chunk, b);
+        if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(bytes[i + 1])))
+            AppendPiece(chunk, static_cast<unsigned char>(bytes[++i]));
         if (chunk.size() > kSqlChunkLimit) {
             list.push_back(CloseChunk(chunk));
             chunk.clear();

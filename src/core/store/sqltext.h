@@ -38,6 +38,10 @@ std::string SqlChar(std::string_view bytes);
 // more than kSqlChunkLimit characters, it loses its last comma and becomes an entry, and a new
 // chunk starts. A non-empty chunk at the end becomes the last entry, so no entry is ever
 // empty. The empty text gives the single entry ''.
+// A chunk never ends between the two bytes of a Shift_JIS character (lead 81-9F or E0-FC
+// followed by a trail 40-7E or 80-FC): when the byte that passes the limit is such a lead,
+// the entry ends after its trail byte. Each entry is stored by a statement of its own into
+// an sjis column, where a lead byte cut off from its trail would become "?".
 std::vector<std::string> SqlCharChunks(std::string_view bytes);
 
 // "update mail set body=concat(body," + entry + ") where m_id=" + id: appends one further

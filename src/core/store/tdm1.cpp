@@ -238,10 +238,7 @@ std::int64_t TDM1::LastInsertId(Conn c) const {
     return static_cast<std::int64_t>(mysql_insert_id(Require(c)));
 }
 
-void TDM1::OpenRowSet(std::string_view sql, RowSet& out) {
-    if (!connected_) throw ZelError(kNotConnectedMessage);
-    FetchInto(conn1_, sql, out);
-}
+void TDM1::OpenRowSet(std::string_view sql, RowSet& out) { FetchInto(Require(Conn::Main), sql, out); }
 
 // ---- helpers
 

@@ -1,0 +1,14 @@
+# The mail store tests. store_test_fixture gives other test programs the shared database
+# fixture (store_fixture.h) with the path of inittbl.sql.
+add_library(store_test_fixture INTERFACE)
+target_link_libraries(store_test_fixture INTERFACE zelcore GTest::gtest)
+target_compile_definitions(store_test_fixture INTERFACE
+  ZEL_INITTBL_SQL="${PROJECT_SOURCE_DIR}/src/core/store/inittbl.sql")
+
+add_executable(store_sqltext_test store_sqltext_test.cpp)
+target_link_libraries(store_sqltext_test PRIVATE zelcore GTest::gtest_main)
+gtest_discover_tests(store_sqltext_test)
+
+add_executable(store_db_test store_db_test.cpp)
+target_link_libraries(store_db_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(store_db_test)

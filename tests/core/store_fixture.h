@@ -1,0 +1,100 @@
+#pragma once
+// Test databases on the private MariaDB server named by ZEL_TEST_DB_SOCKET.
+//
+//   TestDatabase db;            // a fresh, uniquely named sjis database (dropped at the end)
+//   db.RunInitScript();         // its tables and rows from inittbl.sql, by the reading rule
+//   zel::TDM1 dm; dm.ConnectDatabase(db.Params());
+//
+//   class MyTest : public StoreTest {};   // the same per test, with dm connected
+//
+// Without ZEL_TEST_DB_SOCKET the StoreTest tests are skipped.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "core/store/tdm1.h"
+#include "core/zelerror.h"
+
+#ifndef ZEL_INITTBL_SQL
+#error "link the store_test_fixture target, which names inittbl.sql"
+#endif
+
+namespace zeltest {
+
+inline std::string TestDbSocket() {
+    const char* s = std::getenv("ZEL_TEST_DB_SOCKET");
+    return s ? s : "";
+}
+
+inline std::string OsUser() {
+    const passwd* pw = getpwuid(geteuid());
+    return pw ? pw->pw_name : "root";
+}
+
+inline std::string InitScriptPath() { return ZEL_INITTBL_SQL; }
+
+class TestDatabase {
+public:
+    // Creates the database. Throws zel::ZelError when the server cannot be reached.
+    TestDatabase() {
+        static std::atomic<int> counter{0};
+        name_ = "zeltest_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        zel::DbParams admin = Params();
+        admin.database.clear();
+        admin_.ConnectDatabase(admin);
+        admin_.ExecSql("DROP DATABASE IF EXISTS " + name_);
+        admin_.ExecSql("CREATE DATABASE " + name_ + " DEFAULT CHARACTER SET sjis");
+    }
+    ~TestDatabase() {
+        try {
+            admin_.ExecSql("DROP DATABASE IF EXISTS " + name_);
+        } catch (const zel::ZelError&) {
+        }
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& Name() const { return name_; }
+    zel::DbParams Params() const { return {TestDbSocket(), name_, OsUser(), ""}; }
+
+    // Runs inittbl.sql in this database by the script reading rule; gives the failures.
+    std::vector<std::string> RunInitScript() {
+        zel::TDM1 dm;
+        dm.ConnectDatabase(Params());
+        return zel::RunInitScript(dm, zel::SplitInitScript(zel::ReadScriptLines(InitScriptPath())));
+    }
+
+private:
+    std::string name_;
+    zel::TDM1 admin_;
+};
+
+// A fresh database with the tables of inittbl.sql for every test, and dm connected to it.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestDbSocket().empty()) GTEST_SKIP() << "ZEL_TEST_DB_SOCKET is not set";
+        db_ = std::make_unique<TestDatabase>();
+        const std::vector<std::string> errors = db_->RunInitScript();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        dm.ConnectDatabase(db_->Params());
+    }
+    void TearDown() override {
+        dm.Disconnect();
+        db_.reset();
+    }
+
+    const TestDatabase& Db() const { return *db_; }
+
+    zel::TDM1 dm;
+
+private:
+    std::unique_ptr<TestDatabase> db_;
+};
+
+}  // namespace zeltest

@@ -1,0 +1,251 @@
+// SQL text of the mail store: literals, body chunks, dates, the script reading rule and the
+// in-memory row set. No server needed.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/store/rowset.h"
+#include "core/store/sqltext.h"
+
+namespace {
+
+using zel::SqlChar;
+using zel::SqlCharChunks;
+
+// Reads the bytes back out of a list of CHAR(...) / '' expressions.
+std::string Decode(const std::vector<std::string>& entries) {
+    std::string out;
+    for (const std::string& e : entries) {
+        if (e == "''") continue;
+        EXPECT_EQ(e.rfind("CHAR(", 0), 0u) << e.substr(0, 20);
+        EXPECT_EQ(e.back(), ')');
+        int n = 0;
+        for (std::size_t i = 5; i < e.size(); ++i) {
+            const char c = e[i];
+            if (c == ',' || c == ')') {
+                out += static_cast<char>(n);
+                n = 0;
+            } else {
+                EXPECT_TRUE(c >= '0' && c <= '9') << "unexpected character in CHAR list";
+                n = n * 10 + (c - '0');
+            }
+        }
+    }
+    return out;
+}
+
+struct SqlCharCase {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+class SqlCharTest : public ::testing::TestWithParam<SqlCharCase> {};
+
+TEST_P(SqlCharTest, Literal) {
+    EXPECT_EQ(SqlChar(GetParam().bytes), GetParam().expected);
+    // A short text is one chunk, written exactly as SqlChar writes it.
+    EXPECT_EQ(SqlCharChunks(GetParam().bytes), std::vector<std::string>{GetParam().expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqlCharTest,
+    ::testing::Values(
+        SqlCharCase{"Empty", "", "''"},
+        SqlCharCase{"Ascii", "abc", "CHAR(97,98,99)"},
+        SqlCharCase{"SingleQuote", "'", "CHAR(39)"},
+        SqlCharCase{"BackslashAndDoubleQuote", "\\\"", "CHAR(92,34)"},
+        // 表ソ: both trail bytes are 0x5C
+        SqlCharCase{"TrailBackslash", "\x95\x5C\x83\x5C", "CHAR(149,92,131,92)"},
+        // あ
+        SqlCharCase{"ShiftJisOver127", "\x82\xA0", "CHAR(130,160)"},
+        SqlCharCase{"NulAndFF", std::string("\0\xFF", 2), "CHAR(0,255)"},
+        SqlCharCase{"CrLf", "a\r\nb", "CHAR(97,13,10,98)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Byte 1 is written "1,": two characters a piece, so n such bytes make 2n characters.
+TEST(SqlCharChunks, ChunkBoundaries) {
+    // 800000 characters exactly: not more than the limit, one entry.
+    {
+        const std::string text(400000, '\x01');
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].size(), 5 + 800000u);
+        EXPECT_EQ(Decode(list), text);
+    }
+    // Reaching the limit exactly does not close the chunk; passing it does.
+    {
+        const std::string text = std::string(400000, '\x01') + "\x07\x08";
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_TRUE(list[0].ends_with(",1,7)"));
+        EXPECT_EQ(list[1], "CHAR(8)");
+    }
+    // The last byte takes the count past the limit: the entry closes and no empty entry
+    // follows.
+    {
+        const std::string text(400001, '\x01');
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(Decode(list), text);
+    }
+    // The byte whose piece passes the limit ends the first entry; the next byte starts the
+    // second.
+    {
+        std::string text(399999, '\x01');  // 799998 characters
+        text += '\xC8';                    // "200," -> 800002
+        text += '\x07';
+        text += '\x08';
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_TRUE(list[0].ends_with(",1,200)"));
+        EXPECT_EQ(list[1], "CHAR(7,8)");
+        EXPECT_EQ(Decode(list), text);
+    }
+    // The limit is passed by the lead byte of a double-byte character (あ 82 A0): the entry
+    // ends after its trail, so the server never sees the lead alone.
+    {
+        const std::string text = std::string(399999, '\x01') + "\x82\xA0\x07";
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_TRUE(list[0].ends_with(",1,130,160)"));
+        EXPECT_EQ(list[1], "CHAR(7)");
+    }
+    // A lead byte followed by a byte that cannot be a trail is a character of its own.
+    {
+        const std::string text = std::string(399999, '\x01') + "\x82\x20\x07";
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_TRUE(list[0].ends_with(",1,130)"));
+        EXPECT_EQ(list[1], "CHAR(32,7)");
+    }
+    // A trail byte after its lead is taken with the pair, also when it is a lead-range byte
+    // itself (81 81 ＝), so the scan stays in step with the characters.
+    {
+        const std::string text = std::string(399998, '\x01') + "\x81\x81\x82\xA0\x07";
+        const auto list = SqlCharChunks(text);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_TRUE(list[0].ends_with(",1,129,129)"));  // 799996 + 8 characters
+        EXPECT_EQ(list[1], "CHAR(130,160,7)");
+    }
+}
+
+TEST(SqlCharChunks, LongTextRoundTripsAndEntriesStaySmall) {
+    std::mt19937 rng(42);
+    std::string text(2'000'000, '\0');
+    for (char& c : text) c = static_cast<char>(rng());
+    const auto list = SqlCharChunks(text);
+    ASSERT_GT(list.size(), 8u);
+    for (const std::string& e : list) {
+        EXPECT_LE(e.size(), 5 + zel::kSqlChunkLimit + 8);  // at most one more character pair
+        EXPECT_GT(e.size(), 5u);
+    }
+    EXPECT_EQ(Decode(list), text);
+}
+
+TEST(SqlText, BodyAppendStatement) {
+    EXPECT_EQ(zel::BodyAppendSql(42, "CHAR(97)"),
+              "update mail set body=concat(body,CHAR(97)) where m_id=42");
+}
+
+TEST(SqlText, DateTimes) {
+    EXPECT_EQ(zel::SqlDateText(2024, 1, 2, 3, 4, 5), "2024-01-02 03:04:05");
+    const QDateTime t(QDate(1999, 12, 31), QTime(23, 59, 58));
+    EXPECT_EQ(zel::SqlDateText(t), "1999-12-31 23:59:58");
+    EXPECT_EQ(zel::SqlDateTime(t), "'1999-12-31 23:59:58'");
+}
+
+TEST(SqlText, ListQueriesStartAtFolderZero) {
+    EXPECT_EQ(zel::kSQLQuery1Initial,
+              "select m_id,flag,state.name,mailfrom,date,subject,body,\r\n"
+              "size,state.s_id from mail,state where mail.s_id=state.s_id and d_id=0");
+    EXPECT_EQ(zel::kSQLQuery4Initial,
+              "select u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo "
+              "from address where d_id=0 order by kana");
+}
+
+struct ScriptCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> statements;
+};
+
+class InitScriptRule : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(InitScriptRule, Split) { EXPECT_EQ(zel::SplitInitScript(GetParam().lines), GetParam().statements); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InitScriptRule,
+    ::testing::Values(
+        ScriptCase{"Empty", {}, {}},
+        ScriptCase{"LinesJoinedWithoutSeparator",
+                   {"create table t (", " a int", " );"},
+                   {"create table t ( a int )"}},
+        ScriptCase{"NoSpaceMeansNoSpace", {"select", "1;"}, {"select1"}},
+        // Only the first ";" is removed: the second statement stays in the first.
+        ScriptCase{"TwoStatementsOnOneLine",
+                   {"insert into t values (1);insert into t values (2);"},
+                   {"insert into t values (1)insert into t values (2);"}},
+        ScriptCase{"TextAfterSemicolonStays", {"select 1; /* c */"}, {"select 1 /* c */"}},
+        ScriptCase{"LastStatementWithoutSemicolonDropped",
+                   {"select 1;", "select", " 2"},
+                   {"select 1"}},
+        ScriptCase{"EmptyLinesAddNothing", {"", "select 1;", "", ";"}, {"select 1", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitLines, AllLineBreaks) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(zel::SplitLines(""), V{});
+    EXPECT_EQ(zel::SplitLines("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(zel::SplitLines("a\r\n"), V{"a"});
+    EXPECT_EQ(zel::SplitLines("a\n\nb"), (V{"a", "", "b"}));
+    EXPECT_EQ(zel::SplitLines("\r\n\r\n"), (V{"", ""}));
+}
+
+TEST(RowSet, ValuesNullsAndNames) {
+    zel::RowSet rs;
+    rs.SetColumns({"m_id", "name", "body"});
+    const char* r1[] = {"1", nullptr, ""};
+    const unsigned long l1[] = {1, 0, 0};
+    rs.AppendRow(r1, l1);
+    const std::string body("x\0y", 3);
+    rs.AppendRow({"2", "\x96\xA2\x93\xC7", body});
+
+    ASSERT_EQ(rs.RowCount(), 2u);
+    EXPECT_EQ(rs.ColumnIndex("NAME"), 1);
+    EXPECT_EQ(rs.ColumnIndex("state"), -1);
+    EXPECT_TRUE(rs.IsNull(0, 1));
+    EXPECT_FALSE(rs.IsNull(0, 2));  // "" is not NULL
+    EXPECT_EQ(rs.Value(0, 1), "");
+    EXPECT_EQ(rs.Value(1, 2), body);
+
+    rs.SetValue(1, 1, "");
+    EXPECT_FALSE(rs.IsNull(1, 1));
+    EXPECT_EQ(rs.Value(1, 1), "");
+    rs.SetNull(1, 0);
+    EXPECT_TRUE(rs.IsNull(1, 0));
+
+    zel::RowSet moved = std::move(rs);
+    EXPECT_EQ(moved.Value(1, 2), body);
+}
+
+TEST(RowSet, RemoveRowsKeepsOrderOfTheRest) {
+    zel::RowSet rs;
+    rs.SetColumns({"id", "text"});
+    const std::string big(100000, 'b');  // a value stored in a block of its own
+    for (int i = 0; i < 10; ++i) rs.AppendRow({std::to_string(i), i == 5 ? std::string_view(big) : "t"});
+    rs.RemoveRows({7, 2, 2, 0, 99});
+    ASSERT_EQ(rs.RowCount(), 7u);
+    std::string ids;
+    for (std::size_t r = 0; r < rs.RowCount(); ++r) ids += rs.Value(r, 0);
+    EXPECT_EQ(ids, "1345689");
+    EXPECT_EQ(rs.Value(3, 1), big);
+    rs.RemoveRows({});
+    EXPECT_EQ(rs.RowCount(), 7u);
+}
+
+}  // namespace
