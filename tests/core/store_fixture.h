@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
