@@ -130,7 +130,9 @@ int Base64DecodeBuffer(const char* source, char* destination) {
         d[2] = static_cast<unsigned char>(w);
         for (int k = 0; k < 4; ++k) length -= s[i + k] == '=';
     }
-    Base64DecodedLength = static_cast<int>(length);
+    // Pad characters in more places than the final two lower the length past what the
+    // groups hold; it never goes below 0.
+    Base64DecodedLength = length < 0 ? 0 : static_cast<int>(length);
     return 0;
 }
 

@@ -28,11 +28,12 @@ extern int Base64DecodedLength;
 // Decodes the NUL-terminated base64 text source, which holds only alphabet and pad
 // characters (line breaks removed by the caller), into destination. Every group of four
 // characters writes exactly three bytes, pad places as 0; each "=" lowers the meaningful
-// length by one. A character outside the alphabet counts as 0.
+// length by one, down to 0. A character outside the alphabet counts as 0.
 // Returns 0 on success, -1 when source is null, -2 when its length is 0 or not a multiple of
 // four (nothing written in either case). Sets Base64DecodedLength (0 on failure).
 // REQUIRES: destination holds (strlen(source) / 4) * 3 bytes. Not for concurrent use: the
-// length is reported through the shared Base64DecodedLength.
+// length is reported through the shared Base64DecodedLength. The length never goes below 0,
+// however many "=" the source holds.
 int Base64DecodeBuffer(const char* source, char* destination);
 
 }  // namespace Jconvert

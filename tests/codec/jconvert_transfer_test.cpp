@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Base64DecodeBufferTest,
                          testing::Values(BufferCase{"Three", "YWJj", 0, 3, "abc"},
                                          BufferCase{"Padded", "YQ==", 0, 1, "a"},
                                          BufferCase{"TwoGroups", "YWJjYWI=", 0, 5, "abcab"},
+                                         // More pads than bytes: the length stops at 0.
+                                         BufferCase{"OnlyPads", "====", 0, 0, ""},
                                          BufferCase{"LengthNotMultipleOfFour", "YWJ", -2, 0, ""},
                                          BufferCase{"Empty", "", -2, 0, ""},
                                          BufferCase{"Null", nullptr, -1, 0, ""}),
