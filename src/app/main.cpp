@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     zel::ui::InstallFontSubstitutions();
     try {
-        const std::string folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+        const std::string folder =
+            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
         std::unique_ptr<zel::ui::Program> program = zel::ui::CreateProgram(folder);
         QObject::connect(program->FrmZel.get(), &TFrmZel::FormClosed, &app, &QApplication::quit,
                          Qt::QueuedConnection);

@@ -37,7 +37,7 @@ auto Guarded(F handler) {
 
 // A QApplication whose event delivery shows an escaping exception instead of ending.
 class ZelApplication : public QApplication {
-public:
+  public:
     ZelApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

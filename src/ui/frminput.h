@@ -10,7 +10,7 @@ class QPushButton;
 
 class TFrmInput : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmInput(QWidget* owner = nullptr);
 
     QLineEdit* Edit1;

@@ -34,11 +34,10 @@ namespace {
 
 // The list's columns while no database is connected: bound to no field.
 std::vector<zel::MailColumn> UnboundMailColumns() {
-    return {{"", 162, "\x8C\x8F\x96\xBC"},             // 件名
-            {"", 87, "\x8D\xB7\x8F" "o\x90" "l"},      // 差出人
-            {"", 96, "\x93\xFA\x95t"},                 // 日付
-            {"", 53, "\xBB\xB2\xBD\xDE"},              // ｻｲｽﾞ
-            {"", 35, "\x8F\xF3\x91\xD4"}};             // 状態
+    using zel::ColumnCaption;
+    return {{"", 162, ColumnCaption("subject")},  {"", 87, ColumnCaption("mailfrom")},
+            {"", 96, ColumnCaption("date")},      {"", 53, ColumnCaption("size")},
+            {"", 35, ColumnCaption("name")}};
 }
 
 }  // namespace
@@ -187,10 +186,10 @@ void TFrmZel::SaveSettings() {
     Settings.SetSwitch(keys::DBMemoWrap, popWrap->isChecked());
     std::vector<std::string> fields, widths;
     for (int i = 0; i < ClientDataSet1->columnCount(); ++i) {
-        fields.push_back(ClientDataSet1->headerData(i, Qt::Horizontal,
-                                                    zel::MailListModel::FieldRole)
-                             .toByteArray()
-                             .toStdString());
+        fields.push_back(
+            ClientDataSet1->headerData(i, Qt::Horizontal, zel::MailListModel::FieldRole)
+                .toByteArray()
+                .toStdString());
         widths.push_back(std::to_string(DBGrid1->columnWidth(i)));
     }
     Settings.Set(keys::ColMail, zel::JoinBar(fields, '|'));
@@ -218,9 +217,8 @@ void TFrmZel::SetBodyWrap(bool on) {
 
 // ---- Database ----
 
-bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& database,
-                              bool openList, const std::string& password,
-                              const std::string& user) {
+bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& database, bool openList,
+                              const std::string& password, const std::string& user) {
     try {
         std::function<void()> open;
         if (openList) open = [this] { OpenMailRows(); };
@@ -252,8 +250,7 @@ void TFrmZel::ConnectAtStart() {
     BuildStateMenu();
     LoadFolderTree();
     BuildReceiveMenu();
-    if (TreeView1->topLevelItemCount() > 0)
-        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    if (TreeView1->topLevelItemCount() > 0) TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
 
 // ---- Browsing panes ----

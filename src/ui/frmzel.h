@@ -4,9 +4,9 @@
 // operations every other window calls. Menu and toolbar construction live in
 // frmzel_actions.cpp; the command handlers in the files of their areas.
 
-#include <QMainWindow>
-#include <QList>
 #include <QIcon>
+#include <QList>
+#include <QMainWindow>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +34,7 @@ class MailListModel;
 
 class TFrmZel : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // programFolder: the folder of zel.ini (the executable's folder; a test passes its own).
     // Runs the whole construction: layout, LoadSettings, the connection when DBName is set.
     // A settings value that cannot be converted throws ZelError out of the constructor.
@@ -174,19 +174,19 @@ public:
     // ---- Command handlers ----
     void mnCloseClick();
 
-signals:
+  signals:
     // The close was accepted: settings are saved and the program is to end.
     void FormClosed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CreateLayout();
-    void CreateActions();   // frmzel_actions.cpp
-    void CreateMenus();     // frmzel_actions.cpp
-    void CreateToolBar();   // frmzel_actions.cpp
-    void ConnectHandlers(); // frmzel_actions.cpp
+    void CreateActions();    // frmzel_actions.cpp
+    void CreateMenus();      // frmzel_actions.cpp
+    void CreateToolBar();    // frmzel_actions.cpp
+    void ConnectHandlers();  // frmzel_actions.cpp
     void ConnectAtStart();
     void OpenMailRows();
     void SetBodyWrap(bool on);

@@ -54,60 +54,89 @@ void AddPaneActions(QWidget* pane, QMenu* menu, const QList<QAction*>& actions) 
 void TFrmZel::CreateActions() {
     const auto key = [](QKeyCombination k) { return QKeySequence(k); };
     // MainMenu1
-    mnNewmail = NewAction(this, QStringLiteral("mnNewmail"), QStringLiteral("新規ﾒｰﾙ(&N)"), key(Qt::CTRL | Qt::Key_N));
-    mnRecieveAll = NewAction(this, QStringLiteral("mnRecieveAll"), QStringLiteral("全て受信(&R)"), key(Qt::Key_F5));
+    mnNewmail = NewAction(this, QStringLiteral("mnNewmail"), QStringLiteral("新規ﾒｰﾙ(&N)"),
+                          key(Qt::CTRL | Qt::Key_N));
+    mnRecieveAll = NewAction(this, QStringLiteral("mnRecieveAll"), QStringLiteral("全て受信(&R)"),
+                             key(Qt::Key_F5));
     mnRecieve = NewSubmenu(this, QStringLiteral("mnRecieve"), QStringLiteral("受信"));
-    mnEnptyTrush = NewAction(this, QStringLiteral("mnEnptyTrush"), QStringLiteral("ごみ箱を空にする(&G)"));
-    mnRefresh = NewAction(this, QStringLiteral("mnRefresh"), QStringLiteral("更新(&R)"), key(Qt::Key_F4));
+    mnEnptyTrush =
+        NewAction(this, QStringLiteral("mnEnptyTrush"), QStringLiteral("ごみ箱を空にする(&G)"));
+    mnRefresh =
+        NewAction(this, QStringLiteral("mnRefresh"), QStringLiteral("更新(&R)"), key(Qt::Key_F4));
     mnAutoRecieve = NewAction(this, QStringLiteral("mnAutoRecieve"), QStringLiteral("自動受信"));
     mnAutoRecieve->setCheckable(true);
     mnClose = NewAction(this, QStringLiteral("mnClose"), QStringLiteral("終了(&Q)"));
     mnClose->setEnabled(true);
-    mnViewEditWnd = NewAction(this, QStringLiteral("mnViewEditWnd"), QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), key(Qt::ALT | Qt::Key_Q));
+    mnViewEditWnd = NewAction(this, QStringLiteral("mnViewEditWnd"),
+                              QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), key(Qt::ALT | Qt::Key_Q));
     mnNewWindow = NewAction(this, QStringLiteral("mnNewWindow"), QStringLiteral("新着ｳｨﾝﾄﾞｳ(&N)"));
-    mnAddress = NewAction(this, QStringLiteral("mnAddress"), QStringLiteral("ｱﾄﾞﾚｽ帳(&B)"), key(Qt::CTRL | Qt::Key_B));
-    mnFindBody = NewAction(this, QStringLiteral("mnFindBody"), QStringLiteral("本文 検索(&H)"), key(Qt::ALT | Qt::Key_S));
-    mnBodyFindNext = NewAction(this, QStringLiteral("mnBodyFindNext"), QStringLiteral("本文 次を検索(&L)"), key(Qt::CTRL | Qt::Key_L));
-    mnFind = NewAction(this, QStringLiteral("mnFind"), QStringLiteral("ﾒｰﾙ ｸｲｯｸ検索(&S)"), key(Qt::Key_F3));
-    N5 = NewAction(this, QStringLiteral("N5"), QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), key(Qt::CTRL | Qt::Key_F3));
+    mnAddress = NewAction(this, QStringLiteral("mnAddress"), QStringLiteral("ｱﾄﾞﾚｽ帳(&B)"),
+                          key(Qt::CTRL | Qt::Key_B));
+    mnFindBody = NewAction(this, QStringLiteral("mnFindBody"), QStringLiteral("本文 検索(&H)"),
+                           key(Qt::ALT | Qt::Key_S));
+    mnBodyFindNext = NewAction(this, QStringLiteral("mnBodyFindNext"),
+                               QStringLiteral("本文 次を検索(&L)"), key(Qt::CTRL | Qt::Key_L));
+    mnFind = NewAction(this, QStringLiteral("mnFind"), QStringLiteral("ﾒｰﾙ ｸｲｯｸ検索(&S)"),
+                       key(Qt::Key_F3));
+    N5 = NewAction(this, QStringLiteral("N5"), QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"),
+                   key(Qt::CTRL | Qt::Key_F3));
     mnHelp = NewAction(this, QStringLiteral("mnHelp"), QStringLiteral("ﾍﾙﾌﾟ(&H)"), key(Qt::Key_F1));
     A1 = NewAction(this, QStringLiteral("A1"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ(&A)"));
-    mnFuriwake = NewAction(this, QStringLiteral("mnFuriwake"), QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"));
-    mnSetting = NewAction(this, QStringLiteral("mnSetting"), QStringLiteral("SMTP・ﾒｰﾗｰ設定...(&M)"));
+    mnFuriwake =
+        NewAction(this, QStringLiteral("mnFuriwake"), QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"));
+    mnSetting =
+        NewAction(this, QStringLiteral("mnSetting"), QStringLiteral("SMTP・ﾒｰﾗｰ設定...(&M)"));
     mnPOP3 = NewAction(this, QStringLiteral("mnPOP3"), QStringLiteral("POP3設定...(&P)"));
     mnDatabase = NewAction(this, QStringLiteral("mnDatabase"), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ設定(&D)"));
 
     // PopupMenu1: folder tree
     popNewdir = NewAction(this, QStringLiteral("popNewdir"), QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘ(&N)"));
-    popDeldir = NewAction(this, QStringLiteral("popDeldir"), QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), key(Qt::Key_Delete));
-    popRendir = NewAction(this, QStringLiteral("popRendir"), QStringLiteral("名前変更(&R)"), key(Qt::Key_F2));
+    popDeldir = NewAction(this, QStringLiteral("popDeldir"), QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"),
+                          key(Qt::Key_Delete));
+    popRendir = NewAction(this, QStringLiteral("popRendir"), QStringLiteral("名前変更(&R)"),
+                          key(Qt::Key_F2));
     popToroot = NewAction(this, QStringLiteral("popToroot"), QStringLiteral("ﾙｰﾄに移動"));
     mnSetFilter = NewAction(this, QStringLiteral("mnSetFilter"), QStringLiteral("ﾌｨﾙﾀ条件(&F)"));
-    popAllFilter = NewAction(this, QStringLiteral("popAllFilter"), QStringLiteral("全てのﾌｨﾙﾀ適用"));
+    popAllFilter =
+        NewAction(this, QStringLiteral("popAllFilter"), QStringLiteral("全てのﾌｨﾙﾀ適用"));
     popAllFilter->setCheckable(true);
-    popPaste2 = NewAction(this, QStringLiteral("popPaste2"), QStringLiteral("ﾍﾟｰｽﾄ(&P)"), key(Qt::CTRL | Qt::Key_V));
+    popPaste2 = NewAction(this, QStringLiteral("popPaste2"), QStringLiteral("ﾍﾟｰｽﾄ(&P)"),
+                          key(Qt::CTRL | Qt::Key_V));
     popTreeFont = NewAction(this, QStringLiteral("popTreeFont"), QStringLiteral("文字と色"));
 
     // PopupMenu2: mail list
-    popReply = NewAction(this, QStringLiteral("popReply"), QStringLiteral("返信(&R)"), key(Qt::CTRL | Qt::Key_R));
-    popReplyall = NewAction(this, QStringLiteral("popReplyall"), QStringLiteral("全員に返信(&Z)"), key(Qt::CTRL | Qt::Key_Z));
-    popMailForward = NewAction(this, QStringLiteral("popMailForward"), QStringLiteral("転送(&F)"), key(Qt::CTRL | Qt::Key_F));
-    popMailHead = NewAction(this, QStringLiteral("popMailHead"), QStringLiteral("ﾍｯﾀﾞ(&H)"), key(Qt::CTRL | Qt::Key_H));
+    popReply = NewAction(this, QStringLiteral("popReply"), QStringLiteral("返信(&R)"),
+                         key(Qt::CTRL | Qt::Key_R));
+    popReplyall = NewAction(this, QStringLiteral("popReplyall"), QStringLiteral("全員に返信(&Z)"),
+                            key(Qt::CTRL | Qt::Key_Z));
+    popMailForward = NewAction(this, QStringLiteral("popMailForward"), QStringLiteral("転送(&F)"),
+                               key(Qt::CTRL | Qt::Key_F));
+    popMailHead = NewAction(this, QStringLiteral("popMailHead"), QStringLiteral("ﾍｯﾀﾞ(&H)"),
+                            key(Qt::CTRL | Qt::Key_H));
     popState = NewSubmenu(this, QStringLiteral("popState"), QStringLiteral("状態変更(&S)"));
-    popCopySubject = NewAction(this, QStringLiteral("popCopySubject"), QStringLiteral("件名をｺﾋﾟｰ"), key(Qt::CTRL | Qt::Key_C));
-    popDelmail = NewAction(this, QStringLiteral("popDelmail"), QStringLiteral("削除(&D)"), key(Qt::Key_Delete));
-    popCut = NewAction(this, QStringLiteral("popCut"), QStringLiteral("ｶｯﾄ(&X)"), key(Qt::CTRL | Qt::Key_X));
-    popPaste = NewAction(this, QStringLiteral("popPaste"), QStringLiteral("ﾍﾟｰｽﾄ(&P)"), key(Qt::CTRL | Qt::Key_V));
-    mnSelectall = NewAction(this, QStringLiteral("mnSelectall"), QStringLiteral("全て選択(&A)"), key(Qt::CTRL | Qt::Key_A));
-    mnQuickSave = NewAction(this, QStringLiteral("mnQuickSave"), QStringLiteral("ﾒｰﾙを保存"), key(Qt::CTRL | Qt::Key_S));
+    popCopySubject = NewAction(this, QStringLiteral("popCopySubject"), QStringLiteral("件名をｺﾋﾟｰ"),
+                               key(Qt::CTRL | Qt::Key_C));
+    popDelmail = NewAction(this, QStringLiteral("popDelmail"), QStringLiteral("削除(&D)"),
+                           key(Qt::Key_Delete));
+    popCut = NewAction(this, QStringLiteral("popCut"), QStringLiteral("ｶｯﾄ(&X)"),
+                       key(Qt::CTRL | Qt::Key_X));
+    popPaste = NewAction(this, QStringLiteral("popPaste"), QStringLiteral("ﾍﾟｰｽﾄ(&P)"),
+                         key(Qt::CTRL | Qt::Key_V));
+    mnSelectall = NewAction(this, QStringLiteral("mnSelectall"), QStringLiteral("全て選択(&A)"),
+                            key(Qt::CTRL | Qt::Key_A));
+    mnQuickSave = NewAction(this, QStringLiteral("mnQuickSave"), QStringLiteral("ﾒｰﾙを保存"),
+                            key(Qt::CTRL | Qt::Key_S));
     popOpenWeb = NewAction(this, QStringLiteral("popOpenWeb"), QStringLiteral("Webﾌﾞﾗｳｻﾞ"));
-    popEditMailCol = NewAction(this, QStringLiteral("popEditMailCol"), QStringLiteral("表示ｶﾗﾑ編集"));
+    popEditMailCol =
+        NewAction(this, QStringLiteral("popEditMailCol"), QStringLiteral("表示ｶﾗﾑ編集"));
     popGridFont = NewAction(this, QStringLiteral("popGridFont"), QStringLiteral("文字と色"));
 
     // PopupMenu3: body pane
     C1 = NewAction(this, QStringLiteral("C1"), QStringLiteral("ｺﾋﾟｰ(&C)"));
-    popMailSelAll = NewAction(this, QStringLiteral("popMailSelAll"), QStringLiteral("全て選択(&A)"), key(Qt::CTRL | Qt::Key_A));
-    popWrap = NewAction(this, QStringLiteral("popWrap"), QStringLiteral("折返す(&W)"), key(Qt::CTRL | Qt::Key_W));
+    popMailSelAll = NewAction(this, QStringLiteral("popMailSelAll"), QStringLiteral("全て選択(&A)"),
+                              key(Qt::CTRL | Qt::Key_A));
+    popWrap = NewAction(this, QStringLiteral("popWrap"), QStringLiteral("折返す(&W)"),
+                        key(Qt::CTRL | Qt::Key_W));
     popWrap->setCheckable(true);
     popMemoFont = NewAction(this, QStringLiteral("popMemoFont"), QStringLiteral("文字と色(&F)"));
 }
@@ -149,8 +178,7 @@ void TFrmZel::CreateMenus() {
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    AddPaneActions(DBGrid1, PopupMenu2,
-                   {popReply, popReplyall, popMailForward, popMailHead});
+    AddPaneActions(DBGrid1, PopupMenu2, {popReply, popReplyall, popMailForward, popMailHead});
     PopupMenu2->addMenu(popState);
     AddPaneActions(DBGrid1, PopupMenu2,
                    {popCopySubject, popDelmail, popCut, popPaste, mnSelectall, mnQuickSave,

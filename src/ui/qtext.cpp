@@ -4,9 +4,7 @@
 
 namespace zel::ui {
 
-QString Q(const std::string& sjis) {
-    return QString::fromStdU16String(cp932::ToUtf16(sjis));
-}
+QString Q(const std::string& sjis) { return QString::fromStdU16String(cp932::ToUtf16(sjis)); }
 
 std::string S(const QString& text) {
     return cp932::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),

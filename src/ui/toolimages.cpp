@@ -123,7 +123,7 @@ void Delete(QPainter& p) {
 }  // namespace
 
 QList<QIcon> ToolbarImages() {
-    return {Draw(NewMessage), Draw(Reply),           Draw(Editor), Draw(Receive),
+    return {Draw(NewMessage),  Draw(Reply),           Draw(Editor), Draw(Receive),
             Draw(Application), Draw(ExtendSelection), Draw(Delete)};
 }
 

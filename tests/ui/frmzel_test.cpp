@@ -1,0 +1,490 @@
+// The main window's life: first and second start, a store that cannot be reached, a store
+// that can, the menus, the pane-bound shortcuts, the close and the error display.
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "core/browse/mail_list_model.h"
+#include "core/settings/password.h"
+#include "core/settings/settings.h"
+#include "core/zelerror.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/msgbox.h"
+#include "ui/qtext.h"
+#include "ui/startup.h"
+#include "ui/texts.h"
+
+using zel::ui::MessageRequest;
+using zel::ui::MsgIcon;
+using zel::ui::MsgResult;
+
+namespace {
+
+// Answers every message box with OK and keeps what was shown, and whether the main window
+// was visible at that moment.
+class MessageLog {
+  public:
+    MessageLog() {
+        previous_ = zel::ui::SetMessageBoxHandler([this](const MessageRequest& r) {
+            shown.push_back(r);
+            mainVisible.push_back(::FrmZel != nullptr && ::FrmZel->isVisible());
+            return MsgResult::Ok;
+        });
+    }
+    ~MessageLog() { zel::ui::SetMessageBoxHandler(std::move(previous_)); }
+
+    std::vector<MessageRequest> WithCaption(const std::string& caption) const {
+        std::vector<MessageRequest> out;
+        for (const MessageRequest& r : shown)
+            if (r.caption == caption) out.push_back(r);
+        return out;
+    }
+
+    std::vector<MessageRequest> shown;
+    std::vector<bool> mainVisible;
+
+  private:
+    zel::ui::MessageBoxHandler previous_;
+};
+
+std::string Folder(const QTemporaryDir& dir) { return dir.path().toStdString() + "/"; }
+
+zel::Settings ReadIni(const QTemporaryDir& dir) {
+    return zel::Settings::ReadFile(Folder(dir) + "zel.ini");
+}
+
+void WriteIni(const QTemporaryDir& dir, const std::vector<std::string>& lines) {
+    zel::Settings s;
+    s.Lines() = lines;
+    s.WriteFile(Folder(dir) + "zel.ini");
+}
+
+struct Column {
+    std::string title;
+    std::string field;
+    int width;
+};
+
+std::vector<Column> GridColumns(TFrmZel& w) {
+    std::vector<Column> out;
+    QAbstractItemModel* m = w.DBGrid1->model();
+    for (int i = 0; i < m->columnCount(); ++i)
+        out.push_back({zel::ui::S(m->headerData(i, Qt::Horizontal).toString()),
+                       m->headerData(i, Qt::Horizontal, zel::MailListModel::FieldRole)
+                           .toByteArray()
+                           .toStdString(),
+                       w.DBGrid1->columnWidth(i)});
+    return out;
+}
+
+const std::vector<Column> kUnboundColumns = {{"\x8C\x8F\x96\xBC", "", 162},  // 件名
+                                             {"\x8D\xB7\x8F"
+                                              "o\x90"
+                                              "l",
+                                              "", 87},                       // 差出人
+                                             {"\x93\xFA\x95t", "", 96},      // 日付
+                                             {"\xBB\xB2\xBD\xDE", "", 53},   // ｻｲｽﾞ
+                                             {"\x8F\xF3\x91\xD4", "", 35}};  // 状態
+
+void CompareColumns(const std::vector<Column>& actual, const std::vector<Column>& expected) {
+    QCOMPARE(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].title, expected[i].title);
+        QCOMPARE(actual[i].field, expected[i].field);
+        QCOMPARE(actual[i].width, expected[i].width);
+    }
+}
+
+// A receiver whose event handler raises the error the window layer must survive.
+class Thrower : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw zel::ZelError("event failed");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class FrmZelTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void firstStartShowsGuidanceAndSavesUnboundColumns();
+    void secondStartResetsColumnsAndAppliesLayout();
+    void missingLayoutKeysKeepTheLayout();
+    void unconvertibleValueStopsStartup_data();
+    void unconvertibleValueStopsStartup();
+    void unreachableServerGivesOneErrorAndNoConnection();
+    void connectedStartListsColumnsAndFolders();
+    void menuItems_data();
+    void menuItems();
+    void paneShortcutsActOnlyInTheirPane();
+    void failedSaveKeepsTheWindowOpen();
+    void fontStringsRoundTrip();
+    void errorDisplayKeepsRunning();
+    void sessionOnlyNoticeShownOnce();
+    void inputDialogGivesItsText();
+};
+
+void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
+    QTemporaryDir dir;
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+
+    QCOMPARE(log.shown.size(), size_t{1});
+    QCOMPARE(log.shown[0].caption, std::string(zel::ui::kGuidanceCaption));
+    QCOMPARE(log.shown[0].text, std::string(zel::ui::kGuidanceText));
+    QCOMPARE(log.shown[0].icon, MsgIcon::None);
+    QVERIFY2(log.mainVisible[0], "the main window is shown before the guidance");
+
+    QVERIFY(!w.Connected());
+    QCOMPARE(w.windowTitle(), QStringLiteral("zel"));
+    QCOMPARE(w.Timer1->interval(), 1000);
+    QVERIFY(!w.Timer1->isActive());
+    CompareColumns(GridColumns(w), kUnboundColumns);
+    QCOMPARE(w.HeaderLogPath, Folder(dir) + "log/header.log");
+
+    QVERIFY(w.close());
+    const zel::Settings ini = ReadIni(dir);
+    QCOMPARE(ini.Get("ColMail"), std::string("||||"));
+    QCOMPARE(ini.Get("ColMailSize"), std::string("162|87|96|53|35"));
+    QCOMPARE(ini.Get("AutoRecieve"), std::string("0"));
+    QCOMPARE(ini.Get("DBMemoWrap"), std::string("0"));
+    QCOMPARE(ini.Get("Caption"), std::string("zel"));
+    QCOMPARE(ini.Get("TempDir"), Folder(dir) + "log");
+    QCOMPARE(ini.Get("TenpDir"), Folder(dir) + "tenp");
+    QCOMPARE(ini.Get("MaxMailSize"), std::string("2048"));
+    QCOMPARE(ini.Get("ColAddress"), std::string("name|email|tel|company|belong"));
+    QVERIFY(ini.IndexOf("pop0").has_value());
+    QCOMPARE(ini.GetInt("Width").value_or(0), 524);
+    QCOMPARE(ini.GetInt("Height").value_or(0), 338);
+    QCOMPARE(ini.GetInt("FrmBodyW").value_or(0), 70);
+    QCOMPARE(ini.GetInt("FrmBodyH").value_or(0), 119);
+    // ＭＳ Ｐゴシック, 15 pixels (11 points), window text on window background.
+    QCOMPARE(ini.Get("DBMemoFont"), std::string("128|-2147483640|-15|\x82l\x82r \x82o\x83S\x83V\x83"
+                                                "b\x83N|11|-2147483643"));
+    QVERIFY(ini.IndexOf("TreeFont").has_value());
+    QVERIFY(ini.IndexOf("DBMailGridFont").has_value());
+    // Windows that are not part of the program yet write nothing of their own.
+    QVERIFY(!ini.IndexOf("MegFont").has_value());
+}
+
+void FrmZelTest::secondStartResetsColumnsAndAppliesLayout() {
+    QTemporaryDir dir;
+    MessageLog log;
+    {
+        auto first = zel::ui::CreateProgram(Folder(dir));
+        QVERIFY(first->FrmZel->close());
+    }
+    zel::Settings ini = ReadIni(dir);
+    ini.SetInt("Width", 600);
+    ini.SetInt("Height", 400);
+    ini.SetInt("FrmBodyW", 120);
+    ini.Set("DBMemoWrap", "1");
+    ini.Set("AutoRecieve", "1");
+    ini.Set("DBMemoFont", "128|255|-16|\x82l\x82r \x96\xBE\x92\xA9|12|65535");  // ＭＳ 明朝
+    ini.WriteFile(Folder(dir) + "zel.ini");
+
+    auto second = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *second->FrmZel;
+    QCOMPARE(w.Settings.Get("ColMail"), std::string("subject|mailfrom|date|size|name"));
+    QCOMPARE(w.Settings.Get("ColMailSize"), std::string("354|186|112|55|30"));
+    QCOMPARE(w.size(), QSize(600, 400));
+    QCOMPARE(w.Splitter1->sizes().value(0), 120);
+    QCOMPARE(w.DBMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(w.DBMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(w.popWrap->isChecked());
+    QVERIFY(w.Timer1->isActive());
+    QVERIFY(w.mnAutoRecieve->isChecked());
+    QCOMPARE(w.DBMemo1->font().pointSize(), 12);
+    QCOMPARE(w.DBMemo1->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(w.DBMemo1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    // The stored face resolves to an installed Japanese font, not a Latin stand-in.
+    QCOMPARE(QFontInfo(w.DBMemo1->font()).family(), QStringLiteral("IPAMincho"));
+
+    // Columns still unbound (no store): the reset happens again on the next start.
+    QVERIFY(w.close());
+    const zel::Settings saved = ReadIni(dir);
+    QCOMPARE(saved.Get("ColMail"), std::string("||||"));
+    QCOMPARE(saved.Get("AutoRecieve"), std::string("1"));
+    QCOMPARE(saved.Get("DBMemoWrap"), std::string("1"));
+    QCOMPARE(saved.Get("DBMemoFont"),
+             std::string("128|255|-16|\x82l\x82r \x96\xBE\x92\xA9|12|65535"));
+}
+
+void FrmZelTest::missingLayoutKeysKeepTheLayout() {
+    QTemporaryDir dir;
+    WriteIni(dir, {"Caption=mine", "Width=700"});
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    QCOMPARE(w.windowTitle(), QStringLiteral("mine"));
+    QCOMPARE(w.size(), QSize(700, 338));
+    QCOMPARE(w.DBMemo1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(w.Splitter2->sizes().value(0), 119);
+    QCOMPARE(log.WithCaption(zel::ui::kErrorCaption).size(), size_t{0});
+}
+
+void FrmZelTest::unconvertibleValueStopsStartup_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("width") << QByteArray("Width=abc") << QByteArray("Width");
+    QTest::newRow("tree width") << QByteArray("FrmBodyW=12px") << QByteArray("FrmBodyW");
+    QTest::newRow("font size") << QByteArray("TreeFont=128|0|-12|x|nine|0")
+                               << QByteArray("TreeFont");
+}
+
+void FrmZelTest::unconvertibleValueStopsStartup() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, key);
+    QTemporaryDir dir;
+    WriteIni(dir, {"Caption=zel", line.toStdString()});
+    MessageLog log;
+    try {
+        auto program = zel::ui::CreateProgram(Folder(dir));
+        QFAIL("start-up went on past an unconvertible value");
+    } catch (const zel::ZelError& e) {
+        QVERIFY2(std::string(e.what()).find(key.toStdString()) != std::string::npos, e.what());
+    }
+    QCOMPARE(::FrmZel, nullptr);
+}
+
+void FrmZelTest::unreachableServerGivesOneErrorAndNoConnection() {
+    QTemporaryDir dir;
+    WriteIni(dir, {"DBHost=" + Folder(dir) + "no.sock", "DBName=zel", "DBUser=nobody"});
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    const auto errors = log.WithCaption(zel::ui::kErrorCaption);
+    QCOMPARE(errors.size(), size_t{1});
+    QCOMPARE(errors[0].icon, MsgIcon::Error);
+    QVERIFY(!errors[0].text.empty());
+    QCOMPARE(log.WithCaption(zel::ui::kGuidanceCaption).size(), size_t{0});
+    QVERIFY(!w.Connected());
+    QCOMPARE(w.TreeView1->topLevelItemCount(), 0);
+    CompareColumns(GridColumns(w), kUnboundColumns);
+    QCOMPARE(w.SelectedFolderId(), 0LL);
+    w.show();
+    QVERIFY(w.close());
+    QCOMPARE(ReadIni(dir).Get("ColMail"), std::string("||||"));
+}
+
+void FrmZelTest::connectedStartListsColumnsAndFolders() {
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+    zeltest::TestDatabase db;
+    QVERIFY(db.RunInitScript().empty());
+    QTemporaryDir dir;
+    WriteIni(dir, {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db.Name(),
+                   "DBUser=" + zeltest::OsUser(), "ColMail=subject|name", "ColMailSize=300|40"});
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    QCOMPARE(log.WithCaption(zel::ui::kErrorCaption).size(), size_t{0});
+    QCOMPARE(log.WithCaption(zel::ui::kGuidanceCaption).size(), size_t{0});
+    QVERIFY(w.Connected());
+    CompareColumns(GridColumns(w), {{"\x8C\x8F\x96\xBC", "subject", 300},  // 件名
+                                    {"\x8F\xF3\x91\xD4", "name", 40}});    // 状態
+    QCOMPARE(w.StateColumn, 1);
+    QCOMPARE(w.TreeView1->topLevelItemCount(), 4);
+    QCOMPARE(w.TreeView1->currentItem(), w.TreeView1->topLevelItem(0));
+    QVERIFY(w.SelectedFolderId() >= 1 && w.SelectedFolderId() <= 4);
+
+    w.show();
+    QVERIFY(w.close());
+    QCOMPARE(ReadIni(dir).Get("ColMail"), std::string("subject|name"));
+    QCOMPARE(ReadIni(dir).Get("ColMailSize"), std::string("300|40"));
+}
+
+void FrmZelTest::menuItems_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("enabled");
+    const auto row = [](const char* name, const QString& caption, const char* keys, bool on) {
+        QTest::newRow(name) << QString::fromLatin1(name) << caption << QString::fromLatin1(keys)
+                            << on;
+    };
+    row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", false);
+    row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", false);
+    row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", false);
+    row("mnClose", QStringLiteral("終了(&Q)"), "", true);
+    row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);
+    row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", false);
+    row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", false);
+    row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", false);
+    row("popRendir", QStringLiteral("名前変更(&R)"), "F2", false);
+    row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", false);
+    row("popPaste", QStringLiteral("ﾍﾟｰｽﾄ(&P)"), "Ctrl+V", false);
+    row("popWrap", QStringLiteral("折返す(&W)"), "Ctrl+W", false);
+}
+
+void FrmZelTest::menuItems() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, enabled);
+    QTemporaryDir dir;
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    auto* action = program->FrmZel->findChild<QAction*>(name);
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QCOMPARE(action->isEnabled(), enabled);
+}
+
+void FrmZelTest::paneShortcutsActOnlyInTheirPane() {
+    QTemporaryDir dir;
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (QAction* a : {w.popDeldir, w.popDelmail, w.popPaste2, w.popPaste}) a->setEnabled(true);
+    QSignalSpy treeDelete(w.popDeldir, &QAction::triggered);
+    QSignalSpy listDelete(w.popDelmail, &QAction::triggered);
+    QSignalSpy treePaste(w.popPaste2, &QAction::triggered);
+    QSignalSpy listPaste(w.popPaste, &QAction::triggered);
+
+    w.TreeView1->setFocus();
+    QTest::keyClick(w.TreeView1, Qt::Key_Delete);
+    QTest::keyClick(w.TreeView1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(treeDelete.count(), 1);
+    QCOMPARE(treePaste.count(), 1);
+    QCOMPARE(listDelete.count(), 0);
+    QCOMPARE(listPaste.count(), 0);
+
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete);
+    QCOMPARE(listDelete.count(), 1);
+    QCOMPARE(treeDelete.count(), 1);
+
+    // The toolbar's delete button follows its menu item.
+    QVERIFY(w.ToolButton8->isEnabled());
+    QVERIFY(!w.ToolButton1->isEnabled());
+}
+
+void FrmZelTest::failedSaveKeepsTheWindowOpen() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(*dir));
+    TFrmZel& w = *program->FrmZel;
+    QSignalSpy closed(&w, &TFrmZel::FormClosed);
+    QVERIFY(dir->remove());  // the program folder is gone: zel.ini cannot be written
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(closed.count(), 0);
+    const auto errors = log.WithCaption(zel::ui::kErrorCaption);
+    QCOMPARE(errors.size(), size_t{1});
+    QCOMPARE(errors[0].icon, MsgIcon::Error);
+}
+
+void FrmZelTest::fontStringsRoundTrip() {
+    // A tree font with explicit colours and a list font with system colours come back as read.
+    QTemporaryDir dir;
+    const std::string tree =
+        "128|32768|-13|\x82l\x82r \x83S\x83V\x83"
+        "b\x83N|10|15790320";
+    const std::string grid =
+        "128|-2147483640|-12|\x82l\x82r \x82o\x83S\x83V\x83"
+        "b\x83N|9|-2147483643";
+    WriteIni(dir, {"TreeFont=" + tree, "DBMailGridFont=" + grid});
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    QCOMPARE(QFontInfo(w.TreeView1->font()).family(), QStringLiteral("IPAGothic"));
+    QCOMPARE(w.TreeView1->palette().color(QPalette::Text), QColor(0, 128, 0));
+    QVERIFY(w.close());
+    const zel::Settings ini = ReadIni(dir);
+    QCOMPARE(ini.Get("TreeFont"), tree);
+    QCOMPARE(ini.Get("DBMailGridFont"), grid);
+}
+
+void FrmZelTest::errorDisplayKeepsRunning() {
+    MessageLog log;
+    // A command connected through the one wrapper.
+    QAction command(nullptr);
+    bool after = false;
+    QObject::connect(&command, &QAction::triggered,
+                     zel::ui::Guarded([] { throw zel::ZelError("\x8E\xB8\x94s"); }));  // 失敗
+    command.trigger();
+    after = true;
+    // An event handler that throws: the application's event delivery shows it.
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+
+    QVERIFY(after);
+    QCOMPARE(log.shown.size(), size_t{2});
+    QCOMPARE(log.shown[0].caption, std::string(zel::ui::kErrorCaption));
+    QCOMPARE(log.shown[0].text, std::string("\x8E\xB8\x94s"));
+    QCOMPARE(log.shown[0].icon, MsgIcon::Error);
+    QCOMPARE(log.shown[1].text, std::string("event failed"));
+}
+
+void FrmZelTest::sessionOnlyNoticeShownOnce() {
+    // Run by ctest a second time without a reachable Secret Service.
+    if (qEnvironmentVariable("ZEL_TEST_NO_SECRET_SERVICE") != QStringLiteral("1"))
+        QSKIP("needs a session without a Secret Service");
+    QTemporaryDir dir;
+    WriteIni(dir, {"DBHost=" + Folder(dir) + "no.sock", "DBName=zel", "DBUser=nobody"});
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    zel::ReadDbPassword(w.Settings, w.Credentials);
+    w.Credentials.Store("DBPasswd", "secret");
+    size_t notices = 0;
+    for (const MessageRequest& r : log.shown) {
+        QVERIFY(r.text.find("secret") == std::string::npos);
+        if (r.text.rfind(zel::ui::kSessionOnlyNotice, 0) == 0) ++notices;
+    }
+    QCOMPARE(notices, size_t{1});
+    QCOMPARE(w.Credentials.Lookup("DBPasswd"), std::string("secret"));
+}
+
+void FrmZelTest::inputDialogGivesItsText() {
+    QTemporaryDir dir;
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmInput& input = *program->FrmInput;
+    QCOMPARE(input.size(), QSize(165, 21));
+    QCOMPARE(input.Edit1->width(), 137);
+    QCOMPARE(input.Button1->text(), QStringLiteral("&OK"));
+    input.SetCaption("\x96\xBC\x91O");  // 名前
+    input.SetText("abc");
+    QTimer::singleShot(0, &input, [&] {
+        input.Edit1->setText(QStringLiteral("日本"));
+        QTest::keyClick(input.Edit1, Qt::Key_Return);
+    });
+    QCOMPARE(input.ShowModal(), int(QDialog::Accepted));
+    QCOMPARE(input.Text(), std::string("\x93\xFA\x96{"));
+    QCOMPARE(input.windowTitle(), QStringLiteral("名前"));
+    QTimer::singleShot(0, &input, [&] { input.close(); });
+    QCOMPARE(input.ShowModal(), int(QDialog::Rejected));
+}
+
+int main(int argc, char** argv) {
+    zel::ui::ZelApplication app(argc, argv);
+    zel::ui::InstallFontSubstitutions();
+    FrmZelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "frmzel_test.moc"
