@@ -20,12 +20,43 @@ constexpr unsigned Plane2Row(unsigned j1) {
   return 0;
 }
 
-inline SjisCode JisArithmetic(unsigned j1, unsigned j2) {
+constexpr SjisCode JisArithmetic(unsigned j1, unsigned j2) {
   unsigned s2 = (j1 & 1) ? j2 + 0x1F : j2 + 0x7D;
   if (s2 >= 0x7F) ++s2;
   unsigned s1 = (j1 - 0x21) / 2 + 0x81;
   if (s1 > 0x9F) s1 += 0x40;
   return static_cast<SjisCode>(s1 << 8 | s2);
+}
+
+// The same arithmetic as tables, for the runs of pairs: the lead byte of each JIS row byte
+// (0 outside 0x21-0x7E) and the trail byte of each cell byte, for odd and even rows.
+struct PairTables {
+  unsigned char lead[256] = {};
+  unsigned char trail[2][256] = {};
+  constexpr PairTables() {
+    for (unsigned j = 0x21; j <= 0x7E; ++j) {
+      lead[j] = static_cast<unsigned char>(JisArithmetic(j, 0x21) >> 8);
+      trail[1][j] = static_cast<unsigned char>(JisArithmetic(0x21, j));
+      trail[0][j] = static_cast<unsigned char>(JisArithmetic(0x22, j));
+    }
+  }
+};
+constexpr PairTables kPair;
+
+// Plane-1 pairs (JIS X 0208 and JIS X 0213 plane 1) from p while both bytes are 0x21-0x7E.
+// Returns the position after the last pair taken, or nullptr when the sink refused one.
+template <class Sink>
+inline const unsigned char* Plane1Pairs(Sink& sink, const unsigned char* p,
+                                        const unsigned char* end, unsigned char mask) {
+  while (end - p >= 2) {
+    unsigned j1 = p[0] & mask, j2 = p[1] & mask;
+    unsigned lead = kPair.lead[j1], trail = kPair.trail[j1 & 1][j2];
+    if (lead == 0 || trail == 0 || (mask == 0x7F && p[0] < 0xA1)) break;
+    if (!sink.Put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)))
+      return nullptr;
+    p += 2;
+  }
+  return p;
 }
 
 // The ISO-2022-JP modes.
@@ -86,6 +117,14 @@ bool RunIso2022(Sink& sink, std::string_view source) {
       continue;
     }
     // A two-byte set. Runs of pairs are the common case.
+    if (mode == Mode::kJisx0208 || mode == Mode::kPlane1) {
+      const unsigned char* q = Plane1Pairs(sink, p, end, 0xFF);
+      if (q == nullptr) return false;
+      if (q != p) {
+        p = q;
+        continue;
+      }
+    }
     if (left < 2) {
       return sink.Put1('?');
     }
@@ -114,6 +153,12 @@ bool RunEuc(Sink& sink, std::string_view source) {
     }
     std::size_t left = static_cast<std::size_t>(end - p);
     if (b >= 0xA1) {
+      const unsigned char* q = Plane1Pairs(sink, p, end, 0x7F);
+      if (q == nullptr) return false;
+      if (q != p) {
+        p = q;
+        continue;
+      }
       if (left < 2) {
         return sink.Put1('?');
       }

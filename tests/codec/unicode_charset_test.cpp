@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Detect, testing::Values(
     DetectRow{"Jisx0212EscapeNotCounted", "1B 24 28 44 22 2F 1B 28 42", CS_UTF7},  // ESC $ ( D
     DetectRow{"TieSjisEuc", "82 A0 61 62 A4 A2 63 64", CS_UNDECIDED},          // あ ab あ(EUC) cd
     DetectRow{"Utf8BeforeSjis", "E3 81 82 41", CS_UTF8},                       // あ A: E3 81 is also Shift_JIS
+    DetectRow{"SjisPairsNearTheEnd", "8D ED 94 DE 11 94", CS_SJIS},            // found by fuzzing
     DetectRow{"LongAsciiThenSjis",
               "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
               "41 41 41 41 41 41 41 41 41 41 41 0D 0A 82 A0 41", CS_SJIS},
