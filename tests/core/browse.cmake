@@ -6,4 +6,6 @@ gtest_discover_tests(browse_text_test)
 
 add_executable(browse_db_test browse_db_test.cpp)
 target_link_libraries(browse_db_test PRIVATE store_test_fixture GTest::gtest_main)
+target_compile_definitions(browse_db_test PRIVATE
+  ZEL_SAMPLE_SQL="${PROJECT_SOURCE_DIR}/src/core/browse/sample.sql")
 gtest_discover_tests(browse_db_test)

@@ -280,4 +280,20 @@ TEST_F(BrowseDb, ShowMailByIdMarksReadAndLeavesList) {
     EXPECT_EQ(model.StateName(0), Sjis(u"未読"));
 }
 
+// --- the sample store ---
+
+TEST_F(BrowseDb, SampleStoreLoadsAndLists) {
+    const auto errors = zel::RunInitScript(
+        dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    zel::FolderTree tree = zel::LoadFolderTree(dm);
+    ASSERT_GE(tree.Find(5), 0);
+    EXPECT_EQ(tree.nodes[tree.Find(5)].name, Sjis(u"仕事"));
+    EXPECT_EQ(tree.nodes[tree.Find(6)].parent, tree.Find(1));
+    ListFolder(7);  // 未読: every unread message, whatever its folder
+    EXPECT_EQ(Ids(model), (std::vector<long long>{4, 2, 1}));
+    EXPECT_EQ(zel::FetchBody(dm, 1).find(R"(\r)"), std::string::npos);
+    EXPECT_NE(zel::FetchBody(dm, 1).find("\r\n"), std::string::npos);
+}
+
 }  // namespace
