@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (Jconvert::jis2sjis(Jconvert::sjis2jis83(sjis)) != sjis) std::abort();
     if (Jconvert::euc2sjis(Jconvert::sjis2euc(sjis)) != sjis) std::abort();
-    if (Jconvert::jis2euc(Jconvert::euc2jis83(Jconvert::sjis2euc(sjis))) != Jconvert::sjis2euc(sjis))
+    if (Jconvert::jis2euc(Jconvert::euc2jis83(Jconvert::sjis2euc(sjis))) !=
+        Jconvert::sjis2euc(sjis))
         std::abort();
     return 0;
 }

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Jconvert::StrictConvertReturnCode(text, source, target);
     }
     // LF to CR LF and back is lossless.
-    const std::string crlf = Jconvert::StrictConvertReturnCode(text, Jconvert::RET_LF,
-                                                               Jconvert::RET_CRLF);
+    const std::string crlf =
+        Jconvert::StrictConvertReturnCode(text, Jconvert::RET_LF, Jconvert::RET_CRLF);
     if (text.find('\r') == std::string_view::npos &&
         Jconvert::StrictConvertReturnCode(crlf, Jconvert::RET_CRLF, Jconvert::RET_LF) != text)
         std::abort();

@@ -102,8 +102,8 @@ std::string DecodeBase64(std::string_view text) {
         }
         // A final group cut short: the missing places count as "=".
         if (left >= 2) {
-            const unsigned w = (Val(s[i]) << 18) | (Val(s[i + 1]) << 12) |
-                               (left == 3 ? Val(s[i + 2]) << 6 : 0);
+            const unsigned w =
+                (Val(s[i]) << 18) | (Val(s[i + 1]) << 12) | (left == 3 ? Val(s[i + 2]) << 6 : 0);
             if (left == 2 || s[i + 2] == '=')
                 out.Put(w >> 16);
             else

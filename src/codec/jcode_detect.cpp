@@ -75,7 +75,7 @@ int InCodeCheck(std::string_view text) {
                 continue;
             }
             if (In(t, 0xA1, 0xDF)) result = CODE_EUC_OR_SJIS;
-            i += 2;  // t is 0xA1-0xDF or 0xFF
+            i += 2;              // t is 0xA1-0xDF or 0xFF
         } else if (b <= 0xEF) {  // 0xE0-0xEF
             if (In(t, 0x40, 0x7E) || In(t, 0x80, 0xA0)) return CODE_SJIS;
             if (t == 0xFD || t == 0xFE) return CODE_EUC;

@@ -9,10 +9,14 @@ namespace {
 
 std::string_view Sequence(int kind) {
     switch (kind) {
-        case RET_CRLF: return "\r\n";
-        case RET_CR: return "\r";
-        case RET_LF: return "\n";
-        default: return {};
+        case RET_CRLF:
+            return "\r\n";
+        case RET_CR:
+            return "\r";
+        case RET_LF:
+            return "\n";
+        default:
+            return {};
     }
 }
 

@@ -9,7 +9,7 @@
 namespace codec {
 
 class OutBuffer {
-public:
+  public:
     explicit OutBuffer(std::size_t expected) {
         s_.resize(expected < 64 ? 64 : expected);
         p_ = s_.data();
@@ -50,7 +50,7 @@ public:
         return std::move(s_);
     }
 
-private:
+  private:
     std::string s_;
     char* p_;
     char* end_;

@@ -43,12 +43,13 @@ std::string Mismatch(const std::string& a, const std::string& b) {
     std::size_t p = 0;
     while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
     const std::size_t from = p > 8 ? p - 8 : 0;
-    return "at byte " + std::to_string(p) + ": iconv \"" + testing::PrintToString(a.substr(from, 16)) +
-           "\" jconvert \"" + testing::PrintToString(b.substr(from, 16)) + "\"";
+    return "at byte " + std::to_string(p) + ": iconv \"" +
+           testing::PrintToString(a.substr(from, 16)) + "\" jconvert \"" +
+           testing::PrintToString(b.substr(from, 16)) + "\"";
 }
 
 class IconvDifferential : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // The EUC-JP form of every cell iconv knows as a JIS X 0208 character, with ASCII
         // between characters and a line break every 40 characters.

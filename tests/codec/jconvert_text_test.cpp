@@ -37,7 +37,6 @@ struct DetectCase {
 };
 void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
-
 class InCodeCheckTest : public testing::TestWithParam<DetectCase> {};
 
 TEST_P(InCodeCheckTest, Detects) { EXPECT_EQ(InCodeCheck(GetParam().text), GetParam().code); }
@@ -49,26 +48,26 @@ const DetectCase kDetectCases[] = {
     {"NonTextLastByteNotSeen", "ab\x05", CODE_ASCII},
     {"LeadByteLastNotSeen", "a\x82", CODE_ASCII},
     {"NulFirst", std::string("\0abc", 4), CODE_NONTEXT},
-    {"FfFirst", "\xFF" "abc", CODE_NONTEXT},
+    {"FfFirst", "\xFF\x61\x62\x63", CODE_NONTEXT},
     {"JisEscape", "a\x1B$Bb", CODE_JIS},
     {"OldJisEscape", "a\x1B$@b", CODE_JIS_OLD},
     {"AsciiEscapeOnly", "a\x1B(Bb", CODE_ASCII},
     {"EscapeCutOff", "a\x1B$", CODE_ASCII},
-    {"SjisA", "\x82\xA0", CODE_SJIS},                      // あ
+    {"SjisA", "\x82\xA0", CODE_SJIS},                          // あ
     {"EucAiAmbiguous", "\xA4\xA2\xA4\xA4", CODE_EUC_OR_SJIS},  // あい
-    {"EucJi", "\xBB\xFA", CODE_EUC},                       // 字
-    {"HalfKanaAmbiguous", "\xB6\xDE", CODE_EUC_OR_SJIS},   // ｶﾞ
-    {"FirstDecisiveWins", "\x82\xA0\x1B$B", CODE_SJIS},    // あ then ESC $ B
-    {"SjisAfterAmbiguous", "\xA4\xA2\x88\x9F", CODE_SJIS},  // ambiguous pair, then 亜
-    {"Ss2SjisTrail", "\x8E\x41", CODE_SJIS},               // Shift_JIS 0x8E41
-    {"Ss2KanaThenEuc", "\x8E\xB6\xF0" "a", CODE_EUC},
+    {"EucJi", "\xBB\xFA", CODE_EUC},                           // 字
+    {"HalfKanaAmbiguous", "\xB6\xDE", CODE_EUC_OR_SJIS},       // ｶﾞ
+    {"FirstDecisiveWins", "\x82\xA0\x1B$B", CODE_SJIS},        // あ then ESC $ B
+    {"SjisAfterAmbiguous", "\xA4\xA2\x88\x9F", CODE_SJIS},     // ambiguous pair, then 亜
+    {"Ss2SjisTrail", "\x8E\x41", CODE_SJIS},                   // Shift_JIS 0x8E41
+    {"Ss2KanaThenEuc", "\x8E\xB6\xF0\x61", CODE_EUC},
     {"E0PairSjis", "\xE0\x40", CODE_SJIS},
     {"E0PairEuc", "\xE0\xFD", CODE_EUC},
     {"E0PairAmbiguous", "\xE0\xA1", CODE_EUC_OR_SJIS},
     {"F0Euc", "\xF0\xA1", CODE_EUC},
-    {"Bytes80A0Neutral", "\x80\xA0" "a", CODE_ASCII},
+    {"Bytes80A0Neutral", "\x80\xA0\x61", CODE_ASCII},
     // 0xA1-0xDF then 0xE0-0xEF: look ahead until a byte below 0x40 or a decisive byte.
-    {"LookAheadFindsSjis", "\xB0\xEC\x82\xA0", CODE_SJIS},   // 一 (EUC) then 0x82
+    {"LookAheadFindsSjis", "\xB0\xEC\x82\xA0", CODE_SJIS},  // 一 (EUC) then 0x82
     {"LookAheadFindsEuc", "\xB0\xEC\xA4\xA2\xFE\xA1", CODE_EUC},
     {"LookAheadStopByteSkipped", "\xB0\xEC\x1B$Bx", CODE_EUC_OR_SJIS},  // the ESC is passed over
 };
@@ -83,7 +82,8 @@ TEST(InCodeCheck, NulFoundBeyondTheNonTextScanByTheDecisionScan) {
 }
 
 TEST(InCodeCheck, NonTextScanLengthIsTheCallersVariable) {
-    const std::string text("\x82\xA0\x00" "a", 4);  // あ NUL a
+    // あ NUL a
+    const std::string text("\x82\xA0\x00\x61", 4);
     EXPECT_EQ(InCodeCheck(text), CODE_NONTEXT);
     const int saved = STRICT_CHECK_LEN;
     STRICT_CHECK_LEN = 0;
@@ -110,7 +110,6 @@ struct ConvertCase {
 };
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ConvertJCodeTest : public testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertJCodeTest, Converts) {
@@ -122,7 +121,7 @@ TEST_P(ConvertJCodeTest, Converts) {
 
 const ConvertCase kConvertCases[] = {
     // 漢字abc
-    {"SjisToJis", "\x8A\xBF\x8E\x9A" "abc", -1, CODE_JIS, "\x1B$B4A;z\x1B(J" "abc"},
+    {"SjisToJis", "\x8A\xBF\x8E\x9A\x61\x62\x63", -1, CODE_JIS, "\x1B$B4A;z\x1B(Jabc"},
     // a漢: the text ends in single-byte mode
     {"SjisToJisEndsInRoman", "a\x8A\xBF", -1, CODE_JIS, "a\x1B$B4A\x1B(J"},
     // 漢 CR LF 字: every line ends in single-byte mode
@@ -130,19 +129,19 @@ const ConvertCase kConvertCases[] = {
      "\x1B$B4A\x1B(J\r\n\x1B$B;z\x1B(J"},
     // あｱ: kana become full-width inside the same double-byte run
     {"SjisToJisKanaInRun", "\x82\xA0\xB1", -1, CODE_JIS, "\x1B$B$\"%\"\x1B(J"},
-    {"SjisToEuc", "\x82\xA0\xB1" "a", -1, CODE_EUC, "\xA4\xA2\x8E\xB1" "a"},  // あｱa
-    {"EucToSjis", "\xBB\xFA\x8E\xB1", -1, CODE_SJIS, "\x8E\x9A\xB1"},           // 字ｱ
-    {"EucToJis", "\xBB\xFA" "a", -1, CODE_JIS, "\x1B$B;z\x1B(J" "a"},
+    {"SjisToEuc", "\x82\xA0\xB1\x61", -1, CODE_EUC, "\xA4\xA2\x8E\xB1\x61"},  // あｱa
+    {"EucToSjis", "\xBB\xFA\x8E\xB1", -1, CODE_SJIS, "\x8E\x9A\xB1"},         // 字ｱ
+    {"EucToJis", "\xBB\xFA\x61", -1, CODE_JIS, "\x1B$B;z\x1B(Ja"},
     {"EucKanaToJis", "\xBB\xFA\x8E\xB6\x8E\xDE", -1, CODE_JIS, "\x1B$B;z%,\x1B(J"},  // 字ｶﾞ
     {"JisToSjis", "\x1B$B;z\x1B(B", -1, CODE_SJIS, "\x8E\x9A"},
-    {"JisToEuc", "\x1B$B;z\x1B(B" "a", -1, CODE_EUC, "\xBB\xFA" "a"},
+    {"JisToEuc", "\x1B$B;z\x1B(Ba", -1, CODE_EUC, "\xBB\xFA\x61"},
     {"OldJisToJisUnchanged", "\x1B$@;z\x1B(J", -1, CODE_JIS, "\x1B$@;z\x1B(J"},
     {"OldJisToSjis", "\x1B$@;z\x1B(J", -1, CODE_SJIS, "\x8E\x9A"},
     {"SameCodeUnchanged", "\x82\xA0", -1, CODE_SJIS, "\x82\xA0"},
     {"UndecidableUnchanged", "\xB6\xDE", -1, CODE_JIS, "\xB6\xDE"},  // ｶﾞ
     {"AsciiUnchanged", "abc\r\n", -1, CODE_JIS, "abc\r\n"},
-    {"NonTextUnchanged", std::string("\0\x82\xA0" "a", 4), -1, CODE_JIS,
-     std::string("\0\x82\xA0" "a", 4)},
+    {"NonTextUnchanged", std::string("\0\x82\xA0\x61", 4), -1, CODE_JIS,
+     std::string("\0\x82\xA0\x61", 4)},
     {"TargetOldJisUnchanged", "\x82\xA0", -1, CODE_JIS_OLD, "\x82\xA0"},
     {"TargetOutOfRangeUnchanged", "\x82\xA0", -1, 9, "\x82\xA0"},
     {"StrictSourceUndecidedUnchanged", "\x82\xA0", CODE_EUC_OR_SJIS, CODE_JIS, "\x82\xA0"},
@@ -174,7 +173,6 @@ struct JisReadCase {
     std::string euc;
 };
 void PrintTo(const JisReadCase& c, std::ostream* os) { *os << c.name; }
-
 
 class JisReadTest : public testing::TestWithParam<JisReadCase> {};
 
@@ -245,15 +243,21 @@ TEST(RoundTrip, WholeTextEqualsLineByLine) {
         const int len = rng() % 80;
         for (int k = 0; k < len; ++k) {
             switch (rng() % 4) {
-                case 0: line += static_cast<char>('a' + rng() % 26); break;
+                case 0:
+                    line += static_cast<char>('a' + rng() % 26);
+                    break;
                 case 1: {
                     auto [s1, s2] = ToSjis(0x30 + rng() % 0x44, 0x21 + rng() % 94);
                     line += static_cast<char>(s1);
                     line += static_cast<char>(s2);
                     break;
                 }
-                case 2: line += static_cast<char>(0xA1 + rng() % 63); break;
-                default: line += (rng() % 2) ? "\xB6\xDE" : "\xCA\xDF"; break;
+                case 2:
+                    line += static_cast<char>(0xA1 + rng() % 63);
+                    break;
+                default:
+                    line += (rng() % 2) ? "\xB6\xDE" : "\xCA\xDF";
+                    break;
             }
         }
         lines.push_back(line + "\r\n");
@@ -281,14 +285,13 @@ struct ReturnCheckCase {
 };
 void PrintTo(const ReturnCheckCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ReturnCodeCheckTest : public testing::TestWithParam<ReturnCheckCase> {};
 
 TEST_P(ReturnCodeCheckTest, Finds) { EXPECT_EQ(ReturnCodeCheck(GetParam().text), GetParam().kind); }
 
 const ReturnCheckCase kReturnCheckCases[] = {
-    {"None", "abc", RET_NONE},    {"CrAlone", "\r", RET_CR},     {"CrLf", "\r\nb", RET_CRLF},
-    {"LfFirst", "\n\r", RET_LF},  {"CrThenB", "a\rb", RET_CR},
+    {"None", "abc", RET_NONE},   {"CrAlone", "\r", RET_CR},   {"CrLf", "\r\nb", RET_CRLF},
+    {"LfFirst", "\n\r", RET_LF}, {"CrThenB", "a\rb", RET_CR},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ReturnCodeCheckTest, testing::ValuesIn(kReturnCheckCases),
@@ -301,7 +304,6 @@ struct ReturnConvertCase {
     std::string expected;
 };
 void PrintTo(const ReturnConvertCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ConvertReturnCodeTest : public testing::TestWithParam<ReturnConvertCase> {};
 

@@ -37,8 +37,7 @@ TEST_P(EncodeBase64Test, Encodes) { EXPECT_EQ(EncodeBase64(GetParam().in), GetPa
 INSTANTIATE_TEST_SUITE_P(Table, EncodeBase64Test,
                          testing::Values(CodecCase{"Three", "abc", "YWJj"},
                                          CodecCase{"One", "a", "YQ=="},
-                                         CodecCase{"Two", "ab", "YWI="},
-                                         CodecCase{"Empty", "", ""},
+                                         CodecCase{"Two", "ab", "YWI="}, CodecCase{"Empty", "", ""},
                                          CodecCase{"HighBytes", "\xFF\xFE\xFD", "//79"}),
                          RowName);
 
@@ -52,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CodecCase{"UnpaddedOneByte", "YQ", "a"},
                     CodecCase{"SingleCharacterNothing", "YWJjY", "abc"},
                     CodecCase{"PadInFourthPlace", "YWI=", "ab"},
-                    CodecCase{"OnlyLineBreaks", "\r\n\n", ""},
-                    CodecCase{"Empty", "", ""}),
+                    CodecCase{"OnlyLineBreaks", "\r\n\n", ""}, CodecCase{"Empty", "", ""}),
     RowName);
 
 TEST(EncodeBase64R, BreaksAfterEvery76Characters) {
@@ -136,16 +134,16 @@ TEST(Base64DecodeBuffer, PaddedGroupStillWritesThreeBytes) {
 
 class EncodeUUTest : public testing::TestWithParam<CodecCase> {};
 TEST_P(EncodeUUTest, Encodes) { EXPECT_EQ(EncodeUU(GetParam().in, "\r\n"), GetParam().out); }
-INSTANTIATE_TEST_SUITE_P(
-    Table, EncodeUUTest,
-    testing::Values(CodecCase{"Cat", "cat", "#8V%T\r\n`\r\n"},
-                    CodecCase{"OneByte", "a", "!80``\r\n`\r\n"},
-                    CodecCase{"TwoBytes", "ab", "\"86(`\r\n`\r\n"},
-                    CodecCase{"ZeroBytesAreGraves", std::string(3, '\0'), "#````\r\n`\r\n"},
-                    CodecCase{"Empty", "", "\r\n`\r\n"},
-                    CodecCase{"FullLine", std::string(45, '\0'),
-                              "M" + std::string(60, '`') + "\r\n\r\n`\r\n"}),
-    RowName);
+INSTANTIATE_TEST_SUITE_P(Table, EncodeUUTest,
+                         testing::Values(CodecCase{"Cat", "cat", "#8V%T\r\n`\r\n"},
+                                         CodecCase{"OneByte", "a", "!80``\r\n`\r\n"},
+                                         CodecCase{"TwoBytes", "ab", "\"86(`\r\n`\r\n"},
+                                         CodecCase{"ZeroBytesAreGraves", std::string(3, '\0'),
+                                                   "#````\r\n`\r\n"},
+                                         CodecCase{"Empty", "", "\r\n`\r\n"},
+                                         CodecCase{"FullLine", std::string(45, '\0'),
+                                                   "M" + std::string(60, '`') + "\r\n\r\n`\r\n"}),
+                         RowName);
 
 TEST(EncodeUU, LongDataInLinesOf45Bytes) {
     const std::string out = EncodeUU(std::string(46, 'x'), "\n");
@@ -161,15 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DecodeUUTest,
     testing::Values(CodecCase{"Cat", "#8V%T\r\n`\r\n", "cat"},
                     CodecCase{"SpaceCountsZero", "#    \n", std::string(3, '\0')},
-                    CodecCase{"GroupCutOffByEnd", "#8V%", "ca"},
-                    CodecCase{"LengthOnly", "#", ""},
+                    CodecCase{"GroupCutOffByEnd", "#8V%", "ca"}, CodecCase{"LengthOnly", "#", ""},
                     CodecCase{"Empty", "", ""}),
     RowName);
 
 // ---- BinHex ----------------------------------------------------------------------------
 
 class EncodeBinHexTest : public testing::TestWithParam<CodecCase> {};
-TEST_P(EncodeBinHexTest, Encodes) { EXPECT_EQ(EncodeBinHex(GetParam().in, "\r\n"), GetParam().out); }
+TEST_P(EncodeBinHexTest, Encodes) {
+    EXPECT_EQ(EncodeBinHex(GetParam().in, "\r\n"), GetParam().out);
+}
 INSTANTIATE_TEST_SUITE_P(Table, EncodeBinHexTest,
                          testing::Values(CodecCase{"Three", "abc", ":B@*M:"},
                                          CodecCase{"Two", "ab", ":B@):"},
@@ -189,17 +188,16 @@ TEST(EncodeBinHex, LinesOf64CharactersBreakInsideAGroup) {
 
 class DecodeBinHexTest : public testing::TestWithParam<CodecCase> {};
 TEST_P(DecodeBinHexTest, Decodes) { EXPECT_EQ(DecodeBinHex(GetParam().in), GetParam().out); }
-INSTANTIATE_TEST_SUITE_P(
-    Table, DecodeBinHexTest,
-    testing::Values(CodecCase{"StopsAtClosingColon", ":B@*M:B@*M", "abc"},
-                    CodecCase{"TwoBytes", ":B@):", "ab"},
-                    CodecCase{"OneByte", ":B3:", "a"},
-                    CodecCase{"BreakBeforeFourthCrLf", ":B@*\r\nM:", "abc"},
-                    CodecCase{"BreakBeforeFourthLfLf", ":B@*\n\nM:", "abc"},
-                    CodecCase{"NoClosingColon", ":B@*", "ab"},
-                    CodecCase{"OnlyColon", ":", ""},
-                    CodecCase{"Empty", "", ""}),
-    RowName);
+INSTANTIATE_TEST_SUITE_P(Table, DecodeBinHexTest,
+                         testing::Values(CodecCase{"StopsAtClosingColon", ":B@*M:B@*M", "abc"},
+                                         CodecCase{"TwoBytes", ":B@):", "ab"},
+                                         CodecCase{"OneByte", ":B3:", "a"},
+                                         CodecCase{"BreakBeforeFourthCrLf", ":B@*\r\nM:", "abc"},
+                                         CodecCase{"BreakBeforeFourthLfLf", ":B@*\n\nM:", "abc"},
+                                         CodecCase{"NoClosingColon", ":B@*", "ab"},
+                                         CodecCase{"OnlyColon", ":", ""},
+                                         CodecCase{"Empty", "", ""}),
+                         RowName);
 
 // ---- Encoded words ----------------------------------------------------------------------
 
@@ -209,17 +207,17 @@ TEST_P(CreateHeaderStringTest, Encodes) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateHeaderStringTest,
-    testing::Values(
-        CodecCase{"AsciiUnchanged", "Re: hello", "Re: hello"},
-        // 件名 test: ESC $ B 7oL> ESC ( J
-        CodecCase{"KanjiThenAscii", "\x8C\x8F\x96\xBC test",
-                  "=?ISO-2022-JP?B?GyRCN29MPhsoSg==?= test"},
-        // 件 名: two words, the space between them unchanged
-        CodecCase{"TwoRuns", "\x8C\x8F \x96\xBC",
-                  "=?ISO-2022-JP?B?GyRCN28bKEo=?= =?ISO-2022-JP?B?GyRCTD4bKEo=?="},
-        // ｱ件: the half-width katakana is copied as a plain byte
-        CodecCase{"HalfWidthKanaPlain", "\xB1\x8C\x8F", "\xB1=?ISO-2022-JP?B?GyRCN28bKEo=?="},
-        CodecCase{"Empty", "", ""}),
+    testing::Values(CodecCase{"AsciiUnchanged", "Re: hello", "Re: hello"},
+                    // 件名 test: ESC $ B 7oL> ESC ( J
+                    CodecCase{"KanjiThenAscii", "\x8C\x8F\x96\xBC test",
+                              "=?ISO-2022-JP?B?GyRCN29MPhsoSg==?= test"},
+                    // 件 名: two words, the space between them unchanged
+                    CodecCase{"TwoRuns", "\x8C\x8F \x96\xBC",
+                              "=?ISO-2022-JP?B?GyRCN28bKEo=?= =?ISO-2022-JP?B?GyRCTD4bKEo=?="},
+                    // ｱ件: the half-width katakana is copied as a plain byte
+                    CodecCase{"HalfWidthKanaPlain", "\xB1\x8C\x8F",
+                              "\xB1=?ISO-2022-JP?B?GyRCN28bKEo=?="},
+                    CodecCase{"Empty", "", ""}),
     RowName);
 
 class DecodeHeaderStringTest : public testing::TestWithParam<CodecCase> {};
@@ -234,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"EndsWithAsciiEscapeKept", "=?ISO-2022-JP?B?GyRCN28bKEI=?=", "\x1B$B7o\x1B(B"},
         CodecCase{"ShortTextGetsRomanEscape", "a=?ISO-2022-JP?B?YQ==?=b", "aa\x1B(Jb"},
         CodecCase{"NoSuffixRemovesPrefixOnly", "x =?ISO-2022-JP?B?GyRC", "x GyRC"},
-        CodecCase{"SpaceBetweenWordsKept", "=?ISO-2022-JP?B?YWJj?= =?ISO-2022-JP?B?YWJj?=",
-                  "abc\x1B(J abc\x1B(J"},
+        CodecCase{"SpaceBetweenWordsKept",
+                  "=?ISO-2022-JP?B?YWJj?= =?ISO-2022-JP?B?YWJj?=", "abc\x1B(J abc\x1B(J"},
         CodecCase{"OtherCharsetUntouched", "=?UTF-8?B?YWJj?=", "=?UTF-8?B?YWJj?="},
         CodecCase{"Plain", "hello", "hello"}),
     RowName);
