@@ -18,8 +18,8 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 
 inline bool IsBase64(unsigned b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-         b == '+' || b == '/';
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
+           b == '/';
 }
 
 inline bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -27,257 +27,278 @@ inline bool IsSjisTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0
 
 // The "odd high byte" flag of position i holding b, for positions that are examined.
 inline bool OddHigh(std::size_t i, unsigned b, std::size_t last) {
-  return (i & 1) != 0 && b >= 0xA0 && b <= 0xF7 && i <= last;
+    return (i & 1) != 0 && b >= 0xA0 && b <= 0xF7 && i <= last;
 }
 
 // Number of leading bytes of [p, p + n) that are 0x01-0x7F and neither ESC nor (when
 // watch_plus) "+", in whole blocks of 16.
 inline std::size_t QuietBlocks(const unsigned char* p, std::size_t n, bool watch_plus) {
-  std::size_t k = 0;
+    std::size_t k = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i esc = _mm_set1_epi8(kEsc);
-  const __m128i plus = _mm_set1_epi8(watch_plus ? '+' : kEsc);
-  while (k + 16 <= n) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc)),
-                               _mm_cmpeq_epi8(v, plus));
-    if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(bad)) != 0) break;
-    k += 16;
-  }
-#else
-  while (k + 16 <= n) {
-    std::size_t j = 0;
-    for (; j < 16; ++j) {
-      unsigned b = p[k + j];
-      if (b == 0 || b >= 0x80 || b == kEsc || (watch_plus && b == '+')) break;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i esc = _mm_set1_epi8(kEsc);
+    const __m128i plus = _mm_set1_epi8(watch_plus ? '+' : kEsc);
+    while (k + 16 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc)),
+                                   _mm_cmpeq_epi8(v, plus));
+        if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(bad)) != 0) break;
+        k += 16;
     }
-    if (j != 16) break;
-    k += 16;
-  }
+#else
+    while (k + 16 <= n) {
+        std::size_t j = 0;
+        for (; j < 16; ++j) {
+            unsigned b = p[k + j];
+            if (b == 0 || b >= 0x80 || b == kEsc || (watch_plus && b == '+')) break;
+        }
+        if (j != 16) break;
+        k += 16;
+    }
 #endif
-  return k;
+    return k;
 }
 
 // Counters and flags of one detection run.
 struct Detector {
-  std::size_t utf16_breaks = 0, jis = 0, utf8 = 0, sjis = 0, euc = 0;
-  unsigned utf8_pending = 0;
-  bool sjis_pending = false, euc_pending = false;
-  bool nul_seen = false, high_seen = false, odd_high = false;
-  bool utf7_valid = true, in_utf7 = false;
+    std::size_t utf16_breaks = 0, jis = 0, utf8 = 0, sjis = 0, euc = 0;
+    unsigned utf8_pending = 0;
+    bool sjis_pending = false, euc_pending = false;
+    bool nul_seen = false, high_seen = false, odd_high = false;
+    bool utf7_valid = true, in_utf7 = false;
 
-  // One position; false when the text is found to be non-text at once.
-  inline bool Step(std::size_t i, unsigned b, unsigned b1, unsigned b2, unsigned b3) {
-    bool even = (i & 1) == 0;
-    if (even && b == 0 && b1 == 0) return false;
-    if (b == 0) nul_seen = true;
-    if (b > 0x80) high_seen = true;
-    if (even && (b == '\r' || b == '\n') && b1 == 0) {
-      ++utf16_breaks;
-    } else if (!even && b >= 0xA0 && b <= 0xF7) {
-      odd_high = true;
-    }
-    if (!nul_seen && !high_seen && utf7_valid) {
-      if (!in_utf7) {
-        in_utf7 = b == '+';
-      } else if (b == '-') {
-        in_utf7 = false;
-      } else if (!IsBase64(b)) {
-        utf7_valid = false;
-      }
-    }
-    if (nul_seen) return true;
-    if (b == kEsc && b1 == '$' &&
-        (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
-      ++jis;
-      return true;
-    }
-    if (utf8_pending == 0 && (b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-      ++utf8;
-      utf8_pending = 2;
-      return true;
-    }
-    if (utf8_pending != 0) {
-      --utf8_pending;
-      return true;
-    }
-    if (!sjis_pending && IsSjisLead(b) && IsSjisTrail(b1)) {
-      ++sjis;
-      sjis_pending = true;
-      return true;
-    }
-    if (sjis_pending) {
-      sjis_pending = false;
-      return true;
-    }
-    if (!euc_pending && b >= 0xA1 && b <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE) {
-      ++euc;
-      euc_pending = true;
-      return true;
-    }
-    euc_pending = false;
-    return true;
-  }
-
-  // The scan once an odd high byte has been seen (so the text cannot be UTF-16 and UTF-7 is
-  // no longer checked) and no NUL: only the three character counts change. Stops at a NUL
-  // or ESC byte (left for Step) or at end; returns the position reached.
-  // REQUIRES: odd_high, !nul_seen, and end + 3 <= the bytes available at p.
-  std::size_t Settled(const unsigned char* p, std::size_t i, std::size_t end) {
-    while (i < end) {
-      unsigned b = p[i];
-      if (b < 0x80) {
-        if (b == 0 || b == kEsc) return i;
-        if (utf8_pending == 0 && !sjis_pending && !euc_pending) {
-          std::size_t k = QuietBlocks(p + i, end - i, false);
-          if (k != 0) {
-            i += k;
-            continue;
-          }
+    // One position; false when the text is found to be non-text at once.
+    inline bool Step(std::size_t i, unsigned b, unsigned b1, unsigned b2, unsigned b3) {
+        bool even = (i & 1) == 0;
+        if (even && b == 0 && b1 == 0) return false;
+        if (b == 0) nul_seen = true;
+        if (b > 0x80) high_seen = true;
+        if (even && (b == '\r' || b == '\n') && b1 == 0) {
+            ++utf16_breaks;
+        } else if (!even && b >= 0xA0 && b <= 0xF7) {
+            odd_high = true;
         }
-        if (utf8_pending != 0) --utf8_pending;
-        else if (sjis_pending) sjis_pending = false;
-        else euc_pending = false;
-        ++i;
-        continue;
-      }
-      if (utf8_pending != 0) {
-        --utf8_pending;
-        ++i;
-        continue;
-      }
-      unsigned b1 = p[i + 1], b2 = p[i + 2];
-      if ((b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        ++utf8;  // the two continuation bytes are skipped whole
-        i += 3;
-        continue;
-      }
-      if (!sjis_pending && IsSjisLead(b) && IsSjisTrail(b1)) {
-        ++sjis;
-        if ((b1 & 0xC0) == 0xC0 && (b2 & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
-          sjis_pending = true;  // the trail byte starts a UTF-8 character
-          ++i;
-        } else {
-          i += 2;
+        if (!nul_seen && !high_seen && utf7_valid) {
+            if (!in_utf7) {
+                in_utf7 = b == '+';
+            } else if (b == '-') {
+                in_utf7 = false;
+            } else if (!IsBase64(b)) {
+                utf7_valid = false;
+            }
         }
-        continue;
-      }
-      if (sjis_pending) {
-        sjis_pending = false;
-      } else if (!euc_pending && b <= 0xFE && b >= 0xA1 && b1 >= 0xA1 && b1 <= 0xFE) {
-        ++euc;
-        euc_pending = true;
-      } else {
+        if (nul_seen) return true;
+        if (b == kEsc && b1 == '$' &&
+            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
+            ++jis;
+            return true;
+        }
+        if (utf8_pending == 0 && (b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            ++utf8;
+            utf8_pending = 2;
+            return true;
+        }
+        if (utf8_pending != 0) {
+            --utf8_pending;
+            return true;
+        }
+        if (!sjis_pending && IsSjisLead(b) && IsSjisTrail(b1)) {
+            ++sjis;
+            sjis_pending = true;
+            return true;
+        }
+        if (sjis_pending) {
+            sjis_pending = false;
+            return true;
+        }
+        if (!euc_pending && b >= 0xA1 && b <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE) {
+            ++euc;
+            euc_pending = true;
+            return true;
+        }
         euc_pending = false;
-      }
-      ++i;
+        return true;
     }
-    return i;
-  }
 
-  // True when a plain 7-bit byte (not NUL, not ESC, followed by a byte that is not NUL)
-  // changes nothing here: nothing pending and no UTF-7 section being checked.
-  bool Quiet() const {
-    return utf8_pending == 0 && !sjis_pending && !euc_pending && !nul_seen &&
-           (high_seen || !utf7_valid || !in_utf7);
-  }
-  // When UTF-7 sections are still checked, a "+" would open one.
-  bool WatchPlus() const { return !high_seen && utf7_valid; }
+    // The scan once an odd high byte has been seen (so the text cannot be UTF-16 and UTF-7 is
+    // no longer checked) and no NUL: only the three character counts change. Stops at a NUL
+    // or ESC byte (left for Step) or at end; returns the position reached.
+    // REQUIRES: odd_high, !nul_seen, and end + 3 <= the bytes available at p.
+    std::size_t Settled(const unsigned char* p, std::size_t i, std::size_t end) {
+        while (i < end) {
+            unsigned b = p[i];
+            if (b < 0x80) {
+                if (b == 0 || b == kEsc) return i;
+                if (utf8_pending == 0 && !sjis_pending && !euc_pending) {
+                    std::size_t k = QuietBlocks(p + i, end - i, false);
+                    if (k != 0) {
+                        i += k;
+                        continue;
+                    }
+                }
+                if (utf8_pending != 0)
+                    --utf8_pending;
+                else if (sjis_pending)
+                    sjis_pending = false;
+                else
+                    euc_pending = false;
+                ++i;
+                continue;
+            }
+            if (utf8_pending != 0) {
+                --utf8_pending;
+                ++i;
+                continue;
+            }
+            unsigned b1 = p[i + 1], b2 = p[i + 2];
+            if ((b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                ++utf8;  // the two continuation bytes are skipped whole
+                i += 3;
+                continue;
+            }
+            if (!sjis_pending && IsSjisLead(b) && IsSjisTrail(b1)) {
+                ++sjis;
+                if ((b1 & 0xC0) == 0xC0 && (b2 & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
+                    sjis_pending = true;  // the trail byte starts a UTF-8 character
+                    ++i;
+                } else {
+                    i += 2;
+                }
+                continue;
+            }
+            if (sjis_pending) {
+                sjis_pending = false;
+            } else if (!euc_pending && b <= 0xFE && b >= 0xA1 && b1 >= 0xA1 && b1 <= 0xFE) {
+                ++euc;
+                euc_pending = true;
+            } else {
+                euc_pending = false;
+            }
+            ++i;
+        }
+        return i;
+    }
 
-  Charset Decide() const {
-    if (utf16_breaks != 0 && !odd_high) return CS_UTF16;
-    if (nul_seen) return CS_NONTEXT;
-    if (jis != 0) return CS_JIS;
-    if (utf8 > sjis && utf8 > euc) return CS_UTF8;
-    if (sjis > utf8 && sjis > euc) return CS_SJIS;
-    if (euc > utf8 && euc > sjis) return CS_EUC;
-    if (utf8 == 0 && sjis == 0 && euc == 0) return utf7_valid ? CS_UTF7 : CS_ASCII;
-    return CS_UNDECIDED;
-  }
+    // True when a plain 7-bit byte (not NUL, not ESC, followed by a byte that is not NUL)
+    // changes nothing here: nothing pending and no UTF-7 section being checked.
+    bool Quiet() const {
+        return utf8_pending == 0 && !sjis_pending && !euc_pending && !nul_seen &&
+               (high_seen || !utf7_valid || !in_utf7);
+    }
+    // When UTF-7 sections are still checked, a "+" would open one.
+    bool WatchPlus() const { return !high_seen && utf7_valid; }
+
+    Charset Decide() const {
+        if (utf16_breaks != 0 && !odd_high) return CS_UTF16;
+        if (nul_seen) return CS_NONTEXT;
+        if (jis != 0) return CS_JIS;
+        if (utf8 > sjis && utf8 > euc) return CS_UTF8;
+        if (sjis > utf8 && sjis > euc) return CS_SJIS;
+        if (euc > utf8 && euc > sjis) return CS_EUC;
+        if (utf8 == 0 && sjis == 0 && euc == 0) return utf7_valid ? CS_UTF7 : CS_ASCII;
+        return CS_UNDECIDED;
+    }
 };
 
 }  // namespace
 
 Charset DetectCharset(std::string_view buffer, std::size_t length) {
-  if (length > buffer.size()) length = buffer.size();
-  if (length < 2) return CS_UNDECIDED;
-  const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
-  const std::size_t avail = buffer.size();
-  const std::size_t last = length - 2;  // the last position examined
-  Detector d;
-  std::size_t i = 0;
-  // Positions whose three look-ahead bytes lie inside the buffer.
-  const std::size_t inner_end = avail >= 3 ? std::min(last + 1, avail - 3) : 0;
-  while (i < inner_end) {
-    if (d.odd_high && !d.nul_seen) {
-      i = d.Settled(p, i, inner_end);
-      if (i >= inner_end) break;
-      // A NUL or ESC byte: the general step below.
-    } else if (d.Quiet()) {
-      // Skip whole blocks of plain bytes; the byte after a block must not be NUL (a CR or
-      // LF before a NUL counts as a UTF-16 line break).
-      std::size_t k = QuietBlocks(p + i, inner_end - i, d.WatchPlus());
-      if (k != 0) {
-        if (p[i + k] == 0) k -= 16;
-        i += k;
-        if (k != 0) continue;
-      }
+    if (length > buffer.size()) length = buffer.size();
+    if (length < 2) return CS_UNDECIDED;
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
+    const std::size_t avail = buffer.size();
+    const std::size_t last = length - 2;  // the last position examined
+    Detector d;
+    std::size_t i = 0;
+    // Positions whose three look-ahead bytes lie inside the buffer.
+    const std::size_t inner_end = avail >= 3 ? std::min(last + 1, avail - 3) : 0;
+    while (i < inner_end) {
+        if (d.odd_high && !d.nul_seen) {
+            i = d.Settled(p, i, inner_end);
+            if (i >= inner_end) break;
+            // A NUL or ESC byte: the general step below.
+        } else if (d.Quiet()) {
+            // Skip whole blocks of plain bytes; the byte after a block must not be NUL (a CR or
+            // LF before a NUL counts as a UTF-16 line break).
+            std::size_t k = QuietBlocks(p + i, inner_end - i, d.WatchPlus());
+            if (k != 0) {
+                if (p[i + k] == 0) k -= 16;
+                i += k;
+                if (k != 0) continue;
+            }
+        }
+        unsigned b = p[i], b1 = p[i + 1], b2 = p[i + 2], b3 = p[i + 3];
+        if (b >= 0x81 && !d.nul_seen && d.utf8_pending == 0) {
+            // Multi-byte characters taken whole. The bytes after a counted character skip every
+            // test but the UTF-16 ones, of which only "odd high byte" can apply to them.
+            if ((b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                d.high_seen = true;
+                ++d.utf8;
+                d.odd_high |=
+                    OddHigh(i, b, last) | OddHigh(i + 1, b1, last) | OddHigh(i + 2, b2, last);
+                i += 3;
+                continue;
+            }
+            // A Shift_JIS pair, unless its trail byte starts a UTF-8 character.
+            if (!d.sjis_pending && IsSjisLead(b) && IsSjisTrail(b1) &&
+                !((b1 & 0xC0) == 0xC0 && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80)) {
+                d.high_seen = true;
+                ++d.sjis;
+                d.odd_high |= OddHigh(i, b, last) | OddHigh(i + 1, b1, last);
+                i += 2;
+                continue;
+            }
+        }
+        if (!d.Step(i, b, b1, b2, b3)) return CS_NONTEXT;
+        ++i;
     }
-    unsigned b = p[i], b1 = p[i + 1], b2 = p[i + 2], b3 = p[i + 3];
-    if (b >= 0x81 && !d.nul_seen && d.utf8_pending == 0) {
-      // Multi-byte characters taken whole. The bytes after a counted character skip every
-      // test but the UTF-16 ones, of which only "odd high byte" can apply to them.
-      if ((b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        d.high_seen = true;
-        ++d.utf8;
-        d.odd_high |= OddHigh(i, b, last) | OddHigh(i + 1, b1, last) | OddHigh(i + 2, b2, last);
-        i += 3;
-        continue;
-      }
-      // A Shift_JIS pair, unless its trail byte starts a UTF-8 character.
-      if (!d.sjis_pending && IsSjisLead(b) && IsSjisTrail(b1) &&
-          !((b1 & 0xC0) == 0xC0 && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80)) {
-        d.high_seen = true;
-        ++d.sjis;
-        d.odd_high |= OddHigh(i, b, last) | OddHigh(i + 1, b1, last);
-        i += 2;
-        continue;
-      }
+    auto at = [&](std::size_t k) -> unsigned { return k < avail ? p[k] : 0; };
+    for (; i <= last; ++i) {
+        if (!d.Step(i, p[i], at(i + 1), at(i + 2), at(i + 3))) return CS_NONTEXT;
     }
-    if (!d.Step(i, b, b1, b2, b3)) return CS_NONTEXT;
-    ++i;
-  }
-  auto at = [&](std::size_t k) -> unsigned { return k < avail ? p[k] : 0; };
-  for (; i <= last; ++i) {
-    if (!d.Step(i, p[i], at(i + 1), at(i + 2), at(i + 3))) return CS_NONTEXT;
-  }
-  return d.Decide();
+    return d.Decide();
 }
 
 void ConvertTextToSjis(std::string& text) {
-  try {
-    // The last byte takes part in detection only as look-ahead.
-    Charset code = text.empty() ? CS_UNDECIDED : DetectCharset(text, text.size() - 1);
-    switch (code) {
-      case CS_JIS: text = detail::Iso2022ToSjisString(text); break;
-      case CS_EUC: text = detail::EucToSjisString(text); break;
-      case CS_UTF8: text = detail::Utf8ToSjisString(text); break;
-      case CS_UTF16: text = detail::Utf16leToSjisString(text); break;
-      default: text.resize(detail::UpToNul(text).size()); break;
+    try {
+        // The last byte takes part in detection only as look-ahead.
+        Charset code = text.empty() ? CS_UNDECIDED : DetectCharset(text, text.size() - 1);
+        switch (code) {
+            case CS_JIS:
+                text = detail::Iso2022ToSjisString(text);
+                break;
+            case CS_EUC:
+                text = detail::EucToSjisString(text);
+                break;
+            case CS_UTF8:
+                text = detail::Utf8ToSjisString(text);
+                break;
+            case CS_UTF16:
+                text = detail::Utf16leToSjisString(text);
+                break;
+            default:
+                text.resize(detail::UpToNul(text).size());
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        text = "Failed get text";
     }
-  } catch (const std::bad_alloc&) {
-    text = "Failed get text";
-  }
 }
 
 void ConvertBufferToSjis(std::string& buffer, Charset charset) {
-  switch (charset) {
-    case CS_JIS: buffer = detail::Iso2022ToSjisString(buffer); break;
-    case CS_EUC: buffer = detail::EucToSjisString(buffer); break;
-    case CS_UTF8: buffer = detail::Utf8ToSjisString(buffer); break;
-    default: break;
-  }
+    switch (charset) {
+        case CS_JIS:
+            buffer = detail::Iso2022ToSjisString(buffer);
+            break;
+        case CS_EUC:
+            buffer = detail::EucToSjisString(buffer);
+            break;
+        case CS_UTF8:
+            buffer = detail::Utf8ToSjisString(buffer);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace charset

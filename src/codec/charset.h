@@ -42,7 +42,7 @@ using SjisCode = std::uint16_t;
 // REQUIRES: length <= buffer.size().
 Charset DetectCharset(std::string_view buffer, std::size_t length);
 inline Charset DetectCharset(std::string_view buffer) {
-  return DetectCharset(buffer, buffer.size());
+    return DetectCharset(buffer, buffer.size());
 }
 
 // Detects the charset of text and converts text to Shift_JIS in place: ISO-2022-JP, EUC-JP,

@@ -21,9 +21,9 @@ namespace charset::tables {
 
 // The two-level look-up; 0 for unmapped code points and for everything beyond U+FFFF.
 inline std::uint16_t LookupUcs(std::uint32_t u) {
-  if (u > 0xFFFF) return 0;
-  const std::uint16_t* row = kUcsToSjis[u >> 8];
-  return row ? row[u & 0xFF] : 0;
+    if (u > 0xFFFF) return 0;
+    const std::uint16_t* row = kUcsToSjis[u >> 8];
+    return row ? row[u & 0xFF] : 0;
 }
 
 }  // namespace charset::tables

@@ -20,84 +20,93 @@
 namespace charset::detail {
 
 struct CountSink {
-  std::size_t len = 0;
-  bool Put1(unsigned char) { ++len; return true; }
-  bool Put2(unsigned char, unsigned char) { len += 2; return true; }
-  bool PutRun(const unsigned char*, std::size_t n) { len += n; return true; }
+    std::size_t len = 0;
+    bool Put1(unsigned char) {
+        ++len;
+        return true;
+    }
+    bool Put2(unsigned char, unsigned char) {
+        len += 2;
+        return true;
+    }
+    bool PutRun(const unsigned char*, std::size_t n) {
+        len += n;
+        return true;
+    }
 };
 
 struct BoundedSink {
-  char* out;
-  std::size_t size;
-  std::size_t len = 0;
-  bool Put1(unsigned char c) {
-    if (len + 1 >= size) return false;
-    out[len++] = static_cast<char>(c);
-    return true;
-  }
-  bool Put2(unsigned char lead, unsigned char trail) {
-    if (len + 2 >= size) return false;
-    out[len] = static_cast<char>(lead);
-    out[len + 1] = static_cast<char>(trail);
-    len += 2;
-    return true;
-  }
-  bool PutRun(const unsigned char* p, std::size_t n) {
-    std::size_t room = len + 1 < size ? size - 1 - len : 0;
-    std::size_t k = n < room ? n : room;
-    std::memcpy(out + len, p, k);
-    len += k;
-    return k == n;
-  }
+    char* out;
+    std::size_t size;
+    std::size_t len = 0;
+    bool Put1(unsigned char c) {
+        if (len + 1 >= size) return false;
+        out[len++] = static_cast<char>(c);
+        return true;
+    }
+    bool Put2(unsigned char lead, unsigned char trail) {
+        if (len + 2 >= size) return false;
+        out[len] = static_cast<char>(lead);
+        out[len + 1] = static_cast<char>(trail);
+        len += 2;
+        return true;
+    }
+    bool PutRun(const unsigned char* p, std::size_t n) {
+        std::size_t room = len + 1 < size ? size - 1 - len : 0;
+        std::size_t k = n < room ? n : room;
+        std::memcpy(out + len, p, k);
+        len += k;
+        return k == n;
+    }
 };
 
 struct UncheckedSink {
-  char* out;
-  std::size_t len = 0;
-  bool Put1(unsigned char c) {
-    out[len++] = static_cast<char>(c);
-    return true;
-  }
-  bool Put2(unsigned char lead, unsigned char trail) {
-    out[len] = static_cast<char>(lead);
-    out[len + 1] = static_cast<char>(trail);
-    len += 2;
-    return true;
-  }
-  bool PutRun(const unsigned char* p, std::size_t n) {
-    std::memcpy(out + len, p, n);
-    len += n;
-    return true;
-  }
+    char* out;
+    std::size_t len = 0;
+    bool Put1(unsigned char c) {
+        out[len++] = static_cast<char>(c);
+        return true;
+    }
+    bool Put2(unsigned char lead, unsigned char trail) {
+        out[len] = static_cast<char>(lead);
+        out[len + 1] = static_cast<char>(trail);
+        len += 2;
+        return true;
+    }
+    bool PutRun(const unsigned char* p, std::size_t n) {
+        std::memcpy(out + len, p, n);
+        len += n;
+        return true;
+    }
 };
 
 // PutSjisChar for a sink: two bytes from 0x100 on, one byte otherwise, 0 as "?".
 template <class Sink>
 inline bool PutCode(Sink& sink, SjisCode code) {
-  if (code >= 0x100) return sink.Put2(static_cast<unsigned char>(code >> 8),
-                                      static_cast<unsigned char>(code));
-  return sink.Put1(code ? static_cast<unsigned char>(code) : '?');
+    if (code >= 0x100)
+        return sink.Put2(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+    return sink.Put1(code ? static_cast<unsigned char>(code) : '?');
 }
 
 // Runs a sink-templated converter under the public (output, source, size) convention.
 template <class Run>
 inline std::ptrdiff_t WithOutputConvention(char* output, std::size_t size, Run run) {
-  if (output == nullptr) {
-    CountSink sink;
-    run(sink);
-    return static_cast<std::ptrdiff_t>(sink.len);
-  }
-  if (size == 0) return -1;
-  BoundedSink sink{output, size};
-  bool complete = run(sink);
-  output[sink.len] = '\0';
-  return complete ? static_cast<std::ptrdiff_t>(sink.len) : -1;
+    if (output == nullptr) {
+        CountSink sink;
+        run(sink);
+        return static_cast<std::ptrdiff_t>(sink.len);
+    }
+    if (size == 0) return -1;
+    BoundedSink sink{output, size};
+    bool complete = run(sink);
+    output[sink.len] = '\0';
+    return complete ? static_cast<std::ptrdiff_t>(sink.len) : -1;
 }
 
 // The source up to its first NUL byte.
 inline std::string_view UpToNul(std::string_view s) {
-  std::size_t nul = s.find('\0');
-  return nul == std::string_view::npos ? s : s.substr(0, nul);
+    std::size_t nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
 }
 
 // Length of the run of bytes 0x01-0x7F other than stop at the start of [p, end).

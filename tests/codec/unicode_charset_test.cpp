@@ -14,121 +14,130 @@ using namespace charset;
 
 // "82 A0 41" -> the bytes 0x82 0xA0 0x41.
 std::string Bytes(const char* hex) {
-  std::string out;
-  unsigned v;
-  int n;
-  while (std::sscanf(hex, " %2x%n", &v, &n) == 1) {
-    out.push_back(static_cast<char>(v));
-    hex += n;
-  }
-  return out;
+    std::string out;
+    unsigned v;
+    int n;
+    while (std::sscanf(hex, " %2x%n", &v, &n) == 1) {
+        out.push_back(static_cast<char>(v));
+        hex += n;
+    }
+    return out;
 }
 
 std::string Hex(const std::string& s) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-    out += buf;
-  }
-  return out;
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+        out += buf;
+    }
+    return out;
 }
 
 template <class Row>
-std::string RowName(const testing::TestParamInfo<Row>& info) { return info.param.name; }
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
 
 // ---------------------------------------------------------------- DetectCharset
 
 struct DetectRow {
-  const char* name;
-  const char* hex;
-  Charset expected;
+    const char* name;
+    const char* hex;
+    Charset expected;
 };
 
 class Detect : public testing::TestWithParam<DetectRow> {};
 
 TEST_P(Detect, Charset) {
-  const DetectRow& row = GetParam();
-  EXPECT_EQ(DetectCharset(Bytes(row.hex)), row.expected) << row.hex;
+    const DetectRow& row = GetParam();
+    EXPECT_EQ(DetectCharset(Bytes(row.hex)), row.expected) << row.hex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Detect, testing::Values(
-    DetectRow{"Empty", "", CS_UNDECIDED},
-    DetectRow{"OneByte", "61", CS_UNDECIDED},                                    // a
-    DetectRow{"PlainAscii", "61 62 63", CS_UTF7},                                // abc
-    DetectRow{"Utf7Section", "48 69 20 2B 5A 65 56 6E 4C 49 71 65 2D 21", CS_UTF7},  // Hi +ZeVnLIqe-!
-    DetectRow{"Utf7SectionWithSpace", "61 2B 41 42 20 63 2D 64", CS_ASCII},   // a+AB c-d
-    DetectRow{"Utf7SectionClosedBeforeSpace", "61 2B 41 42 2D 20 63", CS_UTF7},  // a+AB- c
-    DetectRow{"NulPairAtEvenPosition", "82 A0 00 00 82 A2", CS_NONTEXT},
-    DetectRow{"SingleNul", "61 00 62 63", CS_NONTEXT},
-    DetectRow{"Utf16leWithLineBreak", "42 30 44 30 0D 00 0A 00", CS_UTF16},     // あい CR LF
-    DetectRow{"Utf16leWithoutLineBreak", "41 00 42 30 44 30", CS_NONTEXT},      // Aあい
-    DetectRow{"Utf16leOddHighByte", "00 AC 0D 00 0A 00 41 00", CS_NONTEXT},     // 가 CR LF A
-    DetectRow{"HiraganaSjis", "82 A0 82 A2 82 A4", CS_SJIS},                    // あいう
-    DetectRow{"HiraganaEuc", "A4 A2 A4 A4 A4 A6", CS_EUC},                      // あいう
-    DetectRow{"HiraganaUtf8", "E3 81 82 E3 81 84 E3 81 86", CS_UTF8},           // あいう
-    DetectRow{"HiraganaJis", "1B 24 42 24 22 24 24 1B 28 42", CS_JIS},          // ESC $ B あい ESC ( B
-    DetectRow{"OldJisEscape", "1B 24 40 24 22 1B 28 4A", CS_JIS},               // ESC $ @ あ ESC ( J
-    DetectRow{"Jisx0213Escape", "1B 24 28 50 21 21 1B 28 42", CS_JIS},         // ESC $ ( P
-    DetectRow{"Jisx0212EscapeNotCounted", "1B 24 28 44 22 2F 1B 28 42", CS_UTF7},  // ESC $ ( D
-    DetectRow{"TieSjisEuc", "82 A0 61 62 A4 A2 63 64", CS_UNDECIDED},          // あ ab あ(EUC) cd
-    DetectRow{"Utf8BeforeSjis", "E3 81 82 41", CS_UTF8},                       // あ A: E3 81 is also Shift_JIS
-    DetectRow{"SjisPairsNearTheEnd", "8D ED 94 DE 11 94", CS_SJIS},            // found by fuzzing
-    DetectRow{"LongAsciiThenSjis",
-              "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
-              "41 41 41 41 41 41 41 41 41 41 41 0D 0A 82 A0 41", CS_SJIS},
-    DetectRow{"LongAsciiThenUtf16Break",  // an even CR ends a block of plain bytes; NUL next
-              "1B 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 0D 00 41 41 41", CS_UTF16},
-    DetectRow{"LongAsciiWithEscapeLate",
-              "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 1B 24 42 24 22 41", CS_JIS},
-    DetectRow{"LongAsciiBrokenUtf7Late",
-              "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 2B 41 2E 2D 41 41", CS_ASCII}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Detect,
+    testing::Values(
+        DetectRow{"Empty", "", CS_UNDECIDED}, DetectRow{"OneByte", "61", CS_UNDECIDED},  // a
+        DetectRow{"PlainAscii", "61 62 63", CS_UTF7},                                    // abc
+        DetectRow{"Utf7Section", "48 69 20 2B 5A 65 56 6E 4C 49 71 65 2D 21",
+                  CS_UTF7},                                                      // Hi +ZeVnLIqe-!
+        DetectRow{"Utf7SectionWithSpace", "61 2B 41 42 20 63 2D 64", CS_ASCII},  // a+AB c-d
+        DetectRow{"Utf7SectionClosedBeforeSpace", "61 2B 41 42 2D 20 63", CS_UTF7},  // a+AB- c
+        DetectRow{"NulPairAtEvenPosition", "82 A0 00 00 82 A2", CS_NONTEXT},
+        DetectRow{"SingleNul", "61 00 62 63", CS_NONTEXT},
+        DetectRow{"Utf16leWithLineBreak", "42 30 44 30 0D 00 0A 00", CS_UTF16},  // あい CR LF
+        DetectRow{"Utf16leWithoutLineBreak", "41 00 42 30 44 30", CS_NONTEXT},   // Aあい
+        DetectRow{"Utf16leOddHighByte", "00 AC 0D 00 0A 00 41 00", CS_NONTEXT},  // 가 CR LF A
+        DetectRow{"HiraganaSjis", "82 A0 82 A2 82 A4", CS_SJIS},                 // あいう
+        DetectRow{"HiraganaEuc", "A4 A2 A4 A4 A4 A6", CS_EUC},                   // あいう
+        DetectRow{"HiraganaUtf8", "E3 81 82 E3 81 84 E3 81 86", CS_UTF8},        // あいう
+        DetectRow{"HiraganaJis", "1B 24 42 24 22 24 24 1B 28 42", CS_JIS},  // ESC $ B あい ESC ( B
+        DetectRow{"OldJisEscape", "1B 24 40 24 22 1B 28 4A", CS_JIS},       // ESC $ @ あ ESC ( J
+        DetectRow{"Jisx0213Escape", "1B 24 28 50 21 21 1B 28 42", CS_JIS},             // ESC $ ( P
+        DetectRow{"Jisx0212EscapeNotCounted", "1B 24 28 44 22 2F 1B 28 42", CS_UTF7},  // ESC $ ( D
+        DetectRow{"TieSjisEuc", "82 A0 61 62 A4 A2 63 64", CS_UNDECIDED},  // あ ab あ(EUC) cd
+        DetectRow{"Utf8BeforeSjis", "E3 81 82 41", CS_UTF8},  // あ A: E3 81 is also Shift_JIS
+        DetectRow{"SjisPairsNearTheEnd", "8D ED 94 DE 11 94", CS_SJIS},  // found by fuzzing
+        DetectRow{"LongAsciiThenSjis",
+                  "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
+                  "41 41 41 41 41 41 41 41 41 41 41 0D 0A 82 A0 41",
+                  CS_SJIS},
+        DetectRow{"LongAsciiThenUtf16Break",  // an even CR ends a block of plain bytes; NUL next
+                  "1B 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 0D 00 41 41 41", CS_UTF16},
+        DetectRow{"LongAsciiWithEscapeLate",
+                  "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 1B 24 42 24 22 41",
+                  CS_JIS},
+        DetectRow{"LongAsciiBrokenUtf7Late",
+                  "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 2B 41 2E 2D 41 41",
+                  CS_ASCII}),
     RowName<DetectRow>);
 
 // The look-ahead reads bytes beyond length but never beyond the buffer.
 TEST(DetectLength, LookAheadBeyondLength) {
-  std::string utf8 = Bytes("41 E3 81 82");  // A あ
-  EXPECT_EQ(DetectCharset(utf8, 3), CS_UTF8);  // position 1 sees E3 81 82
-  EXPECT_EQ(DetectCharset(std::string_view(utf8).substr(0, 3)), CS_SJIS);  // E3 81 only
+    std::string utf8 = Bytes("41 E3 81 82");     // A あ
+    EXPECT_EQ(DetectCharset(utf8, 3), CS_UTF8);  // position 1 sees E3 81 82
+    EXPECT_EQ(DetectCharset(std::string_view(utf8).substr(0, 3)), CS_SJIS);  // E3 81 only
 }
 
 // ---------------------------------------------------------------- ConvertTextToSjis
 
 struct TextRow {
-  const char* name;
-  const char* in;
-  const char* out;
+    const char* name;
+    const char* in;
+    const char* out;
 };
 
 class Text : public testing::TestWithParam<TextRow> {};
 
 TEST_P(Text, Converts) {
-  const TextRow& row = GetParam();
-  std::string text = Bytes(row.in);
-  ConvertTextToSjis(text);
-  EXPECT_EQ(Hex(text), Hex(Bytes(row.out)));
+    const TextRow& row = GetParam();
+    std::string text = Bytes(row.in);
+    ConvertTextToSjis(text);
+    EXPECT_EQ(Hex(text), Hex(Bytes(row.out)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Text, testing::Values(
-    TextRow{"Utf8", "E3 81 82 E3 81 84 0D 0A", "82 A0 82 A2 0D 0A"},           // あい CR LF
-    TextRow{"Euc", "A4 A2 A4 A4 0D 0A", "82 A0 82 A2 0D 0A"},
-    TextRow{"Jis", "1B 24 42 24 22 24 24 1B 28 42 0D 0A", "82 A0 82 A2 0D 0A"},
-    TextRow{"Utf16le", "42 30 44 30 0D 00 0A 00", "82 A0 82 A2 0D 0A"},
-    TextRow{"SjisUnchanged", "82 A0 82 A2 0D 0A", "82 A0 82 A2 0D 0A"},
-    TextRow{"AsciiUnchanged", "61 62 63", "61 62 63"},
-    TextRow{"TieUnchanged", "82 A0 61 62 A4 A2 63 64", "82 A0 61 62 A4 A2 63 64"},
-    TextRow{"NulInSjis", "82 A0 00 82 A2 41 42", "82 A0"},                   // cut at the NUL
-    TextRow{"NulInUtf8", "E3 81 82 41 00 E3 81 84", "E3 81 82 41"},  // non-text
-    TextRow{"NulAfterUtf8", "E3 81 82 00", "82 A0"},                          // NUL never examined
-    TextRow{"LastByteOnlyLookAhead", "41 E3 81 82", "41 82 A0"},
-    TextRow{"LastPairNotExamined", "41 41 A4 A2", "41 41 A4 A2"},             // no count: UTF-7
-    TextRow{"Utf8WaveDashUnmapped", "E3 80 9C E3 81 82 0A", "3F 82 A0 0A"},   // 〜 あ
-    TextRow{"Utf8FullwidthTilde", "EF BD 9E E3 81 82 0A", "81 60 82 A0 0A"},  // ～ あ
-    TextRow{"Utf8FourBytes", "E3 81 82 F0 9F 98 80 62 0A", "82 A0 3F 62 0A"}, // あ 😀 b
-    TextRow{"Utf8Yen", "E3 81 82 E3 81 84 C2 A5 0A", "82 A0 82 A2 5C 0A"},    // あい¥
-    TextRow{"Utf8OverlongNulEnds", "E3 81 82 C0 80 E3 81 84 0A", "82 A0"},
-    TextRow{"Utf16leOddLength", "42 30 0D 00 0A 00 41", "82 A0 0D 0A 41"},
-    TextRow{"Utf16leZeroUnitEnds", "42 30 0D 00 00 00", "82 A0 0D"}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Text,
+    testing::Values(
+        TextRow{"Utf8", "E3 81 82 E3 81 84 0D 0A", "82 A0 82 A2 0D 0A"},  // あい CR LF
+        TextRow{"Euc", "A4 A2 A4 A4 0D 0A", "82 A0 82 A2 0D 0A"},
+        TextRow{"Jis", "1B 24 42 24 22 24 24 1B 28 42 0D 0A", "82 A0 82 A2 0D 0A"},
+        TextRow{"Utf16le", "42 30 44 30 0D 00 0A 00", "82 A0 82 A2 0D 0A"},
+        TextRow{"SjisUnchanged", "82 A0 82 A2 0D 0A", "82 A0 82 A2 0D 0A"},
+        TextRow{"AsciiUnchanged", "61 62 63", "61 62 63"},
+        TextRow{"TieUnchanged", "82 A0 61 62 A4 A2 63 64", "82 A0 61 62 A4 A2 63 64"},
+        TextRow{"NulInSjis", "82 A0 00 82 A2 41 42", "82 A0"},           // cut at the NUL
+        TextRow{"NulInUtf8", "E3 81 82 41 00 E3 81 84", "E3 81 82 41"},  // non-text
+        TextRow{"NulAfterUtf8", "E3 81 82 00", "82 A0"},                 // NUL never examined
+        TextRow{"LastByteOnlyLookAhead", "41 E3 81 82", "41 82 A0"},
+        TextRow{"LastPairNotExamined", "41 41 A4 A2", "41 41 A4 A2"},             // no count: UTF-7
+        TextRow{"Utf8WaveDashUnmapped", "E3 80 9C E3 81 82 0A", "3F 82 A0 0A"},   // 〜 あ
+        TextRow{"Utf8FullwidthTilde", "EF BD 9E E3 81 82 0A", "81 60 82 A0 0A"},  // ～ あ
+        TextRow{"Utf8FourBytes", "E3 81 82 F0 9F 98 80 62 0A", "82 A0 3F 62 0A"},  // あ 😀 b
+        TextRow{"Utf8Yen", "E3 81 82 E3 81 84 C2 A5 0A", "82 A0 82 A2 5C 0A"},     // あい¥
+        TextRow{"Utf8OverlongNulEnds", "E3 81 82 C0 80 E3 81 84 0A", "82 A0"},
+        TextRow{"Utf16leOddLength", "42 30 0D 00 0A 00 41", "82 A0 0D 0A 41"},
+        TextRow{"Utf16leZeroUnitEnds", "42 30 0D 00 00 00", "82 A0 0D"}),
     RowName<TextRow>);
 
 // ---------------------------------------------------------------- converters
@@ -137,248 +146,250 @@ enum class Conv { kIso2022, kEuc, kUtf8, kUcs };
 
 // Runs a converter as ConvertTextToSjis does: measure, then convert into length + 1.
 std::string Convert(Conv conv, const std::string& in) {
-  std::string out;
-  std::ptrdiff_t n = 0, m = 0;
-  if (conv == Conv::kUtf8) {
-    std::ptrdiff_t units = Utf8ToUcs(nullptr, in, 0);
-    std::u16string ucs(static_cast<std::size_t>(units) + 1, u'\xFFFF');
-    EXPECT_EQ(Utf8ToUcs(ucs.data(), in, ucs.size()), units);
-    EXPECT_EQ(ucs[static_cast<std::size_t>(units)], 0);
-    ucs.resize(static_cast<std::size_t>(units));
-    n = UcsToSjis(nullptr, ucs, 0);
-    out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
-    m = UcsToSjis(out.data(), ucs, out.size());
-  } else if (conv == Conv::kUcs) {
-    std::u16string ucs;
-    for (std::size_t i = 0; i + 1 < in.size(); i += 2)
-      ucs.push_back(static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
-                                          static_cast<unsigned char>(in[i + 1]) << 8));
-    n = UcsToSjis(nullptr, ucs, 0);
-    out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
-    m = UcsToSjis(out.data(), ucs, out.size());
-  } else {
-    auto f = conv == Conv::kIso2022 ? Iso2022ToSjis : EucToSjis;
-    n = f(nullptr, in, 0);
-    out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
-    m = f(out.data(), in, out.size());
-  }
-  EXPECT_EQ(m, n) << "measured and written lengths differ";
-  EXPECT_EQ(out.back(), '\0') << "no terminator";
-  out.pop_back();
-  return out;
+    std::string out;
+    std::ptrdiff_t n = 0, m = 0;
+    if (conv == Conv::kUtf8) {
+        std::ptrdiff_t units = Utf8ToUcs(nullptr, in, 0);
+        std::u16string ucs(static_cast<std::size_t>(units) + 1, u'\xFFFF');
+        EXPECT_EQ(Utf8ToUcs(ucs.data(), in, ucs.size()), units);
+        EXPECT_EQ(ucs[static_cast<std::size_t>(units)], 0);
+        ucs.resize(static_cast<std::size_t>(units));
+        n = UcsToSjis(nullptr, ucs, 0);
+        out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
+        m = UcsToSjis(out.data(), ucs, out.size());
+    } else if (conv == Conv::kUcs) {
+        std::u16string ucs;
+        for (std::size_t i = 0; i + 1 < in.size(); i += 2)
+            ucs.push_back(static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
+                                                static_cast<unsigned char>(in[i + 1]) << 8));
+        n = UcsToSjis(nullptr, ucs, 0);
+        out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
+        m = UcsToSjis(out.data(), ucs, out.size());
+    } else {
+        auto f = conv == Conv::kIso2022 ? Iso2022ToSjis : EucToSjis;
+        n = f(nullptr, in, 0);
+        out.assign(static_cast<std::size_t>(n) + 1, '\xFF');
+        m = f(out.data(), in, out.size());
+    }
+    EXPECT_EQ(m, n) << "measured and written lengths differ";
+    EXPECT_EQ(out.back(), '\0') << "no terminator";
+    out.pop_back();
+    return out;
 }
 
 struct ConvRow {
-  const char* name;
-  Conv conv;
-  const char* in;
-  const char* out;
+    const char* name;
+    Conv conv;
+    const char* in;
+    const char* out;
 };
 
 class Converter : public testing::TestWithParam<ConvRow> {};
 
 TEST_P(Converter, Converts) {
-  const ConvRow& row = GetParam();
-  EXPECT_EQ(Hex(Convert(row.conv, Bytes(row.in))), Hex(Bytes(row.out)));
+    const ConvRow& row = GetParam();
+    EXPECT_EQ(Hex(Convert(row.conv, Bytes(row.in))), Hex(Bytes(row.out)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Converter, testing::Values(
-    // EUC-JP
-    ConvRow{"EucKatakana", Conv::kEuc, "8E B1", "B1"},                       // ｱ
-    ConvRow{"EucHiragana", Conv::kEuc, "A4 A2", "82 A0"},                    // あ
-    ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "F0 40"},                   // JIS X 0213 2-1-1
-    ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},           // plane 2 row 2
-    ConvRow{"EucJisx0212Plane2", Conv::kEuc, "8F B1 A1", "F0 6B"},           // JIS X 0212 0x3121
-    ConvRow{"EucJisx0212Plane1", Conv::kEuc, "8F B1 A3", "87 B3"},           // JIS X 0212 0x3123
-    ConvRow{"EucJisx0212NotIn0213", Conv::kEuc, "8F B1 A2", "3F"},           // JIS X 0212 0x3122
-    ConvRow{"EucJisx0212Row30", Conv::kEuc, "8F B0 A1", "3F"},               // row 0x30: "?"
-    ConvRow{"EucControlsCopied", Conv::kEuc, "41 0D 0A 80 A0", "41 0D 0A 80 A0"},
-    ConvRow{"EucCutLead", Conv::kEuc, "41 A4", "41 3F"},
-    ConvRow{"EucCutKatakana", Conv::kEuc, "41 8E", "41 3F"},
-    ConvRow{"EucCutThreeByte", Conv::kEuc, "41 8F A1", "41 3F"},
-    ConvRow{"EucStopsAtNul", Conv::kEuc, "A4 A2 00 A4 A4", "82 A0"},
-    // ISO-2022-JP and extensions
-    ConvRow{"JisKatakanaEscape", Conv::kIso2022, "1B 28 49 31", "B1"},       // ESC ( I 1 -> ｱ
-    ConvRow{"JisX0208", Conv::kIso2022, "1B 24 42 24 22 1B 28 42", "82 A0"}, // ESC $ B あ ESC ( B
-    ConvRow{"JisOld", Conv::kIso2022, "1B 24 40 24 22 1B 28 4A 41", "82 A0 41"},
-    ConvRow{"Jis8BitInAscii", Conv::kIso2022, "41 B1 42", "41 B1 42"},
-    ConvRow{"JisPlane1", Conv::kIso2022, "1B 24 28 4F 24 22", "82 A0"},
-    ConvRow{"JisPlane2", Conv::kIso2022, "1B 24 28 50 21 21 28 21", "F0 40 F0 9F"},
-    ConvRow{"JisX0212", Conv::kIso2022, "1B 24 28 44 31 21 31 22", "F0 6B 3F"},
-    ConvRow{"JisShiftOutIn", Conv::kIso2022, "1B 28 4A 0E 31 0F 31", "B1 31"},   // SO ｱ SI 1
-    ConvRow{"JisShiftOutInAscii", Conv::kIso2022, "0E 31 0F", "0E 31 0F"},        // no mode change
-    ConvRow{"JisControlsInKanji", Conv::kIso2022, "1B 24 42 0D 0A 24 22", "0D 0A 82 A0"},
-    ConvRow{"JisUnknownEscape", Conv::kIso2022, "1B 28 5A 41", "1B 28 5A 41"},
-    ConvRow{"JisCutPair", Conv::kIso2022, "1B 24 42 24", "3F"},
-    ConvRow{"JisCutEscape", Conv::kIso2022, "41 1B 24", "41 1B 24"},
-    ConvRow{"JisCutLongEscape", Conv::kIso2022, "41 1B 24 28", "41 1B 24 28"},
-    // UTF-8 through 16-bit units
-    ConvRow{"Utf8FourByteQuestion", Conv::kUtf8, "F0 9F 98 80 41", "3F 41"},
-    ConvRow{"Utf8StrayContinuation", Conv::kUtf8, "80 A7", "80 81 98"},     // U+0080, U+00A7 §
-    ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 83 CA"},       // α µ
-    ConvRow{"Utf8CutThreeByte", Conv::kUtf8, "41 E3 81", "41 3F"},
-    ConvRow{"Utf8PrivateUse", Conv::kUtf8, "EF A3 B0 EF A3 B3", "A0 FF"},    // U+F8F0 U+F8F3
-    // 16-bit units (little-endian pairs here)
-    ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "3F"},                       // U+301C
-    ConvRow{"UcsFullwidthTilde", Conv::kUcs, "5E FF", "81 60"},              // U+FF5E
-    ConvRow{"UcsBackslashTilde", Conv::kUcs, "5C 00 7E 00", "5C 7E"},
-    ConvRow{"UcsSurrogates", Conv::kUcs, "3D D8 00 DE", "3F 3F"},
-    ConvRow{"UcsStopsAtZero", Conv::kUcs, "42 30 00 00 44 30", "82 A0"}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Converter,
+    testing::Values(
+        // EUC-JP
+        ConvRow{"EucKatakana", Conv::kEuc, "8E B1", "B1"},              // ｱ
+        ConvRow{"EucHiragana", Conv::kEuc, "A4 A2", "82 A0"},           // あ
+        ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "F0 40"},          // JIS X 0213 2-1-1
+        ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},  // plane 2 row 2
+        ConvRow{"EucJisx0212Plane2", Conv::kEuc, "8F B1 A1", "F0 6B"},  // JIS X 0212 0x3121
+        ConvRow{"EucJisx0212Plane1", Conv::kEuc, "8F B1 A3", "87 B3"},  // JIS X 0212 0x3123
+        ConvRow{"EucJisx0212NotIn0213", Conv::kEuc, "8F B1 A2", "3F"},  // JIS X 0212 0x3122
+        ConvRow{"EucJisx0212Row30", Conv::kEuc, "8F B0 A1", "3F"},      // row 0x30: "?"
+        ConvRow{"EucControlsCopied", Conv::kEuc, "41 0D 0A 80 A0", "41 0D 0A 80 A0"},
+        ConvRow{"EucCutLead", Conv::kEuc, "41 A4", "41 3F"},
+        ConvRow{"EucCutKatakana", Conv::kEuc, "41 8E", "41 3F"},
+        ConvRow{"EucCutThreeByte", Conv::kEuc, "41 8F A1", "41 3F"},
+        ConvRow{"EucStopsAtNul", Conv::kEuc, "A4 A2 00 A4 A4", "82 A0"},
+        // ISO-2022-JP and extensions
+        ConvRow{"JisKatakanaEscape", Conv::kIso2022, "1B 28 49 31", "B1"},  // ESC ( I 1 -> ｱ
+        ConvRow{"JisX0208", Conv::kIso2022, "1B 24 42 24 22 1B 28 42",
+                "82 A0"},  // ESC $ B あ ESC ( B
+        ConvRow{"JisOld", Conv::kIso2022, "1B 24 40 24 22 1B 28 4A 41", "82 A0 41"},
+        ConvRow{"Jis8BitInAscii", Conv::kIso2022, "41 B1 42", "41 B1 42"},
+        ConvRow{"JisPlane1", Conv::kIso2022, "1B 24 28 4F 24 22", "82 A0"},
+        ConvRow{"JisPlane2", Conv::kIso2022, "1B 24 28 50 21 21 28 21", "F0 40 F0 9F"},
+        ConvRow{"JisX0212", Conv::kIso2022, "1B 24 28 44 31 21 31 22", "F0 6B 3F"},
+        ConvRow{"JisShiftOutIn", Conv::kIso2022, "1B 28 4A 0E 31 0F 31", "B1 31"},  // SO ｱ SI 1
+        ConvRow{"JisShiftOutInAscii", Conv::kIso2022, "0E 31 0F", "0E 31 0F"},  // no mode change
+        ConvRow{"JisControlsInKanji", Conv::kIso2022, "1B 24 42 0D 0A 24 22", "0D 0A 82 A0"},
+        ConvRow{"JisUnknownEscape", Conv::kIso2022, "1B 28 5A 41", "1B 28 5A 41"},
+        ConvRow{"JisCutPair", Conv::kIso2022, "1B 24 42 24", "3F"},
+        ConvRow{"JisCutEscape", Conv::kIso2022, "41 1B 24", "41 1B 24"},
+        ConvRow{"JisCutLongEscape", Conv::kIso2022, "41 1B 24 28", "41 1B 24 28"},
+        // UTF-8 through 16-bit units
+        ConvRow{"Utf8FourByteQuestion", Conv::kUtf8, "F0 9F 98 80 41", "3F 41"},
+        ConvRow{"Utf8StrayContinuation", Conv::kUtf8, "80 A7", "80 81 98"},  // U+0080, U+00A7 §
+        ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 83 CA"},   // α µ
+        ConvRow{"Utf8CutThreeByte", Conv::kUtf8, "41 E3 81", "41 3F"},
+        ConvRow{"Utf8PrivateUse", Conv::kUtf8, "EF A3 B0 EF A3 B3", "A0 FF"},  // U+F8F0 U+F8F3
+        // 16-bit units (little-endian pairs here)
+        ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "3F"},           // U+301C
+        ConvRow{"UcsFullwidthTilde", Conv::kUcs, "5E FF", "81 60"},  // U+FF5E
+        ConvRow{"UcsBackslashTilde", Conv::kUcs, "5C 00 7E 00", "5C 7E"},
+        ConvRow{"UcsSurrogates", Conv::kUcs, "3D D8 00 DE", "3F 3F"},
+        ConvRow{"UcsStopsAtZero", Conv::kUcs, "42 30 00 00 44 30", "82 A0"}),
     RowName<ConvRow>);
 
 // Capacity: a character is written only while the running length stays below size.
 struct SizeRow {
-  const char* name;
-  Conv conv;
-  const char* in;
+    const char* name;
+    Conv conv;
+    const char* in;
 };
 
 class Capacity : public testing::TestWithParam<SizeRow> {};
 
 TEST_P(Capacity, StopsBeforeTheCharacterThatReachesSize) {
-  const SizeRow& row = GetParam();
-  std::string in = Bytes(row.in);
-  char out[8];
-  std::fill(std::begin(out), std::end(out), '\x55');
-  std::ptrdiff_t r = 0;
-  switch (row.conv) {
-    case Conv::kIso2022: r = Iso2022ToSjis(out, in, 3); break;
-    case Conv::kEuc: r = EucToSjis(out, in, 3); break;
-    case Conv::kUcs: r = UcsToSjis(out, u"\u6F22\u5B57", 3); break;  // 漢字
-    case Conv::kUtf8: {
-      char16_t units[4] = {0x5555, 0x5555, 0x5555, 0x5555};
-      EXPECT_EQ(Utf8ToUcs(units, in, 2), -1);  // two kanji need 2 units + terminator
-      EXPECT_EQ(units[0], 0x6F22);
-      EXPECT_EQ(units[1], 0);
-      EXPECT_EQ(units[2], 0x5555);
-      EXPECT_EQ(Utf8ToUcs(units, in, 3), 2);
-      return;
+    const SizeRow& row = GetParam();
+    std::string in = Bytes(row.in);
+    char out[8];
+    std::fill(std::begin(out), std::end(out), '\x55');
+    std::ptrdiff_t r = 0;
+    switch (row.conv) {
+        case Conv::kIso2022:
+            r = Iso2022ToSjis(out, in, 3);
+            break;
+        case Conv::kEuc:
+            r = EucToSjis(out, in, 3);
+            break;
+        case Conv::kUcs:
+            r = UcsToSjis(out, u"\u6F22\u5B57", 3);
+            break;  // 漢字
+        case Conv::kUtf8: {
+            char16_t units[4] = {0x5555, 0x5555, 0x5555, 0x5555};
+            EXPECT_EQ(Utf8ToUcs(units, in, 2), -1);  // two kanji need 2 units + terminator
+            EXPECT_EQ(units[0], 0x6F22);
+            EXPECT_EQ(units[1], 0);
+            EXPECT_EQ(units[2], 0x5555);
+            EXPECT_EQ(Utf8ToUcs(units, in, 3), 2);
+            return;
+        }
     }
-  }
-  EXPECT_EQ(r, -1);
-  EXPECT_EQ(Hex(std::string(out, 4)), "8A BF 00 55");  // 漢, NUL, untouched
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(Hex(std::string(out, 4)), "8A BF 00 55");  // 漢, NUL, untouched
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Capacity, testing::Values(
-    SizeRow{"Iso2022", Conv::kIso2022, "1B 24 42 34 41 3B 7A"},
-    SizeRow{"Euc", Conv::kEuc, "B4 C1 BB FA"},
-    SizeRow{"Ucs", Conv::kUcs, ""},
-    SizeRow{"Utf8", Conv::kUtf8, "E6 BC A2 E5 AD 97"}),
-    RowName<SizeRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, Capacity,
+                         testing::Values(SizeRow{"Iso2022", Conv::kIso2022, "1B 24 42 34 41 3B 7A"},
+                                         SizeRow{"Euc", Conv::kEuc, "B4 C1 BB FA"},
+                                         SizeRow{"Ucs", Conv::kUcs, ""},
+                                         SizeRow{"Utf8", Conv::kUtf8, "E6 BC A2 E5 AD 97"}),
+                         RowName<SizeRow>);
 
 TEST(Capacity, ExactFitAndSizeOne) {
-  std::string euc = Bytes("B4 C1 BB FA");
-  char out[5];
-  EXPECT_EQ(EucToSjis(out, euc, 5), 4);
-  EXPECT_EQ(Hex(std::string(out, 5)), "8A BF 8E 9A 00");
-  EXPECT_EQ(EucToSjis(out, euc, 1), -1);
-  EXPECT_EQ(out[0], '\0');
-  EXPECT_EQ(EucToSjis(out, "", 1), 0);
+    std::string euc = Bytes("B4 C1 BB FA");
+    char out[5];
+    EXPECT_EQ(EucToSjis(out, euc, 5), 4);
+    EXPECT_EQ(Hex(std::string(out, 5)), "8A BF 8E 9A 00");
+    EXPECT_EQ(EucToSjis(out, euc, 1), -1);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(EucToSjis(out, "", 1), 0);
 }
 
 // ---------------------------------------------------------------- code functions
 
 struct JisRow {
-  const char* name;
-  std::uint16_t code;
-  int plane;
-  SjisCode expected;
+    const char* name;
+    std::uint16_t code;
+    int plane;
+    SjisCode expected;
 };
 
 class JisCode : public testing::TestWithParam<JisRow> {};
 
 TEST_P(JisCode, ToSjis) {
-  const JisRow& row = GetParam();
-  EXPECT_EQ(JisToSjisCode(row.code, row.plane), row.expected);
+    const JisRow& row = GetParam();
+    EXPECT_EQ(JisToSjisCode(row.code, row.plane), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, JisCode, testing::Values(
-    JisRow{"Plane1First", 0x2121, 1, 0x8140},
-    JisRow{"Plane1Hiragana", 0x2422, 1, 0x82A0},
-    JisRow{"Plane1OddRowLastCell", 0x217E, 1, 0x819E},
-    JisRow{"Plane1EvenRowFirstCell", 0x2221, 1, 0x819F},
-    JisRow{"Plane1Row5E", 0x5E21, 1, 0x9F9F},
-    JisRow{"Plane1Row5F", 0x5F21, 1, 0xE040},
-    JisRow{"Plane1Last", 0x7E7E, 1, 0xEFFC},
-    JisRow{"Plane2Row1", 0x2121, 2, 0xF040},
-    JisRow{"Plane2Row2", 0x2221, 2, 0},
-    JisRow{"Plane2Row3", 0x2321, 2, 0xF140},
-    JisRow{"Plane2Row8", 0x2821, 2, 0xF09F},
-    JisRow{"Plane2Row5", 0x2521, 2, 0xF240},
-    JisRow{"Plane2Row12", 0x2C21, 2, 0xF29F},
-    JisRow{"Plane2Row16", 0x3021, 2, 0},
-    JisRow{"Plane2Row78", 0x6E21, 2, 0xF49F},
-    JisRow{"Plane2Row79", 0x6F21, 2, 0xF540},
-    JisRow{"Plane2Last", 0x7E7E, 2, 0xFCFC},
-    JisRow{"CellOutOfRange", 0x2420, 1, 0},
-    JisRow{"RowOutOfRange", 0x7F21, 1, 0},
-    JisRow{"NoSuchPlane", 0x2422, 3, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JisCode,
+    testing::Values(
+        JisRow{"Plane1First", 0x2121, 1, 0x8140}, JisRow{"Plane1Hiragana", 0x2422, 1, 0x82A0},
+        JisRow{"Plane1OddRowLastCell", 0x217E, 1, 0x819E},
+        JisRow{"Plane1EvenRowFirstCell", 0x2221, 1, 0x819F},
+        JisRow{"Plane1Row5E", 0x5E21, 1, 0x9F9F}, JisRow{"Plane1Row5F", 0x5F21, 1, 0xE040},
+        JisRow{"Plane1Last", 0x7E7E, 1, 0xEFFC}, JisRow{"Plane2Row1", 0x2121, 2, 0xF040},
+        JisRow{"Plane2Row2", 0x2221, 2, 0}, JisRow{"Plane2Row3", 0x2321, 2, 0xF140},
+        JisRow{"Plane2Row8", 0x2821, 2, 0xF09F}, JisRow{"Plane2Row5", 0x2521, 2, 0xF240},
+        JisRow{"Plane2Row12", 0x2C21, 2, 0xF29F}, JisRow{"Plane2Row16", 0x3021, 2, 0},
+        JisRow{"Plane2Row78", 0x6E21, 2, 0xF49F}, JisRow{"Plane2Row79", 0x6F21, 2, 0xF540},
+        JisRow{"Plane2Last", 0x7E7E, 2, 0xFCFC}, JisRow{"CellOutOfRange", 0x2420, 1, 0},
+        JisRow{"RowOutOfRange", 0x7F21, 1, 0}, JisRow{"NoSuchPlane", 0x2422, 3, 0}),
     RowName<JisRow>);
 
 TEST(Jisx0212Code, Range) {
-  EXPECT_EQ(Jisx0212ToSjisCode(0x3121), 0xF06B);
-  EXPECT_EQ(Jisx0212ToSjisCode(0x3021), 0);  // below the kanji rows looked up
-  EXPECT_EQ(Jisx0212ToSjisCode(0x6D7F), 0);
-  EXPECT_EQ(Jisx0212ToSjisCode(0x3180), 0);
+    EXPECT_EQ(Jisx0212ToSjisCode(0x3121), 0xF06B);
+    EXPECT_EQ(Jisx0212ToSjisCode(0x3021), 0);  // below the kanji rows looked up
+    EXPECT_EQ(Jisx0212ToSjisCode(0x6D7F), 0);
+    EXPECT_EQ(Jisx0212ToSjisCode(0x3180), 0);
 }
 
 struct DecodeRow {
-  const char* name;
-  const char* hex;
-  std::uint16_t code;
-  std::size_t length;
+    const char* name;
+    const char* hex;
+    std::uint16_t code;
+    std::size_t length;
 };
 
 class Utf8Decode : public testing::TestWithParam<DecodeRow> {};
 
 TEST_P(Utf8Decode, Char) {
-  const DecodeRow& row = GetParam();
-  std::size_t length = 99;
-  EXPECT_EQ(Utf8DecodeChar(Bytes(row.hex), length), row.code);
-  EXPECT_EQ(length, row.length);
+    const DecodeRow& row = GetParam();
+    std::size_t length = 99;
+    EXPECT_EQ(Utf8DecodeChar(Bytes(row.hex), length), row.code);
+    EXPECT_EQ(length, row.length);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Utf8Decode, testing::Values(
-    DecodeRow{"Ascii", "41 42", 0x41, 1},
-    DecodeRow{"TwoBytes", "C3 A9", 0xE9, 2},                // é
-    DecodeRow{"ThreeBytes", "E3 81 82", 0x3042, 3},         // あ
-    DecodeRow{"FourBytes", "F0 9F 98 80", 0xFFFF, 4},
-    DecodeRow{"FiveBytes", "F8 88 80 80 80", 0xFFFF, 5},
-    DecodeRow{"SixBytes", "FC 84 80 80 80 80", 0xFFFF, 6},
-    DecodeRow{"StrayContinuation", "A7", 0xA7, 1},
-    DecodeRow{"Unvalidated", "C3 41", 0xC1, 2},             // continuation not checked
-    DecodeRow{"CutOff", "E3 81", 0xFFFF, 2},
-    DecodeRow{"Empty", "", 0, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf8Decode,
+    testing::Values(DecodeRow{"Ascii", "41 42", 0x41, 1},
+                    DecodeRow{"TwoBytes", "C3 A9", 0xE9, 2},         // é
+                    DecodeRow{"ThreeBytes", "E3 81 82", 0x3042, 3},  // あ
+                    DecodeRow{"FourBytes", "F0 9F 98 80", 0xFFFF, 4},
+                    DecodeRow{"FiveBytes", "F8 88 80 80 80", 0xFFFF, 5},
+                    DecodeRow{"SixBytes", "FC 84 80 80 80 80", 0xFFFF, 6},
+                    DecodeRow{"StrayContinuation", "A7", 0xA7, 1},
+                    DecodeRow{"Unvalidated", "C3 41", 0xC1, 2},  // continuation not checked
+                    DecodeRow{"CutOff", "E3 81", 0xFFFF, 2}, DecodeRow{"Empty", "", 0, 0}),
     RowName<DecodeRow>);
 
 TEST(PutSjisChar, Widths) {
-  char out[2] = {0, 0};
-  EXPECT_EQ(PutSjisChar(out, 0x82A0), 2);
-  EXPECT_EQ(Hex(std::string(out, 2)), "82 A0");
-  EXPECT_EQ(PutSjisChar(out, 0), 1);
-  EXPECT_EQ(out[0], '?');
-  EXPECT_EQ(PutSjisChar(out, 0xB1), 1);
-  EXPECT_EQ(out[0], '\xB1');
-  EXPECT_EQ(PutSjisChar(nullptr, 0x82A0), 2);
+    char out[2] = {0, 0};
+    EXPECT_EQ(PutSjisChar(out, 0x82A0), 2);
+    EXPECT_EQ(Hex(std::string(out, 2)), "82 A0");
+    EXPECT_EQ(PutSjisChar(out, 0), 1);
+    EXPECT_EQ(out[0], '?');
+    EXPECT_EQ(PutSjisChar(out, 0xB1), 1);
+    EXPECT_EQ(out[0], '\xB1');
+    EXPECT_EQ(PutSjisChar(nullptr, 0x82A0), 2);
 }
 
 TEST(ConvertBuffer, ByCharset) {
-  struct {
-    Charset cs;
-    const char* in;
-    const char* out;
-  } rows[] = {
-      {CS_JIS, "1B 24 42 24 22 1B 28 42", "82 A0"},
-      {CS_EUC, "A4 A2", "82 A0"},
-      {CS_UTF8, "E3 81 82", "82 A0"},
-      {CS_SJIS, "E3 81 82", "E3 81 82"},
-      {CS_UTF16, "42 30", "42 30"},
-  };
-  for (const auto& row : rows) {
-    std::string buffer = Bytes(row.in);
-    ConvertBufferToSjis(buffer, row.cs);
-    EXPECT_EQ(Hex(buffer), Hex(Bytes(row.out))) << "charset " << row.cs;
-  }
+    struct {
+        Charset cs;
+        const char* in;
+        const char* out;
+    } rows[] = {
+        {CS_JIS, "1B 24 42 24 22 1B 28 42", "82 A0"},
+        {CS_EUC, "A4 A2", "82 A0"},
+        {CS_UTF8, "E3 81 82", "82 A0"},
+        {CS_SJIS, "E3 81 82", "E3 81 82"},
+        {CS_UTF16, "42 30", "42 30"},
+    };
+    for (const auto& row : rows) {
+        std::string buffer = Bytes(row.in);
+        ConvertBufferToSjis(buffer, row.cs);
+        EXPECT_EQ(Hex(buffer), Hex(Bytes(row.out))) << "charset " << row.cs;
+    }
 }
 
 }  // namespace
