@@ -22,8 +22,12 @@ inline bool IsBase64(unsigned b) {
            b == '/';
 }
 
-inline bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsSjisTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr bool IsSjisLead(unsigned b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsSjisTrail(unsigned b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // The "odd high byte" flag of position i holding b, for positions that are examined.
 inline bool OddHigh(std::size_t i, unsigned b, std::size_t last) {
@@ -58,6 +62,22 @@ inline std::size_t QuietBlocks(const unsigned char* p, std::size_t n, bool watch
 #endif
     return k;
 }
+
+// Byte classes for the counting tests.
+enum : unsigned char { kU8Lead = 1, kU8Cont = 2, kSjisLead = 4, kSjisTrail = 8, kEuc = 16 };
+struct ClassTable {
+    unsigned char c[256] = {};
+    constexpr ClassTable() {
+        for (unsigned b = 0; b < 256; ++b) {
+            c[b] = static_cast<unsigned char>(
+                ((b & 0xC0) == 0xC0 ? kU8Lead : 0) | ((b & 0xC0) == 0x80 ? kU8Cont : 0) |
+                (IsSjisLead(b) ? kSjisLead : 0) | (IsSjisTrail(b) ? kSjisTrail : 0) |
+                (b >= 0xA1 && b <= 0xFE ? kEuc : 0));
+        }
+    }
+    constexpr unsigned operator[](unsigned b) const { return c[b]; }
+};
+constexpr ClassTable kClass;
 
 // Counters and flags of one detection run.
 struct Detector {
@@ -150,15 +170,15 @@ struct Detector {
                 ++i;
                 continue;
             }
-            unsigned b1 = p[i + 1], b2 = p[i + 2];
-            if ((b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            const unsigned c0 = kClass[b], c1 = kClass[p[i + 1]], c2 = kClass[p[i + 2]];
+            if ((c0 & kU8Lead) && (c1 & c2 & kU8Cont)) {
                 ++utf8;  // the two continuation bytes are skipped whole
                 i += 3;
                 continue;
             }
-            if (!sjis_pending && IsSjisLead(b) && IsSjisTrail(b1)) {
+            if (!sjis_pending && (c0 & kSjisLead) && (c1 & kSjisTrail)) {
                 ++sjis;
-                if ((b1 & 0xC0) == 0xC0 && (b2 & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
+                if ((c1 & kU8Lead) && (c2 & kClass[p[i + 3]] & kU8Cont)) {
                     sjis_pending = true;  // the trail byte starts a UTF-8 character
                     ++i;
                 } else {
@@ -168,7 +188,7 @@ struct Detector {
             }
             if (sjis_pending) {
                 sjis_pending = false;
-            } else if (!euc_pending && b <= 0xFE && b >= 0xA1 && b1 >= 0xA1 && b1 <= 0xFE) {
+            } else if (!euc_pending && (c0 & c1 & kEuc)) {
                 ++euc;
                 euc_pending = true;
             } else {
