@@ -17,6 +17,12 @@ mariadb --no-defaults --socket="$sock" -u"$me" \
   -e "CREATE DATABASE IF NOT EXISTS zel DEFAULT CHARACTER SET sjis"
 # The connection settings go into zel.ini once; later runs keep what the user changed.
 grep -qi '^DBName=' "$bin/zel.ini" 2>/dev/null || "$bin/zelctl" init-store "$sock" zel "$me"
+new_store=$(mariadb --no-defaults --socket="$sock" -u"$me" -N \
+  -e "SELECT COUNT(*)=0 FROM information_schema.tables WHERE table_schema='zel' AND table_name='mail'")
 "$bin/zelctl" init-tables --if-empty
+if [ "$new_store" = 1 ]; then
+  # A few sample folders and messages for a first look; sample.sql says how to remove them.
+  mariadb --no-defaults --socket="$sock" -u"$me" --default-character-set=sjis zel < "$bin/sample.sql"
+fi
 mkdir -p "$bin/log" "$bin/tenp"
 exec "$bin/zelmail"
