@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/browse/folder_tree.h"
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list_model.h"
 #include "core/settings/password.h"
@@ -50,6 +49,8 @@ TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* paren
     CreateMenus();
     CreateToolBar();
     ConnectHandlers();
+    ConnectFolderTree();
+    ConnectMailList();
     // 2.-3. Paths and lists.
     ProgramFolder = zel::NormaliseFolder(programFolder);
     IniPath = zel::IniPath(ProgramFolder);
@@ -262,37 +263,6 @@ void TFrmZel::SetupMailColumns() {
     for (size_t i = 0; i < built.columns.size(); ++i)
         DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
     if (built.stateColumn) StateColumn = *built.stateColumn;
-}
-
-void TFrmZel::LoadFolderTree() {
-    TreeView1->clear();
-    OpenSql("select d_id,p_id,name from dir order by name");
-    std::vector<zel::FolderRow> rows;
-    for (zel::SqlQuery& q = SQLQuery2(); !q.Eof(); q.Next())
-        rows.push_back({q.FieldAsInt(0), q.FieldAsInt(1), q.Field(2)});
-    ReleaseSql();
-    const zel::FolderTree tree = zel::BuildFolderTree(rows);
-    std::vector<QTreeWidgetItem*> items(tree.nodes.size());
-    for (size_t i = 0; i < tree.nodes.size(); ++i) {
-        const zel::FolderNode& node = tree.nodes[i];
-        auto* item = new QTreeWidgetItem({Q(node.name)});
-        item->setData(0, Qt::UserRole, node.id);
-        if (node.parent < 0)
-            TreeView1->addTopLevelItem(item);
-        else
-            items[static_cast<size_t>(node.parent)]->addChild(item);
-        items[i] = item;
-    }
-    TreeView1->setCurrentItem(nullptr);
-}
-
-long long TFrmZel::SelectedFolderId() const {
-    const QTreeWidgetItem* item = TreeView1->currentItem();
-    return item != nullptr && item->isSelected() ? item->data(0, Qt::UserRole).toLongLong() : 0;
-}
-
-void TFrmZel::RefreshMailList(bool /*searchMode*/) {
-    // Listing a folder or a search result runs here; until then the list keeps its rows.
 }
 
 void TFrmZel::BuildStateMenu() {

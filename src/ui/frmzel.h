@@ -26,6 +26,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 
 namespace zel {
@@ -89,6 +90,7 @@ class TFrmZel : public QMainWindow {
     long long SelectedFolderId() const;
     void SetupMailColumns();
     void RefreshMailList(bool searchMode);
+    void ShowMailById(std::int64_t mailId);
     void BuildStateMenu();
     void BuildReceiveMenu();
 
@@ -173,6 +175,21 @@ class TFrmZel : public QMainWindow {
 
     // ---- Command handlers ----
     void mnCloseClick();
+    // Folder tree (foldertree.cpp)
+    void TreeView1Change();
+    void TreeView1Edited(QTreeWidgetItem* item);
+    void TreeView1DragDrop(QTreeWidgetItem* target);  // the dragged folder is the selected one
+    void popNewdirClick();
+    void popDeldirClick();
+    void popRendirClick();
+    void popTorootClick();
+    void popAllFilterClick();
+    // Mail list and body pane (maillist.cpp)
+    void DBGrid1CellClick();
+    void DBGrid1KeyUp();
+    void DBGrid1TitleClick(int column);
+    void DBMemo1KeyDown();
+    void mnRefreshClick();
 
   signals:
     // The close was accepted: settings are saved and the program is to end.
@@ -187,6 +204,9 @@ class TFrmZel : public QMainWindow {
     void CreateMenus();      // frmzel_actions.cpp
     void CreateToolBar();    // frmzel_actions.cpp
     void ConnectHandlers();  // frmzel_actions.cpp
+    void ConnectFolderTree();  // foldertree.cpp
+    void ConnectMailList();    // maillist.cpp
+    QTreeWidgetItem* SelectedFolderItem() const;
     void ConnectAtStart();
     void OpenMailRows();
     void SetBodyWrap(bool on);

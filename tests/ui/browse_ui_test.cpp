@@ -1,0 +1,404 @@
+// The folder tree and the mail list in the main window, against the sample store:
+//   受信箱 (1) [仕事 (5), 友人 (6)], 送信済み (2), 下書き (3), ごみ箱 (4), 未読 (7, mail.s_id=1)
+// with messages 1 (受信箱, unread), 6 (受信箱, read), 2 (仕事, unread), 3 (仕事, state ★), ...
+// Every question is answered through the message box seam.
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <deque>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "codec/cp932.h"
+#include "core/browse/mail_list_model.h"
+#include "core/settings/settings.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/foldertree.h"
+#include "ui/maillist.h"
+#include "ui/msgbox.h"
+#include "ui/startup.h"
+#include "ui/texts.h"
+
+using zel::ui::MessageRequest;
+using zel::ui::MsgButtons;
+using zel::ui::MsgIcon;
+using zel::ui::MsgResult;
+
+namespace {
+
+std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
+
+// Answers message boxes from a queue (OK when it is empty) and keeps what was asked.
+class Answers {
+public:
+    Answers() {
+        previous_ = zel::ui::SetMessageBoxHandler([this](const MessageRequest& r) {
+            asked.push_back(r);
+            if (queue.empty()) return MsgResult::Ok;
+            MsgResult a = queue.front();
+            queue.pop_front();
+            return a;
+        });
+    }
+    ~Answers() { zel::ui::SetMessageBoxHandler(std::move(previous_)); }
+
+    std::deque<MsgResult> queue;
+    std::vector<MessageRequest> asked;
+
+private:
+    zel::ui::MessageBoxHandler previous_;
+};
+
+// A sample store and the program connected to it, the main window shown.
+class Session {
+public:
+    // Start-up notices (such as a missing password store) are no part of these tests.
+    explicit Session(Answers& answers, const std::vector<std::string>& extraIni = {})
+        : program_(Start(extraIni)), w(*program_->FrmZel) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        if (!QTest::qWaitForWindowActive(&w)) qWarning("the main window did not become active");
+        answers.asked.clear();
+    }
+
+    zel::TDM1& Dm() { return *program_->DM1; }
+    std::string Scalar(const std::string& sql) {
+        Dm().OpenSql(sql);
+        std::string v = Dm().SQLQuery2().Eof() ? "<none>" : Dm().SQLQuery2().Field(0);
+        Dm().ReleaseSql();
+        return v;
+    }
+    QTreeWidgetItem* Item(long long id) {
+        QTreeWidgetItemIterator it(w.TreeView1);
+        for (; *it; ++it)
+            if (zel::ui::FolderIdOf(*it) == id) return *it;
+        return nullptr;
+    }
+    void Select(long long id) { w.TreeView1->setCurrentItem(Item(id)); }
+    std::vector<long long> Listed() {
+        std::vector<long long> ids;
+        for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r) ids.push_back(w.ClientDataSet1->MailId(r));
+        return ids;
+    }
+    void ClickRow(int row) {
+        QTableView* grid = w.DBGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+
+private:
+    std::unique_ptr<zel::ui::Program> Start(const std::vector<std::string>& extraIni) {
+        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+        {
+            zel::TDM1 dm;
+            dm.ConnectDatabase(db_.Params());
+            auto errors = zel::RunInitScript(
+                dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
+            if (!errors.empty()) throw std::runtime_error(errors.front());
+        }
+        zel::Settings ini;
+        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
+                       "DBUser=" + zeltest::OsUser(), "ColMail=subject|mailfrom|name",
+                       "ColMailSize=200|100|40"};
+        for (const std::string& line : extraIni) ini.Lines().push_back(line);
+        ini.WriteFile(dir_.path().toStdString() + "/zel.ini");
+        return zel::ui::CreateProgram(dir_.path().toStdString() + "/");
+    }
+
+    zeltest::TestDatabase db_;
+    QTemporaryDir dir_;
+    std::unique_ptr<zel::ui::Program> program_;
+
+public:
+    TFrmZel& w;
+};
+
+}  // namespace
+
+class BrowseUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+    }
+    void selectingAFolderListsItAndTheRowShowsItsBody();
+    void noFolderSelectedRowStatusStartsWithM();
+    void titleClickAsksAndTogglesTheSort();
+    void rejectedFilterKeepsRowsAndBody();
+    void keyInBodyPaneMarksRead();
+    void showMailByIdShowsAndMarksRead();
+    void refreshShowsNewMail();
+    void rowLookByState();
+    void newFolderUnderSelectedAndRename();
+    void deleteFolder();
+    void dragFolder();
+    void moveToTopRebuildsTree();
+    void commonFilterSwitch();
+};
+
+void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));  // newest first
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:1 2通"));
+    QVERIFY(!s.w.popAllFilter->isChecked());
+    s.ClickRow(1);
+    QCOMPARE(s.w.StatusText(), "d:1 m:1 " + Sjis(u"[サンプル] zelmail へようこそ"));
+    QVERIFY(s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("これはサンプルのメールです。\n\n")));
+    // Moving with the keyboard shows the row too.
+    s.w.DBGrid1->setFocus();
+    QTest::keyClick(s.w.DBGrid1, Qt::Key_Up);
+    QCOMPARE(s.w.StatusText().substr(0, 8), std::string("d:1 m:6 "));
+    QVERIFY(s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("今月のお知らせです。")));
+    // A cross-folder condition: every unread message once.
+    s.Select(7);
+    QCOMPARE(s.Listed(), (std::vector<long long>{4, 2, 1}));
+    QVERIFY(s.w.DBMemo1->toPlainText().isEmpty());
+    QVERIFY(answers.asked.empty());
+}
+
+void BrowseUiTest::noFolderSelectedRowStatusStartsWithM() {
+    Answers answers;
+    Session s(answers);
+    s.Select(5);
+    s.w.TreeView1->setCurrentItem(nullptr);
+    QCOMPARE(s.w.SelectedFolderId(), 0);
+    s.w.mnRefresh->trigger();  // nothing to list: the rows stay
+    QCOMPARE(s.Listed(), (std::vector<long long>{3, 2}));
+    s.ClickRow(0);
+    QCOMPARE(s.w.StatusText(), " m:3 " + Sjis(u"[サンプル] 見積書送付のご案内"));
+}
+
+void BrowseUiTest::titleClickAsksAndTogglesTheSort() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    answers.queue = {MsgResult::No};
+    s.w.DBGrid1TitleClick(0);  // subject
+    QCOMPARE(answers.asked.size(), size_t{1});
+    QCOMPARE(answers.asked[0].text, std::string("Really?"));
+    QCOMPARE(answers.asked[0].caption, std::string(zel::ui::kConfirmCaption));
+    QCOMPARE(answers.asked[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(answers.asked[0].icon, MsgIcon::None);
+    QCOMPARE(s.w.SortField, std::string("date"));
+
+    answers.queue = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+    // Through the header, as a click on the title does it.
+    QTest::mouseClick(s.w.DBGrid1->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(s.w.DBGrid1->horizontalHeader()->sectionViewportPosition(0) + 5, 5));
+    QCOMPARE(s.w.SortField, std::string("subject"));
+    QCOMPARE(int(s.w.SortDirection), 1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{1, 6}));  // "…] z" before "…] メ"
+    s.w.DBGrid1TitleClick(0);
+    QCOMPARE(int(s.w.SortDirection), -1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    s.w.DBGrid1TitleClick(2);  // name: another field sorts ascending
+    QCOMPARE(s.w.SortField, std::string("name"));
+    QCOMPARE(int(s.w.SortDirection), 1);
+}
+
+void BrowseUiTest::rejectedFilterKeepsRowsAndBody() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    s.ClickRow(0);
+    const QString body = s.w.DBMemo1->toPlainText();
+    s.Dm().ExecSql("update dir set filter='d_id=' where d_id=6");
+    s.Select(6);
+    QCOMPARE(answers.asked.size(), size_t{1});
+    QCOMPARE(answers.asked[0].text, Sjis(u"ﾌｨﾙﾀ文ｴﾗｰ\nd_id="));
+    QCOMPARE(answers.asked[0].caption, std::string(zel::ui::kErrorCaption));
+    QCOMPARE(answers.asked[0].icon, MsgIcon::None);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    QCOMPARE(s.w.DBMemo1->toPlainText(), body);
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:6 2通"));
+}
+
+void BrowseUiTest::keyInBodyPaneMarksRead() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    s.ClickRow(1);  // message 1, unread
+    QCOMPARE(s.w.ClientDataSet1->StateName(1), Sjis(u"未読"));
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=1"), std::string("1"));  // not by selecting
+    s.w.DBMemo1->setFocus();
+    QTest::keyClick(s.w.DBMemo1, Qt::Key_Down);
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=1"), std::string("0"));
+    QCOMPARE(s.w.ClientDataSet1->StateName(1), std::string());
+}
+
+void BrowseUiTest::showMailByIdShowsAndMarksRead() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    s.w.ShowMailById(4);  // not listed here
+    QVERIFY(s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("こんばんは。")));
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=4"), std::string("0"));
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+}
+
+void BrowseUiTest::refreshShowsNewMail() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    QCOMPARE(s.w.mnRefresh->shortcut(), QKeySequence(Qt::Key_F4));
+    QVERIFY(s.w.mnRefresh->isEnabled());
+    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject) values (9,1,1,'2025-01-01','new')");
+    QTest::keyClick(&s.w, Qt::Key_F4);
+    QCOMPARE(s.Listed(), (std::vector<long long>{9, 6, 1}));
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:1 3通"));
+}
+
+void BrowseUiTest::rowLookByState() {
+    const auto look = [](std::u16string_view state) {
+        QStyleOptionViewItem option;
+        option.palette.setColor(QPalette::Text, Qt::black);
+        zel::ui::MailListDelegate::ApplyStateLook(option, QByteArray::fromStdString(Sjis(state)));
+        return option;
+    };
+    QVERIFY(look(u"未読").font.bold());
+    QCOMPARE(look(u"未読").palette.color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(look(u"★").palette.color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(look(u"◎").palette.color(QPalette::HighlightedText), QColor(0, 0, 255));
+    QVERIFY(!look(u"★").font.bold());
+    QVERIFY(!look(u"既読").font.bold());
+    QCOMPARE(look(u"既読").palette.color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(look(u"").palette.color(QPalette::Text), QColor(Qt::black));
+
+    // The grid draws through it: message 3 of 仕事 has the state ★.
+    Answers answers;
+    Session s(answers);
+    s.Select(5);
+    QVERIFY(dynamic_cast<zel::ui::MailListDelegate*>(s.w.DBGrid1->itemDelegate()) != nullptr);
+    QCOMPARE(s.w.ClientDataSet1->data(s.w.ClientDataSet1->index(0, 0),
+                                      zel::MailListModel::StateNameRole).toByteArray(),
+             QByteArray::fromStdString(Sjis(u"★")));
+}
+
+void BrowseUiTest::newFolderUnderSelectedAndRename() {
+    Answers answers;
+    Session s(answers);
+    s.Select(6);
+    s.w.popNewdir->trigger();
+    QTreeWidgetItem* item = s.w.TreeView1->currentItem();
+    QVERIFY(item != nullptr);
+    QCOMPARE(zel::ui::FolderIdOf(item), 8);
+    QCOMPARE(item->text(0), QStringLiteral("New8"));
+    QCOMPARE(item->parent(), s.Item(6));
+    QCOMPARE(s.Scalar("select concat(p_id,'|',name,'|',filter,'|',allfilter) from dir where d_id=8"),
+             std::string("6|New8|d_id=8|1"));
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:8 0通"));
+    // The label is open for editing; confirming it stores the name as typed.
+    auto* editor = s.w.TreeView1->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->setText(QStringLiteral("家族の'写真'"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(s.Item(8)->text(0), QStringLiteral("家族の'写真'"));  // the view commits later
+    QCOMPARE(s.Scalar("select name from dir where d_id=8"), Sjis(u"家族の'写真'"));
+    // F2 renames the selected folder the same way; Escape changes nothing.
+    s.w.popRendir->trigger();
+    editor = s.w.TreeView1->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->setText(QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(s.w.TreeView1->findChild<QLineEdit*>() == nullptr ||
+                !s.w.TreeView1->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(s.Item(8)->text(0), QStringLiteral("家族の'写真'"));
+    QCOMPARE(s.Scalar("select name from dir where d_id=8"), Sjis(u"家族の'写真'"));
+    QVERIFY(answers.asked.empty());
+}
+
+void BrowseUiTest::deleteFolder() {
+    Answers answers;
+    Session s(answers);
+    s.Select(3);
+    s.w.popDeldir->trigger();
+    QCOMPARE(answers.asked.size(), size_t{1});
+    QCOMPARE(answers.asked[0].text, Sjis(u"消せないﾌｫﾙﾀﾞ"));
+    QCOMPARE(answers.asked[0].caption, std::string());
+    QCOMPARE(answers.asked[0].buttons, MsgButtons::Ok);
+    QVERIFY(s.Item(3) != nullptr);
+
+    s.Select(5);
+    answers.queue = {MsgResult::Cancel};
+    s.w.popDeldir->trigger();
+    QCOMPARE(answers.asked.back().text, Sjis(u"仕事を削除?"));
+    QCOMPARE(answers.asked.back().caption, std::string(zel::ui::kConfirmCaption));
+    QCOMPARE(answers.asked.back().buttons, MsgButtons::OkCancel);
+    QCOMPARE(answers.asked.back().icon, MsgIcon::None);
+    QVERIFY(s.Item(5) != nullptr);
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
+
+    answers.queue = {MsgResult::Ok};
+    s.w.popDeldir->trigger();
+    QVERIFY(s.Item(5) == nullptr);
+    QCOMPARE(s.Scalar("select count(*) from dir where d_id=5"), std::string("0"));
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id in (4,5)"), std::string("0"));
+}
+
+void BrowseUiTest::dragFolder() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    s.w.TreeView1DragDrop(s.Item(6));  // onto its own child: refused
+    QCOMPARE(s.Item(1)->parent(), nullptr);
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=1"), std::string("0"));
+    s.w.TreeView1DragDrop(s.Item(1));  // onto itself
+    s.w.TreeView1DragDrop(nullptr);    // onto no node
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=1"), std::string("0"));
+
+    s.Select(6);
+    s.w.TreeView1DragDrop(s.Item(2));
+    QCOMPARE(s.Item(6)->parent(), s.Item(2));
+    QCOMPARE(s.Item(2)->indexOfChild(s.Item(6)), s.Item(2)->childCount() - 1);
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=6"), std::string("2"));
+    QCOMPARE(s.w.SelectedFolderId(), 6);
+}
+
+void BrowseUiTest::moveToTopRebuildsTree() {
+    Answers answers;
+    Session s(answers);
+    s.Select(5);
+    s.w.popToroot->trigger();
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=5"), std::string("0"));
+    QCOMPARE(s.Item(5)->parent(), nullptr);
+    QCOMPARE(s.w.TreeView1->topLevelItemCount(), 6);
+    QCOMPARE(s.w.SelectedFolderId(), 0);
+}
+
+void BrowseUiTest::commonFilterSwitch() {
+    Answers answers;
+    Session s(answers, {"AllFilter=mail.s_id=1"});
+    s.Select(1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    s.w.popAllFilter->trigger();
+    QVERIFY(s.w.popAllFilter->isChecked());
+    QCOMPARE(s.Scalar("select allfilter from dir where d_id=1"), std::string("1"));
+    QCOMPARE(s.Listed(), (std::vector<long long>{1}));
+    s.w.popAllFilter->trigger();
+    QVERIFY(!s.w.popAllFilter->isChecked());
+    QCOMPARE(s.Scalar("select allfilter from dir where d_id=1"), std::string("0"));
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    // Without a selected folder the switch does nothing, its mark included.
+    s.w.TreeView1->setCurrentItem(nullptr);
+    s.w.popAllFilter->trigger();
+    QVERIFY(!s.w.popAllFilter->isChecked());
+}
+
+int main(int argc, char** argv) {
+    zel::ui::ZelApplication app(argc, argv);
+    zel::ui::InstallFontSubstitutions();
+    BrowseUiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "browse_ui_test.moc"
