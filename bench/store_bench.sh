@@ -13,5 +13,7 @@ cmake --build "$build" --target store_list_bench -- -j2 >/dev/null
 state=$(mktemp -d "${TMPDIR:-/tmp}/zelbench.XXXXXX")
 cleanup() { "$root/scripts/mariadb.sh" stop "$state/mariadb" || true; rm -rf "$state"; }
 trap cleanup EXIT
-sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
+# The server sorts the large folder in temporary files: keep them in its own folder.
+mkdir "$state/tmp"
+sock=$(TMPDIR=$state/tmp "$root/scripts/mariadb.sh" start "$state/mariadb")
 ZEL_BENCH_BUFFER_POOL_MB=${ZEL_BENCH_BUFFER_POOL_MB:-1024} "$build/bench/store_list_bench" "$sock" "$@"

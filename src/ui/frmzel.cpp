@@ -256,15 +256,6 @@ void TFrmZel::ConnectAtStart() {
 
 // ---- Browsing panes ----
 
-void TFrmZel::SetupMailColumns() {
-    const zel::MailColumns built =
-        zel::BuildMailColumns(Settings.Get(keys::ColMail), Settings.Get(keys::ColMailSize));
-    ClientDataSet1->SetColumns(built.columns);
-    for (size_t i = 0; i < built.columns.size(); ++i)
-        DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
-    if (built.stateColumn) StateColumn = *built.stateColumn;
-}
-
 void TFrmZel::BuildStateMenu() {
     // The state submenu is filled here; until then it stays empty and disabled.
 }

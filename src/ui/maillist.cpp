@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "core/browse/browse_texts.h"
+#include "core/browse/mail_columns.h"
 #include "core/browse/mail_list.h"
 #include "core/browse/mail_list_model.h"
 #include "core/settings/settings_keys.h"
@@ -81,6 +82,15 @@ void TFrmZel::ConnectMailList() {
     DBMemo1->installEventFilter(new KeyHook(this, QEvent::KeyPress, [this](QKeyEvent*) { DBMemo1KeyDown(); }));
     mnRefresh->setEnabled(true);
     connect(mnRefresh, &QAction::triggered, this, Guarded([this] { mnRefreshClick(); }));
+}
+
+void TFrmZel::SetupMailColumns() {
+    const zel::MailColumns built =
+        zel::BuildMailColumns(Settings.Get(zel::keys::ColMail), Settings.Get(zel::keys::ColMailSize));
+    ClientDataSet1->SetColumns(built.columns);
+    for (size_t i = 0; i < built.columns.size(); ++i)
+        DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
+    if (built.stateColumn) StateColumn = *built.stateColumn;
 }
 
 void TFrmZel::RefreshMailList(bool searchMode) {
