@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -131,6 +132,7 @@ private slots:
     }
     void selectingAFolderListsItAndTheRowShowsItsBody();
     void noFolderSelectedRowStatusStartsWithM();
+    void rightClickSelectsTheNodeUnderTheMouse();
     void titleClickAsksAndTogglesTheSort();
     void rejectedFilterKeepsRowsAndBody();
     void keyInBodyPaneMarksRead();
@@ -176,6 +178,18 @@ void BrowseUiTest::noFolderSelectedRowStatusStartsWithM() {
     QCOMPARE(s.Listed(), (std::vector<long long>{3, 2}));
     s.ClickRow(0);
     QCOMPARE(s.w.StatusText(), " m:3 " + Sjis(u"[サンプル] 見積書送付のご案内"));
+}
+
+void BrowseUiTest::rightClickSelectsTheNodeUnderTheMouse() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    const QRect sent = s.w.TreeView1->visualItemRect(s.Item(2));
+    emit s.w.TreeView1->customContextMenuRequested(sent.center());
+    QCOMPARE(s.w.SelectedFolderId(), 2);
+    QCOMPARE(s.Listed(), (std::vector<long long>{7}));
+    QTRY_VERIFY(s.w.PopupMenu1->isVisible());
+    s.w.PopupMenu1->close();
 }
 
 void BrowseUiTest::titleClickAsksAndTogglesTheSort() {
