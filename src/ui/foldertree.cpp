@@ -46,30 +46,30 @@ namespace {
 // Drags within the tree: every drag is accepted while it moves (TreeView1DragOver); a drop
 // is handed to TreeView1DragDrop and never lets the view remove or copy items itself.
 class TreeDropFilter : public QObject {
-public:
+  public:
     explicit TreeDropFilter(TFrmZel& form) : QObject(&form), form_(form) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
-            return true;
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            QTreeWidgetItem* target = form_.TreeView1->itemAt(drop->position().toPoint());
-            if (drop->source() == form_.TreeView1)
-                zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
-            drop->setDropAction(Qt::IgnoreAction);
-            drop->accept();
-            return true;
-        }
-        default:
-            return false;
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+                static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+                return true;
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                QTreeWidgetItem* target = form_.TreeView1->itemAt(drop->position().toPoint());
+                if (drop->source() == form_.TreeView1)
+                    zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
+                drop->setDropAction(Qt::IgnoreAction);
+                drop->accept();
+                return true;
+            }
+            default:
+                return false;
         }
     }
 
-private:
+  private:
     TFrmZel& form_;
 };
 
@@ -79,16 +79,19 @@ void TFrmZel::ConnectFolderTree() {
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new TreeDropFilter(*this));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, Guarded([this] { TreeView1Change(); }));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            Guarded([this] { TreeView1Change(); }));
     connect(TreeView1, &QTreeWidget::itemChanged, this,
             Guarded([this](QTreeWidgetItem* item, int) { TreeView1Edited(item); }));
-    for (auto [action, handler] : {std::pair<QAction*, void (TFrmZel::*)()>{popNewdir, &TFrmZel::popNewdirClick},
-                                   {popDeldir, &TFrmZel::popDeldirClick},
-                                   {popRendir, &TFrmZel::popRendirClick},
-                                   {popToroot, &TFrmZel::popTorootClick},
-                                   {popAllFilter, &TFrmZel::popAllFilterClick}}) {
+    for (auto [action, handler] :
+         {std::pair<QAction*, void (TFrmZel::*)()>{popNewdir, &TFrmZel::popNewdirClick},
+          {popDeldir, &TFrmZel::popDeldirClick},
+          {popRendir, &TFrmZel::popRendirClick},
+          {popToroot, &TFrmZel::popTorootClick},
+          {popAllFilter, &TFrmZel::popAllFilterClick}}) {
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, Guarded([this, handler = handler] { (this->*handler)(); }));
+        connect(action, &QAction::triggered, this,
+                Guarded([this, handler = handler] { (this->*handler)(); }));
     }
 }
 
@@ -131,8 +134,9 @@ void TFrmZel::TreeView1DragDrop(QTreeWidgetItem* target) {
     if (zel::ui::IsBelow(target, dragged)) return;  // a folder cannot go below itself
     const QSignalBlocker quiet(TreeView1);
     QTreeWidgetItem* parent = dragged->parent();
-    QTreeWidgetItem* moved = parent ? parent->takeChild(parent->indexOfChild(dragged))
-                                    : TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
+    QTreeWidgetItem* moved =
+        parent ? parent->takeChild(parent->indexOfChild(dragged))
+               : TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
     target->addChild(moved);
     TreeView1->setCurrentItem(moved);
     zel::MoveFolderUnder(DM1, id, zel::ui::FolderIdOf(target));

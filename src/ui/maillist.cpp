@@ -36,7 +36,8 @@ void MailListDelegate::ApplyStateLook(QStyleOptionViewItem& option, const QByteA
     }
 }
 
-void MailListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+void MailListDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                       const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     ApplyStateLook(*option, index.data(zel::MailListModel::StateNameRole).toByteArray());
 }
@@ -47,7 +48,7 @@ namespace {
 
 // Hands key events of one type to a handler of the form before the widget sees them.
 class KeyHook : public QObject {
-public:
+  public:
     KeyHook(QObject* owner, QEvent::Type type, std::function<void(QKeyEvent*)> handler)
         : QObject(owner), type_(type), handler_(std::move(handler)) {}
 
@@ -59,7 +60,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QEvent::Type type_;
     std::function<void(QKeyEvent*)> handler_;
 };
@@ -78,15 +79,17 @@ void TFrmZel::ConnectMailList() {
     connect(DBGrid1, &QTableView::clicked, this, Guarded([this] { DBGrid1CellClick(); }));
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded([this](int column) { DBGrid1TitleClick(column); }));
-    DBGrid1->installEventFilter(new KeyHook(this, QEvent::KeyRelease, [this](QKeyEvent*) { DBGrid1KeyUp(); }));
-    DBMemo1->installEventFilter(new KeyHook(this, QEvent::KeyPress, [this](QKeyEvent*) { DBMemo1KeyDown(); }));
+    DBGrid1->installEventFilter(
+        new KeyHook(this, QEvent::KeyRelease, [this](QKeyEvent*) { DBGrid1KeyUp(); }));
+    DBMemo1->installEventFilter(
+        new KeyHook(this, QEvent::KeyPress, [this](QKeyEvent*) { DBMemo1KeyDown(); }));
     mnRefresh->setEnabled(true);
     connect(mnRefresh, &QAction::triggered, this, Guarded([this] { mnRefreshClick(); }));
 }
 
 void TFrmZel::SetupMailColumns() {
-    const zel::MailColumns built =
-        zel::BuildMailColumns(Settings.Get(zel::keys::ColMail), Settings.Get(zel::keys::ColMailSize));
+    const zel::MailColumns built = zel::BuildMailColumns(Settings.Get(zel::keys::ColMail),
+                                                         Settings.Get(zel::keys::ColMailSize));
     ClientDataSet1->SetColumns(built.columns);
     for (size_t i = 0; i < built.columns.size(); ++i)
         DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
@@ -105,12 +108,14 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     if (!out.listed) return;
     popAllFilter->setChecked(out.allFilterFlag != 0);
     if (out.failed) {
-        zel::ui::MessageBox(zel::browse_text::FilterErrorMessage(out.condition), zel::ui::kErrorCaption);
+        zel::ui::MessageBox(zel::browse_text::FilterErrorMessage(out.condition),
+                            zel::ui::kErrorCaption);
     } else {
         DBGrid1->clearSelection();
         DBMemo1->clear();
     }
-    if (!searchMode) SetStatusText(zel::browse_text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
+    if (!searchMode)
+        SetStatusText(zel::browse_text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
 }
 
 void TFrmZel::ShowMailById(std::int64_t mailId) {

@@ -11,13 +11,13 @@ namespace zel::ui {
 // Draws every cell of a row by the row's state name: "未読" bold, "★" and "◎" blue
 // (0xFF0000 in the 0x00BBGGRR form), selected or not; other states as usual.
 class MailListDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // The look of state name (Shift_JIS) applied to option.
     static void ApplyStateLook(QStyleOptionViewItem& option, const QByteArray& stateName);
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 

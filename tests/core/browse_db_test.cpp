@@ -19,7 +19,7 @@ using zel::MailListModel;
 std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
 
 class BrowseDb : public zeltest::StoreTest {
-protected:
+  protected:
     std::string Scalar(const std::string& sql) {
         dm.OpenSql(sql);
         std::string v = dm.SQLQuery2().Eof() ? "<none>" : dm.SQLQuery2().Field(0);
@@ -28,16 +28,17 @@ protected:
     }
     void Folder(long long id, long long parent, const std::string& name, const std::string& filter,
                 int allfilter = 0) {
-        dm.ExecSql("insert into dir (d_id,p_id,name,filter,allfilter) values (" + std::to_string(id) +
-                   "," + std::to_string(parent) + "," + zel::SqlChar(name) + "," +
-                   zel::SqlChar(filter) + "," + std::to_string(allfilter) + ")");
+        dm.ExecSql("insert into dir (d_id,p_id,name,filter,allfilter) values (" +
+                   std::to_string(id) + "," + std::to_string(parent) + "," + zel::SqlChar(name) +
+                   "," + zel::SqlChar(filter) + "," + std::to_string(allfilter) + ")");
     }
     void Mail(long long id, long long dir, int state, const std::string& date,
               const std::string& subject, const std::string& body = "") {
-        dm.ExecSql("insert into mail (m_id,d_id,flag,s_id,mailfrom,date,subject,body,size) values (" +
-                   std::to_string(id) + "," + std::to_string(dir) + ",0," + std::to_string(state) +
-                   ",'a@example.jp','" + date + "'," + zel::SqlChar(subject) + "," +
-                   zel::SqlChar(body) + "," + std::to_string(body.size()) + ")");
+        dm.ExecSql(
+            "insert into mail (m_id,d_id,flag,s_id,mailfrom,date,subject,body,size) values (" +
+            std::to_string(id) + "," + std::to_string(dir) + ",0," + std::to_string(state) +
+            ",'a@example.jp','" + date + "'," + zel::SqlChar(subject) + "," + zel::SqlChar(body) +
+            "," + std::to_string(body.size()) + ")");
     }
     // The listed m_ids in list order.
     static std::vector<long long> Ids(const MailListModel& m) {
@@ -45,7 +46,8 @@ protected:
         for (int r = 0; r < m.RowCount(); ++r) ids.push_back(m.MailId(r));
         return ids;
     }
-    zel::ListOutcome ListFolder(long long id, zel::SortOrder sort = {}, std::string allFilter = "") {
+    zel::ListOutcome ListFolder(long long id, zel::SortOrder sort = {},
+                                std::string allFilter = "") {
         return zel::RefreshMailList(dm, model, {false, id, "", allFilter, sort});
     }
 
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(BrowseDb, TreeFromStoreShowsChildSortedBeforeParentAndDropsOrphansAndLoops) {
     Folder(5, 1, "b-parent", "d_id=5");
-    Folder(6, 5, "a-child", "d_id=6");   // sorts before its parent
+    Folder(6, 5, "a-child", "d_id=6");  // sorts before its parent
     Folder(7, 99, "c-orphan", "d_id=7");
     Folder(8, 9, "d-loop", "");
     Folder(9, 8, "e-loop", "");
@@ -79,7 +81,8 @@ TEST_F(BrowseDb, NewFolderInEmptyDirIsNew1) {
 
 TEST_F(BrowseDb, NewFolderTakesNextIdUnderItsParent) {
     EXPECT_EQ(zel::CreateFolder(dm, 2), 5);
-    EXPECT_EQ(Scalar("select concat(p_id,'|',name,'|',filter) from dir where d_id=5"), "2|New5|d_id=5");
+    EXPECT_EQ(Scalar("select concat(p_id,'|',name,'|',filter) from dir where d_id=5"),
+              "2|New5|d_id=5");
     zel::FolderTree tree = zel::LoadFolderTree(dm);
     EXPECT_EQ(tree.nodes[tree.Find(5)].parent, tree.Find(2));
 }
@@ -269,7 +272,8 @@ TEST_F(BrowseDb, ReadMarkFromBodyPane) {
     EXPECT_TRUE(zel::MarkRowRead(dm, model, 1));
     EXPECT_EQ(Scalar("select s_id from mail where m_id=1"), "0");
     EXPECT_EQ(model.StateName(1), "");
-    EXPECT_EQ(model.data(model.index(1, 0), MailListModel::StateNameRole).toByteArray(), QByteArray());
+    EXPECT_EQ(model.data(model.index(1, 0), MailListModel::StateNameRole).toByteArray(),
+              QByteArray());
 }
 
 TEST_F(BrowseDb, ShowMailByIdMarksReadAndLeavesList) {
@@ -283,8 +287,8 @@ TEST_F(BrowseDb, ShowMailByIdMarksReadAndLeavesList) {
 // --- the sample store ---
 
 TEST_F(BrowseDb, SampleStoreLoadsAndLists) {
-    const auto errors = zel::RunInitScript(
-        dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
+    const auto errors =
+        zel::RunInitScript(dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
     ASSERT_TRUE(errors.empty()) << errors.front();
     zel::FolderTree tree = zel::LoadFolderTree(dm);
     ASSERT_GE(tree.Find(5), 0);

@@ -50,11 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TreeCase{"empty", {}, ""},
         TreeCase{"top_level_in_result_order", {{2, 0, "a"}, {1, 0, "b"}}, "2:a 1:b"},
-        TreeCase{"children_appended_last", {{1, 0, "a"}, {5, 1, "b"}, {6, 1, "c"}},
-                 "1:a[5:b 6:c]"},
+        TreeCase{"children_appended_last", {{1, 0, "a"}, {5, 1, "b"}, {6, 1, "c"}}, "1:a[5:b 6:c]"},
         // "a" sorts before its parent "p": it waits for the second pass, and so comes after
         // the parent's other child in that pass order.
-        TreeCase{"child_before_parent", {{7, 6, "a"}, {6, 1, "p"}, {1, 0, "x"}, {8, 6, "z"}},
+        TreeCase{"child_before_parent",
+                 {{7, 6, "a"}, {6, 1, "p"}, {1, 0, "x"}, {8, 6, "z"}},
                  "1:x[6:p[8:z 7:a]]"},
         TreeCase{"missing_parent_left_out", {{1, 0, "a"}, {5, 99, "b"}, {6, 5, "c"}}, "1:a"},
         TreeCase{"loop_left_out", {{1, 0, "a"}, {5, 6, "b"}, {6, 5, "c"}}, "1:a"},
@@ -86,8 +86,9 @@ TEST(FolderStatements, Texts) {
     namespace sql = zel::browse_sql;
     EXPECT_EQ(sql::kLoadFolderTree, "select d_id,p_id,name from dir order by name");
     EXPECT_EQ(sql::kMaxFolderId, "select max(d_id) from dir");
-    EXPECT_EQ(sql::InsertNewFolder(12, 3),
-              "insert into dir (d_id,p_id,name,filter,allfilter) values (12,3,'New12','d_id=12',1)");
+    EXPECT_EQ(
+        sql::InsertNewFolder(12, 3),
+        "insert into dir (d_id,p_id,name,filter,allfilter) values (12,3,'New12','d_id=12',1)");
     EXPECT_EQ(sql::RenameFolder(7, "a'b"), "update dir set name=CHAR(97,39,98) where d_id=7");
     EXPECT_EQ(sql::RenameFolder(7, ""), "update dir set name='' where d_id=7");
     EXPECT_EQ(sql::DeleteFolderRow(5), "delete from dir where d_id=5");

@@ -21,8 +21,8 @@
 #include "core/browse/mail_list_model.h"
 #include "core/settings/settings.h"
 #include "ui/errors.h"
-#include "ui/fonts.h"
 #include "ui/foldertree.h"
+#include "ui/fonts.h"
 #include "ui/maillist.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
@@ -39,7 +39,7 @@ std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
 
 // Answers message boxes from a queue (OK when it is empty) and keeps what was asked.
 class Answers {
-public:
+  public:
     Answers() {
         previous_ = zel::ui::SetMessageBoxHandler([this](const MessageRequest& r) {
             asked.push_back(r);
@@ -54,13 +54,13 @@ public:
     std::deque<MsgResult> queue;
     std::vector<MessageRequest> asked;
 
-private:
+  private:
     zel::ui::MessageBoxHandler previous_;
 };
 
 // A sample store and the program connected to it, the main window shown.
 class Session {
-public:
+  public:
     // Start-up notices (such as a missing password store) are no part of these tests.
     explicit Session(Answers& answers, const std::vector<std::string>& extraIni = {})
         : program_(Start(extraIni)), w(*program_->FrmZel) {
@@ -86,7 +86,8 @@ public:
     void Select(long long id) { w.TreeView1->setCurrentItem(Item(id)); }
     std::vector<long long> Listed() {
         std::vector<long long> ids;
-        for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r) ids.push_back(w.ClientDataSet1->MailId(r));
+        for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r)
+            ids.push_back(w.ClientDataSet1->MailId(r));
         return ids;
     }
     void ClickRow(int row) {
@@ -95,14 +96,14 @@ public:
                           grid->visualRect(grid->model()->index(row, 0)).center());
     }
 
-private:
+  private:
     std::unique_ptr<zel::ui::Program> Start(const std::vector<std::string>& extraIni) {
         if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
         {
             zel::TDM1 dm;
             dm.ConnectDatabase(db_.Params());
-            auto errors = zel::RunInitScript(
-                dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
+            auto errors =
+                zel::RunInitScript(dm, zel::SplitInitScript(zel::ReadScriptLines(ZEL_SAMPLE_SQL)));
             if (!errors.empty()) throw std::runtime_error(errors.front());
         }
         zel::Settings ini;
@@ -118,7 +119,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<zel::ui::Program> program_;
 
-public:
+  public:
     TFrmZel& w;
 };
 
@@ -126,7 +127,7 @@ public:
 
 class BrowseUiTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
     }
@@ -155,7 +156,8 @@ void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
     QVERIFY(!s.w.popAllFilter->isChecked());
     s.ClickRow(1);
     QCOMPARE(s.w.StatusText(), "d:1 m:1 " + Sjis(u"[サンプル] zelmail へようこそ"));
-    QVERIFY(s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("これはサンプルのメールです。\n\n")));
+    QVERIFY(
+        s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("これはサンプルのメールです。\n\n")));
     // Moving with the keyboard shows the row too.
     s.w.DBGrid1->setFocus();
     QTest::keyClick(s.w.DBGrid1, Qt::Key_Up);
@@ -266,7 +268,8 @@ void BrowseUiTest::refreshShowsNewMail() {
     s.Select(1);
     QCOMPARE(s.w.mnRefresh->shortcut(), QKeySequence(Qt::Key_F4));
     QVERIFY(s.w.mnRefresh->isEnabled());
-    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject) values (9,1,1,'2025-01-01','new')");
+    s.Dm().ExecSql(
+        "insert into mail (m_id,d_id,s_id,date,subject) values (9,1,1,'2025-01-01','new')");
     QTest::keyClick(&s.w, Qt::Key_F4);
     QCOMPARE(s.Listed(), (std::vector<long long>{9, 6, 1}));
     QCOMPARE(s.w.StatusText(), Sjis(u"d:1 3通"));
@@ -293,9 +296,10 @@ void BrowseUiTest::rowLookByState() {
     Session s(answers);
     s.Select(5);
     QVERIFY(dynamic_cast<zel::ui::MailListDelegate*>(s.w.DBGrid1->itemDelegate()) != nullptr);
-    QCOMPARE(s.w.ClientDataSet1->data(s.w.ClientDataSet1->index(0, 0),
-                                      zel::MailListModel::StateNameRole).toByteArray(),
-             QByteArray::fromStdString(Sjis(u"★")));
+    QCOMPARE(
+        s.w.ClientDataSet1->data(s.w.ClientDataSet1->index(0, 0), zel::MailListModel::StateNameRole)
+            .toByteArray(),
+        QByteArray::fromStdString(Sjis(u"★")));
 }
 
 void BrowseUiTest::newFolderUnderSelectedAndRename() {
@@ -308,8 +312,9 @@ void BrowseUiTest::newFolderUnderSelectedAndRename() {
     QCOMPARE(zel::ui::FolderIdOf(item), 8);
     QCOMPARE(item->text(0), QStringLiteral("New8"));
     QCOMPARE(item->parent(), s.Item(6));
-    QCOMPARE(s.Scalar("select concat(p_id,'|',name,'|',filter,'|',allfilter) from dir where d_id=8"),
-             std::string("6|New8|d_id=8|1"));
+    QCOMPARE(
+        s.Scalar("select concat(p_id,'|',name,'|',filter,'|',allfilter) from dir where d_id=8"),
+        std::string("6|New8|d_id=8|1"));
     QCOMPARE(s.w.StatusText(), Sjis(u"d:8 0通"));
     // The label is open for editing; confirming it stores the name as typed.
     auto* editor = s.w.TreeView1->findChild<QLineEdit*>();

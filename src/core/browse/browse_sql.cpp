@@ -31,7 +31,9 @@ std::string MoveFolderUnder(long long id, long long parentId) {
     return "update dir set p_id=" + Num(parentId) + " where d_id=" + Num(id);
 }
 
-std::string ReadFolderFilter(long long id) { return "select filter from dir where d_id=" + Num(id); }
+std::string ReadFolderFilter(long long id) {
+    return "select filter from dir where d_id=" + Num(id);
+}
 
 std::string WriteFolderFilter(long long id, std::string_view filter) {
     return "update dir set filter=" + SqlChar(filter) + " where d_id=" + Num(id);
@@ -68,6 +70,8 @@ std::string FetchBody(long long mailId) {
     return "select body from mail where m_id = '" + Num(mailId) + "'";
 }
 
-std::string MarkRead(long long mailId) { return "update mail set s_id=0 where m_id=" + Num(mailId); }
+std::string MarkRead(long long mailId) {
+    return "update mail set s_id=0 where m_id=" + Num(mailId);
+}
 
 }  // namespace zel::browse_sql

@@ -26,14 +26,14 @@ std::string DeleteFolderRow(long long id);
 std::string DeleteFolderMail(long long id);
 std::string MoveFolderToTop(long long id);
 std::string MoveFolderUnder(long long id, long long parentId);
-std::string ReadFolderFilter(long long id);                        // select filter
+std::string ReadFolderFilter(long long id);  // select filter
 std::string WriteFolderFilter(long long id, std::string_view filter);
 std::string SetFolderAllFilter(long long id, bool on);
 
 // --- mail list (tables mail, state) ---
 
 // The folder's condition and common-filter flag for the list query.
-std::string ReadFolderListFilter(long long id);                    // select filter,allfilter
+std::string ReadFolderListFilter(long long id);  // select filter,allfilter
 
 // The fields of a listed row, in order, as written in the list query. The message text
 // (body) is not among them: the list fetches it per row with FetchBody.

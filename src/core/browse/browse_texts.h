@@ -11,7 +11,9 @@ namespace zel::browse_text {
 // "消せないﾌｫﾙﾀﾞ": the answer to deleting one of the fixed folders.
 inline constexpr char kCannotDelete[] = "\x8F\xC1\x82\xB9\x82\xC8\x82\xA2\xCC\xAB\xD9\xC0\xDE";
 // "を削除?": follows the folder's label in the delete question.
-inline constexpr char kDeleteQuestionTail[] = "\x82\xF0\x8D\xED\x8F\x9C" "?";
+inline constexpr char kDeleteQuestionTail[] =
+    "\x82\xF0\x8D\xED\x8F\x9C"
+    "?";
 // "ﾌｨﾙﾀ文ｴﾗｰ\n": heads the message of a list query the server rejected.
 inline constexpr char kFilterError[] = "\xCC\xA8\xD9\xC0\x95\xB6\xB4\xD7\xB0\n";
 // "通": counts messages in the status bar.

@@ -9,13 +9,13 @@ namespace {
 
 // Releases the main scratch query when a command ends, however it ends.
 class Release {
-public:
+  public:
     explicit Release(TDM1& dm) : dm_(dm) {}
     ~Release() { dm_.ReleaseSql(); }
     Release(const Release&) = delete;
     Release& operator=(const Release&) = delete;
 
-private:
+  private:
     TDM1& dm_;
 };
 
@@ -32,7 +32,8 @@ FolderTree LoadFolderTree(TDM1& dm) {
         Release release(dm);
         dm.OpenSql(browse_sql::kLoadFolderTree);
         SqlQuery& q = dm.SQLQuery2();
-        for (; !q.Eof(); q.Next()) rows.push_back(FolderRow{q.FieldAsInt(0), q.FieldAsInt(1), q.Field(2)});
+        for (; !q.Eof(); q.Next())
+            rows.push_back(FolderRow{q.FieldAsInt(0), q.FieldAsInt(1), q.Field(2)});
     }
     return BuildFolderTree(rows);
 }

@@ -10,13 +10,13 @@ namespace zel {
 namespace {
 
 class Release {
-public:
+  public:
     explicit Release(TDM1& dm) : dm_(dm) {}
     ~Release() { dm_.ReleaseSql(); }
     Release(const Release&) = delete;
     Release& operator=(const Release&) = delete;
 
-private:
+  private:
     TDM1& dm_;
 };
 

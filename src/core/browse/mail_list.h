@@ -15,18 +15,18 @@ class TDM1;
 
 struct ListRequest {
     bool searchMode = false;
-    long long folderId = 0;             // folder mode: the selected folder (0: none)
-    std::string_view searchCondition;   // search mode: SearchCondition
-    std::string_view allFilter;         // the setting AllFilter
+    long long folderId = 0;            // folder mode: the selected folder (0: none)
+    std::string_view searchCondition;  // search mode: SearchCondition
+    std::string_view allFilter;        // the setting AllFilter
     SortOrder sort;
 };
 
 struct ListOutcome {
-    bool listed = false;     // the list query was run (it may have failed)
-    bool failed = false;     // the server rejected it; the model shows the previous rows
-    std::string condition;   // the folder's filter or the search condition
-    int allFilterFlag = 0;   // the folder's allfilter; 0 in search mode
-    std::string failure;     // the server's text when failed
+    bool listed = false;    // the list query was run (it may have failed)
+    bool failed = false;    // the server rejected it; the model shows the previous rows
+    std::string condition;  // the folder's filter or the search condition
+    int allFilterFlag = 0;  // the folder's allfilter; 0 in search mode
+    std::string failure;    // the server's text when failed
 };
 
 // Lists a folder (its filter, plus AllFilter when the folder's flag is set and the setting

@@ -12,7 +12,9 @@ namespace zel {
 
 namespace {
 
-QByteArray Bytes(std::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+QByteArray Bytes(std::string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString Text(std::string_view s) { return QString::fromStdU16String(cp932::ToUtf16(s)); }
 
@@ -55,8 +57,9 @@ void MailListModel::Bind() {
 }
 
 void MailListModel::DiscardChanges() {
-    bool changed = visible_.size() != rows_.RowCount() ||
-                   std::find(stateCleared_.begin(), stateCleared_.end(), true) != stateCleared_.end();
+    bool changed =
+        visible_.size() != rows_.RowCount() ||
+        std::find(stateCleared_.begin(), stateCleared_.end(), true) != stateCleared_.end();
     if (!changed) return;
     beginResetModel();
     visible_.resize(rows_.RowCount());
@@ -113,7 +116,9 @@ std::string_view MailListModel::StateName(int row) const {
 std::string_view MailListModel::Subject(int row) const { return Cell(row, fixed_.subject); }
 std::string_view MailListModel::MailIdText(int row) const { return Cell(row, fixed_.mId); }
 std::int64_t MailListModel::MailId(int row) const { return Number(MailIdText(row)); }
-int MailListModel::StateId(int row) const { return static_cast<int>(Number(Cell(row, fixed_.sId))); }
+int MailListModel::StateId(int row) const {
+    return static_cast<int>(Number(Cell(row, fixed_.sId)));
+}
 int MailListModel::Flag(int row) const { return static_cast<int>(Number(Cell(row, fixed_.flag))); }
 
 int MailListModel::rowCount(const QModelIndex& parent) const {
@@ -125,26 +130,25 @@ int MailListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MailListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= RowCount() || index.column() >= columnCount())
-        return {};
+    if (!index.isValid() || index.row() >= RowCount() || index.column() >= columnCount()) return {};
     int row = index.row();
     switch (role) {
-    case Qt::DisplayRole:
-        return Text(ValueAt(row, index.column()));
-    case SjisRole:
-        return Bytes(ValueAt(row, index.column()));
-    case StateNameRole:
-        return Bytes(StateName(row));
-    case StateIdRole:
-        return StateId(row);
-    case FlagRole:
-        return Flag(row);
-    case MailIdRole:
-        return static_cast<qlonglong>(MailId(row));
-    case SubjectRole:
-        return Bytes(Subject(row));
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return Text(ValueAt(row, index.column()));
+        case SjisRole:
+            return Bytes(ValueAt(row, index.column()));
+        case StateNameRole:
+            return Bytes(StateName(row));
+        case StateIdRole:
+            return StateId(row);
+        case FlagRole:
+            return Flag(row);
+        case MailIdRole:
+            return static_cast<qlonglong>(MailId(row));
+        case SubjectRole:
+            return Bytes(Subject(row));
+        default:
+            return {};
     }
 }
 

@@ -25,7 +25,7 @@ class TDM1;
 
 class MailListModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Role {
         SjisRole = Qt::UserRole + 1,  // QByteArray: the cell's bytes
         StateNameRole,                // QByteArray: the row's state name ("" after a read mark)
@@ -73,7 +73,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-private:
+  private:
     struct Fixed {  // positions of the fields the model itself reads; -1 when absent
         int mId = -1, flag = -1, name = -1, subject = -1, sId = -1;
     };
@@ -83,7 +83,7 @@ private:
 
     RowSet rows_;
     std::vector<MailColumn> columns_;
-    std::vector<int> columnField_;    // list column -> row-set column, -1 when absent
+    std::vector<int> columnField_;  // list column -> row-set column, -1 when absent
     Fixed fixed_;
     std::vector<std::uint32_t> visible_;  // listed rows, as positions in rows_
     std::vector<bool> stateCleared_;      // by position in rows_
