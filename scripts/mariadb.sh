@@ -29,9 +29,11 @@ start)
     fi
     args=(--no-defaults --datadir="$dir/data" --socket="$sock" --skip-networking
           --skip-name-resolve --max-allowed-packet=64M --character-set-server=sjis
-          --collation-server=sjis_japanese_ci --pid-file="$pidfile" --log-error="$dir/error.log")
+          --collation-server=sjis_japanese_ci --innodb-buffer-pool-size=512M
+          --tmpdir="$dir/tmp" --pid-file="$pidfile" --log-error="$dir/error.log")
     [ "$(id -u)" -eq 0 ] && args+=(--user=root)
     rm -f "$sock"
+    mkdir -p "$dir/tmp"
     setsid /usr/sbin/mariadbd "${args[@]}" >"$dir/stdout.log" 2>&1 < /dev/null &
     pid=$!
     for _ in $(seq 300); do

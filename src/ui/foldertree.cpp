@@ -79,7 +79,9 @@ void TFrmZel::ConnectFolderTree() {
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new TreeDropFilter(*this));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+    // The selection, not the current item: a mouse press moves the current item before it
+    // selects, so at currentItemChanged the clicked folder is not selected yet.
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
             Guarded([this] { TreeView1Change(); }));
     connect(TreeView1, &QTreeWidget::itemChanged, this,
             Guarded([this](QTreeWidgetItem* item, int) { TreeView1Edited(item); }));

@@ -75,6 +75,27 @@ TEST_F(ZelIni, UnreadableFileIsAnError) {
     EXPECT_THROW(LoadIni(s, Folder()), ZelError);
 }
 
+// A hand-written file holding only the connection settings, or only half of the column
+// keys, gets the default columns; columns that were chosen stay.
+TEST(ZelIniColumns, MissingColumnKeysGetTheDefaults) {
+    struct Case {
+        const char* text;
+        const char* colMail;
+        const char* colMailSize;
+    } cases[] = {
+        {"DBName=zel\r\n", DefaultColMail.data(), DefaultColMailSize.data()},
+        {"ColMail=subject|name\r\n", DefaultColMail.data(), DefaultColMailSize.data()},
+        {"ColMailSize=300|40\r\n", DefaultColMail.data(), DefaultColMailSize.data()},
+        {"ColMail=subject|name\r\nColMailSize=300|40\r\n", "subject|name", "300|40"},
+    };
+    for (const Case& c : cases) {
+        Settings s = Settings::FromText(c.text);
+        ResetUnboundColumns(s);
+        EXPECT_EQ(s.Get(keys::ColMail), c.colMail) << c.text;
+        EXPECT_EQ(s.Get(keys::ColMailSize), c.colMailSize) << c.text;
+    }
+}
+
 // Account records gain empty fields, ColMail "||||" is reset, nothing else changes: sorting
 // rules and signature lines that mention "Pop" or "Div" included.
 TEST_F(ZelIni, LoadCompletesAccountsAndResetsUnboundColumns) {
@@ -158,8 +179,9 @@ TEST_F(ZelIni, InitStoreOnFirstStartAndOnExistingFile) {
     Put("dbname=old\nfree text\nPop0=a|b\n");
     InitStore(Folder(), "localhost", "mail", "hanako");
     EXPECT_EQ(Slurp(Ini()),
-              "DBName=mail\r\nfree text\r\nPop0=a|b||||||\r\nDBHost=localhost\r\n"
-              "DBUser=hanako\r\n");
+              "DBName=mail\r\nfree text\r\nPop0=a|b||||||\r\n"
+              "ColMail=subject|mailfrom|date|size|name\r\nColMailSize=354|186|112|55|30\r\n"
+              "DBHost=localhost\r\nDBUser=hanako\r\n");
 }
 
 }  // namespace

@@ -163,6 +163,13 @@ void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
     QTest::keyClick(s.w.DBGrid1, Qt::Key_Up);
     QCOMPARE(s.w.StatusText().substr(0, 8), std::string("d:1 m:6 "));
     QVERIFY(s.w.DBMemo1->toPlainText().startsWith(QStringLiteral("今月のお知らせです。")));
+    // A click on a folder lists it as well.
+    QTreeWidget* tree = s.w.TreeView1;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(s.Item(2)).center());
+    QCOMPARE(s.w.SelectedFolderId(), 2);
+    QCOMPARE(s.Listed(), (std::vector<long long>{7}));
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:2 1通"));
     // A cross-folder condition: every unread message once.
     s.Select(7);
     QCOMPARE(s.Listed(), (std::vector<long long>{4, 2, 1}));

@@ -327,8 +327,8 @@ void FrmZelTest::menuItems_data() {
     row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);
     row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", false);
     row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", false);
-    row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", false);
-    row("popRendir", QStringLiteral("名前変更(&R)"), "F2", false);
+    row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", true);
+    row("popRendir", QStringLiteral("名前変更(&R)"), "F2", true);
     row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", false);
     row("popPaste", QStringLiteral("ﾍﾟｰｽﾄ(&P)"), "Ctrl+V", false);
     row("popWrap", QStringLiteral("折返す(&W)"), "Ctrl+W", false);

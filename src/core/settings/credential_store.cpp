@@ -37,6 +37,17 @@ std::string ToUtf8(const std::string& sjis) {
     return out;
 }
 
+// The service's messages are UTF-8; the program shows Shift_JIS.
+std::string FromUtf8(const char* utf8) {
+    glong units = 0;
+    gunichar2* wide = g_utf8_to_utf16(utf8, -1, nullptr, &units, nullptr);
+    if (!wide) return "?";
+    std::string out = cp932::FromUtf16(std::u16string_view(reinterpret_cast<char16_t*>(wide),
+                                                           static_cast<size_t>(units)));
+    g_free(wide);
+    return out;
+}
+
 struct ErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
 };
@@ -83,7 +94,7 @@ std::string CredentialStore::Lookup(const std::string& name) {
             return password;
         }
         if (!error) return {};
-        FallBack(error->message);
+        FallBack(FromUtf8(error->message));
     }
     auto it = session_.find(name);
     return it == session_.end() ? std::string() : it->second;
@@ -107,7 +118,7 @@ void CredentialStore::Store(const std::string& name, const std::string& password
         }
         ErrorPtr error(raw);
         if (!error) return;
-        FallBack(error->message);
+        FallBack(FromUtf8(error->message));
     }
     auto it = session_.find(name);
     if (it != session_.end()) Wipe(it->second);

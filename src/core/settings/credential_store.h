@@ -17,7 +17,7 @@ namespace zel {
 
 class CredentialStore {
   public:
-    // reason: the service's error text (ASCII in practice), without any password.
+    // reason: the service's error text in Shift_JIS, without any password.
     using Notice = std::function<void(const std::string& reason)>;
 
     CredentialStore() = default;

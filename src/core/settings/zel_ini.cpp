@@ -59,7 +59,11 @@ void CompletePopLines(Settings& settings) {
 }
 
 void ResetUnboundColumns(Settings& settings) {
-    if (settings.Get(keys::ColMail) != UnboundColMail) return;
+    // A hand-written file without the column keys gets the default columns too: widths
+    // without names (or names without widths) cannot be laid out.
+    const std::string colMail = settings.Get(keys::ColMail);
+    if (colMail != UnboundColMail && !colMail.empty() && !settings.Get(keys::ColMailSize).empty())
+        return;
     settings.Set(keys::ColMail, DefaultColMail);
     settings.Set(keys::ColMailSize, DefaultColMailSize);
 }

@@ -31,7 +31,8 @@ void PutFirstStartDefaults(Settings& settings, std::string_view programFolder);
 // Every line whose name begins with "Pop" (without regard to case) gains "|" at its end until
 // the whole line holds seven "|": older account records get empty trailing fields.
 void CompletePopLines(Settings& settings);
-// ColMail exactly "||||" resets ColMail and ColMailSize to their defaults.
+// ColMail exactly "||||" (columns never bound to fields), or ColMail or ColMailSize missing,
+// resets ColMail and ColMailSize to their defaults.
 void ResetUnboundColumns(Settings& settings);
 
 enum class IniSource { File, FirstStart };
