@@ -22,43 +22,43 @@ ZelColor StoredColor(const QWidget* pane, const char* property, ZelColor fallbac
 
 }  // namespace
 
-void ApplyFontSpec(QWidget* pane, const zel::FontSpec& spec) {
+void ApplyFontSpec(QWidget* pane, const zel::FontSpec& fontSpec) {
     QFont font = pane->font();
-    font.setFamily(Q(spec.name));
-    if (spec.height != 0) font.setPixelSize(std::abs(spec.height));
-    if (spec.size > 0) font.setPointSize(spec.size);
+    font.setFamily(Q(fontSpec.name));
+    if (fontSpec.height != 0) font.setPixelSize(std::abs(fontSpec.height));
+    if (fontSpec.size > 0) font.setPointSize(fontSpec.size);
     pane->setFont(font);
 
     QPalette palette = pane->palette();
-    const QColor text = ToQColor(spec.color, palette);
-    const QColor back = ToQColor(spec.background, palette);
+    const QColor text = ToQColor(fontSpec.color, palette);
+    const QColor back = ToQColor(fontSpec.background, palette);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);
         palette.setColor(group, QPalette::Base, back);
     }
     pane->setPalette(palette);
-    pane->setProperty(kFontColorProperty, spec.color);
-    pane->setProperty(kBackgroundProperty, spec.background);
-    pane->setProperty(kCharsetProperty, spec.charset);
+    pane->setProperty(kFontColorProperty, fontSpec.color);
+    pane->setProperty(kBackgroundProperty, fontSpec.background);
+    pane->setProperty(kCharsetProperty, fontSpec.charset);
 }
 
 zel::FontSpec PaneFontSpec(const QWidget* pane) {
     const QFont font = pane->font();
-    zel::FontSpec spec;
+    zel::FontSpec fontSpec;
     const QVariant charset = pane->property(kCharsetProperty);
-    spec.charset = charset.isValid() ? charset.toInt() : 128;
-    spec.color = StoredColor(pane, kFontColorProperty, kClWindowText);
-    spec.background = StoredColor(pane, kBackgroundProperty, kClWindow);
-    spec.name = S(font.family());
+    fontSpec.charset = charset.isValid() ? charset.toInt() : 128;
+    fontSpec.color = StoredColor(pane, kFontColorProperty, kClWindowText);
+    fontSpec.background = StoredColor(pane, kBackgroundProperty, kClWindow);
+    fontSpec.name = S(font.family());
     if (font.pointSize() > 0) {
-        spec.size = font.pointSize();
-        spec.height = -static_cast<int>(std::lround(font.pointSizeF() * kDotsPerInch / 72.0));
+        fontSpec.size = font.pointSize();
+        fontSpec.height = -static_cast<int>(std::lround(font.pointSizeF() * kDotsPerInch / 72.0));
     } else {
-        spec.height = -font.pixelSize();
-        spec.size = static_cast<int>(std::lround(font.pixelSize() * 72.0 / kDotsPerInch));
+        fontSpec.height = -font.pixelSize();
+        fontSpec.size = static_cast<int>(std::lround(font.pixelSize() * 72.0 / kDotsPerInch));
     }
-    return spec;
+    return fontSpec;
 }
 
 }  // namespace zel::ui

@@ -12,7 +12,7 @@ class QWidget;
 namespace zel::ui {
 
 // Sets face, height, point size (applied last), text colour and background of pane.
-void ApplyFontSpec(QWidget* pane, const zel::FontSpec& spec);
+void ApplyFontSpec(QWidget* pane, const zel::FontSpec& fontSpec);
 
 // The pane's current font with its text colour and background.
 zel::FontSpec PaneFontSpec(const QWidget* pane);

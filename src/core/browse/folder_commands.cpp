@@ -7,20 +7,8 @@ namespace zel {
 
 namespace {
 
-// Releases the main scratch query when a command ends, however it ends.
-class Release {
-  public:
-    explicit Release(TDM1& dm) : dm_(dm) {}
-    ~Release() { dm_.ReleaseSql(); }
-    Release(const Release&) = delete;
-    Release& operator=(const Release&) = delete;
-
-  private:
-    TDM1& dm_;
-};
-
 void Exec(TDM1& dm, const std::string& sql) {
-    Release release(dm);
+    ScopedRelease release(dm);
     dm.ExecSql(sql);
 }
 
@@ -29,7 +17,7 @@ void Exec(TDM1& dm, const std::string& sql) {
 FolderTree LoadFolderTree(TDM1& dm) {
     std::vector<FolderRow> rows;
     {
-        Release release(dm);
+        ScopedRelease release(dm);
         dm.OpenSql(browse_sql::kLoadFolderTree);
         SqlQuery& q = dm.SQLQuery2();
         for (; !q.Eof(); q.Next())
@@ -51,7 +39,7 @@ void RenameFolder(TDM1& dm, long long id, std::string_view name) {
 
 bool DeleteFolder(TDM1& dm, long long id) {
     if (IsFixedFolder(id)) return false;
-    Release release(dm);
+    ScopedRelease release(dm);
     dm.ExecSql(browse_sql::DeleteFolderRow(id));
     dm.ExecSql(browse_sql::DeleteFolderMail(id));
     return true;
@@ -64,7 +52,7 @@ void MoveFolderUnder(TDM1& dm, long long id, long long parentId) {
 }
 
 std::optional<std::string> ReadFolderFilter(TDM1& dm, long long id) {
-    Release release(dm);
+    ScopedRelease release(dm);
     dm.OpenSql(browse_sql::ReadFolderFilter(id));
     SqlQuery& q = dm.SQLQuery2();
     if (q.Eof()) return std::nullopt;

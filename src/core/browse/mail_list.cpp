@@ -7,25 +7,10 @@
 
 namespace zel {
 
-namespace {
-
-class Release {
-  public:
-    explicit Release(TDM1& dm) : dm_(dm) {}
-    ~Release() { dm_.ReleaseSql(); }
-    Release(const Release&) = delete;
-    Release& operator=(const Release&) = delete;
-
-  private:
-    TDM1& dm_;
-};
-
-}  // namespace
-
 ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& request) {
     ListOutcome out;
     if (!dm.Connected()) return out;
-    Release release(dm);
+    ScopedRelease release(dm);
     if (request.searchMode) {
         out.condition = request.searchCondition;
     } else {
@@ -52,7 +37,7 @@ ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& r
 }
 
 std::string FetchBody(TDM1& dm, std::int64_t mailId) {
-    Release release(dm);
+    ScopedRelease release(dm);
     dm.OpenSql(browse_sql::FetchBody(mailId));
     SqlQuery& q = dm.SQLQuery2();
     return q.Eof() ? std::string() : q.Field(0);
@@ -61,7 +46,7 @@ std::string FetchBody(TDM1& dm, std::int64_t mailId) {
 bool MarkRowRead(TDM1& dm, MailListModel& model, int row) {
     if (row < 0 || row >= model.RowCount() || model.StateId(row) != 1) return false;
     {
-        Release release(dm);
+        ScopedRelease release(dm);
         dm.ExecSql(browse_sql::MarkRead(model.MailId(row)));
     }
     model.ClearStateName(row);
@@ -70,7 +55,7 @@ bool MarkRowRead(TDM1& dm, MailListModel& model, int row) {
 
 std::string ShowMailById(TDM1& dm, std::int64_t mailId) {
     std::string body = FetchBody(dm, mailId);
-    Release release(dm);
+    ScopedRelease release(dm);
     dm.ExecSql(browse_sql::MarkRead(mailId));
     return body;
 }

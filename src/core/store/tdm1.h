@@ -133,6 +133,20 @@ private:
     SqlQuery query3_;
 };
 
+// Releases a connection's scratch query when a command ends, however it ends: commands
+// that read after OpenSql hold one of these instead of calling ReleaseSql on every path.
+class ScopedRelease {
+public:
+    explicit ScopedRelease(TDM1& dm, Conn conn = Conn::Main) noexcept : dm_(dm), conn_(conn) {}
+    ~ScopedRelease() { dm_.Release(conn_); }
+    ScopedRelease(const ScopedRelease&) = delete;
+    ScopedRelease& operator=(const ScopedRelease&) = delete;
+
+private:
+    TDM1& dm_;
+    Conn conn_;
+};
+
 // Id allocation: runs maxSql (e.g. "select max(m_id) from mail") on the given connection and
 // gives the maximum + 1; an empty table (NULL) gives 1. Releases that scratch query.
 // Throws ZelError when the connection is not open.
