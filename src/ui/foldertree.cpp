@@ -172,7 +172,12 @@ void TFrmZel::popDeldirClick() {
                             zel::ui::kConfirmCaption,
                             zel::ui::MsgButtons::OkCancel) != zel::ui::MsgResult::Ok)
         return;
-    delete item;
+    {
+        // The view makes a neighbour current when the selected node goes; deleting a folder
+        // does not list another one.
+        const QSignalBlocker quiet(TreeView1);
+        delete item;
+    }
     zel::DeleteFolder(DM1, id);
 }
 

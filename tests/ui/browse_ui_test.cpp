@@ -364,9 +364,12 @@ void BrowseUiTest::deleteFolder() {
     QVERIFY(s.Item(5) != nullptr);
     QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
 
+    const std::vector<long long> listed = s.Listed();
     answers.queue = {MsgResult::Ok};
     s.w.popDeldir->trigger();
     QVERIFY(s.Item(5) == nullptr);
+    // The mail list is not refreshed: it still shows what it showed.
+    QCOMPARE(s.Listed(), listed);
     QCOMPARE(s.Scalar("select count(*) from dir where d_id=5"), std::string("0"));
     QCOMPARE(s.Scalar("select count(*) from mail where d_id in (4,5)"), std::string("0"));
 }
