@@ -134,6 +134,9 @@ void TFrmZel::DBGrid1KeyUp() { DBGrid1CellClick(); }
 
 void TFrmZel::DBGrid1TitleClick(int column) {
     if (column < 0 || column >= ClientDataSet1->columnCount()) return;
+    // A column bound to no field (no database connected yet) gives nothing to sort by; taking
+    // its empty name would break every later list query.
+    if (ClientDataSet1->Columns()[static_cast<size_t>(column)].field.empty()) return;
     if (zel::ui::MessageBox(zel::browse_text::kSortQuestion, zel::ui::kConfirmCaption,
                             zel::ui::MsgButtons::YesNo) != zel::ui::MsgResult::Yes)
         return;

@@ -159,6 +159,10 @@ void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
     QVERIFY(!w.Timer1->isActive());
     CompareColumns(GridColumns(w), kUnboundColumns);
     QCOMPARE(w.HeaderLogPath, Folder(dir) + "log/header.log");
+    // Unbound columns sort nothing: no question, the sort order stays.
+    emit w.DBGrid1->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(log.shown.size(), size_t{1});
+    QCOMPARE(w.SortField, std::string("date"));
 
     QVERIFY(w.close());
     const zel::Settings ini = ReadIni(dir);
