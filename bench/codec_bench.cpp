@@ -126,17 +126,24 @@ void Detect(benchmark::State& s, const std::string& in) {
 void DetectCharset_utf8(benchmark::State& s) { Detect(s, Text().utf8); }
 void DetectCharset_sjis(benchmark::State& s) { Detect(s, Text().sjis); }
 void DetectCharset_ascii(benchmark::State& s) { Detect(s, Text().base64); }  // 7-bit, CR LF
-void InCodeCheck_sjis(benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(Jconvert::InCodeCheck(Text().sjis));
-    SetBytes(s, Text().sjis);
+// Shift_JIS and EUC-JP prose is decided at its first kanji, so timing InCodeCheck on it
+// measures nothing. Half-width katakana between ASCII words reads as both codes: nothing
+// decides and every byte is looked at, the detector's slow case.
+const std::string& UndecidedText() {
+    static const std::string text = [] {
+        std::string t;
+        while (t.size() < (10u << 20)) t += "\xB6\xDE\xB7\xDE\xB8\xDE abc ";  // ｶﾞｷﾞｸﾞ abc
+        return t;
+    }();
+    return text;
+}
+void InCodeCheck_undecided(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(Jconvert::InCodeCheck(UndecidedText()));
+    SetBytes(s, UndecidedText());
 }
 void InCodeCheck_ascii(benchmark::State& s) {  // no decisive byte: the whole text is scanned
     for (auto _ : s) benchmark::DoNotOptimize(Jconvert::InCodeCheck(Text().base64));
     SetBytes(s, Text().base64);
-}
-void InCodeCheck_euc(benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(Jconvert::InCodeCheck(Text().euc));
-    SetBytes(s, Text().euc);
 }
 void DecodeBase64_lines(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(Jconvert::DecodeBase64(Text().base64));
@@ -164,8 +171,7 @@ ZEL_BENCH(Iso2022ToSjis_iconv);
 ZEL_BENCH(DetectCharset_utf8);
 ZEL_BENCH(DetectCharset_sjis);
 ZEL_BENCH(DetectCharset_ascii);
-ZEL_BENCH(InCodeCheck_sjis);
-ZEL_BENCH(InCodeCheck_euc);
+ZEL_BENCH(InCodeCheck_undecided);
 ZEL_BENCH(InCodeCheck_ascii);
 ZEL_BENCH(DecodeBase64_lines);
 ZEL_BENCH(Base64DecodeBuffer_flat);
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
     }
     std::printf("Throughput (target for detection: 1 GB/s)\n");
     for (const char* name : {"DetectCharset_utf8", "DetectCharset_sjis", "DetectCharset_ascii",
-                             "InCodeCheck_sjis", "InCodeCheck_euc", "InCodeCheck_ascii",
+                             "InCodeCheck_undecided", "InCodeCheck_ascii",
                              "DecodeBase64_lines", "Base64DecodeBuffer_flat"}) {
         auto r = recorder.rate.find(name);
         if (r != recorder.rate.end()) std::printf("  %-24s %7.0f MB/s\n", name, r->second / 1e6);
