@@ -177,14 +177,12 @@ void TFrmZel::LoadSettings() {
 }
 
 void TFrmZel::SaveSettings() {
-    Settings.SetInt(keys::Width, width());
-    Settings.SetInt(keys::Height, height());
-    Settings.SetInt(keys::Left, x());
-    Settings.SetInt(keys::Top, y());
-    Settings.SetFont(keys::DBMemoFont, zel::ui::PaneFontSpec(DBMemo1));
-    Settings.SetFont(keys::DBMailGridFont, zel::ui::PaneFontSpec(DBGrid1));
-    Settings.SetFont(keys::TreeFont, zel::ui::PaneFontSpec(TreeView1));
-    Settings.SetSwitch(keys::DBMemoWrap, popWrap->isChecked());
+    zel::SavedLayout layout;
+    layout.main = {x(), y(), width(), height()};
+    layout.dbMemoFont = zel::ui::PaneFontSpec(DBMemo1);
+    layout.dbMailGridFont = zel::ui::PaneFontSpec(DBGrid1);
+    layout.treeFont = zel::ui::PaneFontSpec(TreeView1);
+    layout.dbMemoWrap = popWrap->isChecked();
     std::vector<std::string> fields, widths;
     for (int i = 0; i < ClientDataSet1->columnCount(); ++i) {
         fields.push_back(
@@ -193,11 +191,13 @@ void TFrmZel::SaveSettings() {
                 .toStdString());
         widths.push_back(std::to_string(DBGrid1->columnWidth(i)));
     }
-    Settings.Set(keys::ColMail, zel::JoinBar(fields, '|'));
-    Settings.Set(keys::ColMailSize, zel::JoinBar(widths, '|'));
-    Settings.SetInt(keys::FrmBodyW, Splitter1->sizes().value(0));
-    Settings.SetInt(keys::FrmBodyH, Splitter2->sizes().value(0));
-    Settings.SetSwitch(keys::AutoRecieve, mnAutoRecieve->isChecked());
+    layout.colMail = zel::JoinBar(fields, '|');
+    layout.colMailSize = zel::JoinBar(widths, '|');
+    layout.frmBodyW = Splitter1->sizes().value(0);
+    layout.frmBodyH = Splitter2->sizes().value(0);
+    layout.autoRecieve = mnAutoRecieve->isChecked();
+    // The editor, address book, condition editor and new-mail window add their parts here.
+    zel::WriteLayout(Settings, layout);
     zel::SaveIni(Settings, ProgramFolder);
 }
 

@@ -140,7 +140,12 @@ TEST_F(ZelIni, FirstCloseThenSecondStart) {
 
 TEST(Layout, NewKeysAreAppendedInSaveOrder) {
     Settings s = Settings::FromText("Caption=zel");
-    WriteLayout(s, SavedLayout{});
+    SavedLayout every;  // every window present
+    every.megFont = every.frmMemoFont = FontSpec{};
+    every.address = every.editor = every.memo = every.newMail = WindowRect{};
+    every.adFrmBodyW = every.adFrmBodyH = 0;
+    every.megWrap = false;
+    WriteLayout(s, every);
     std::vector<std::string> names;
     for (const std::string& line : s.Lines()) names.emplace_back(*LineName(line));
     // Empty column lists write no line.
@@ -152,6 +157,19 @@ TEST(Layout, NewKeysAreAppendedInSaveOrder) {
                          "MegTop",     "MegWidth",  "MegHeight",      "MegWrap",    "MemoWidth",
                          "MemoHeight", "MemoLeft",  "MemoTop",        "NewLeft",    "NewTop",
                          "NewWidth",   "NewHeight", "AutoRecieve"}));
+}
+
+// Windows the program does not have write nothing: their keys stay as they were read.
+TEST(Layout, AbsentWindowsKeepTheirKeys) {
+    Settings s = Settings::FromText("MegFont=old\nAdWidth=300\nColAddress=name");
+    WriteLayout(s, SavedLayout{});
+    EXPECT_EQ(s.Get(keys::MegFont), "old");
+    EXPECT_EQ(s.Get(keys::AdWidth), "300");
+    EXPECT_EQ(s.Get(keys::ColAddress), "name");
+    for (std::string_view absent : {keys::FrmMemoFont, keys::MegLeft, keys::MemoTop, keys::NewLeft,
+                                    keys::AdFrmBodyW, keys::MegWrap})
+        EXPECT_EQ(s.Get(absent), "") << absent;
+    EXPECT_EQ(s.Get(keys::AutoRecieve), "0");
 }
 
 TEST(MainWindow, BadValuesAreConversionErrors) {

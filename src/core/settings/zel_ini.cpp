@@ -1,5 +1,8 @@
 #include "core/settings/zel_ini.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,42 +100,45 @@ MainWindowSettings ReadMainWindowSettings(const Settings& s) {
     return m;
 }
 
+namespace {
+
+// Writes numbers under their keys, in the order given.
+void SetInts(Settings& s, std::initializer_list<std::pair<std::string_view, int>> values) {
+    for (const auto& [key, value] : values) s.SetInt(key, value);
+}
+
+}  // namespace
+
 void WriteLayout(Settings& s, const SavedLayout& l) {
-    s.SetInt(keys::Width, l.main.width);
-    s.SetInt(keys::Height, l.main.height);
-    s.SetInt(keys::Left, l.main.left);
-    s.SetInt(keys::Top, l.main.top);
+    const WindowRect& m = l.main;
+    SetInts(s, {{keys::Width, m.width}, {keys::Height, m.height}, {keys::Left, m.left},
+                {keys::Top, m.top}});
     s.SetFont(keys::DBMemoFont, l.dbMemoFont);
-    s.SetFont(keys::MegFont, l.megFont);
+    if (l.megFont) s.SetFont(keys::MegFont, *l.megFont);
     s.SetFont(keys::DBMailGridFont, l.dbMailGridFont);
     s.SetFont(keys::TreeFont, l.treeFont);
-    s.SetFont(keys::FrmMemoFont, l.frmMemoFont);
+    if (l.frmMemoFont) s.SetFont(keys::FrmMemoFont, *l.frmMemoFont);
     s.SetSwitch(keys::DBMemoWrap, l.dbMemoWrap);
     s.Set(keys::ColMail, l.colMail);
     s.Set(keys::ColMailSize, l.colMailSize);
-    s.Set(keys::ColAddress, l.colAddress);
-    s.Set(keys::ColAddressSize, l.colAddressSize);
-    s.SetInt(keys::FrmBodyW, l.frmBodyW);
-    s.SetInt(keys::FrmBodyH, l.frmBodyH);
-    s.SetInt(keys::AdWidth, l.address.width);
-    s.SetInt(keys::AdHeight, l.address.height);
-    s.SetInt(keys::AdLeft, l.address.left);
-    s.SetInt(keys::AdTop, l.address.top);
-    s.SetInt(keys::AdFrmBodyW, l.adFrmBodyW);
-    s.SetInt(keys::AdFrmBodyH, l.adFrmBodyH);
-    s.SetInt(keys::MegLeft, l.editor.left);
-    s.SetInt(keys::MegTop, l.editor.top);
-    s.SetInt(keys::MegWidth, l.editor.width);
-    s.SetInt(keys::MegHeight, l.editor.height);
-    s.SetSwitch(keys::MegWrap, l.megWrap);
-    s.SetInt(keys::MemoWidth, l.memo.width);
-    s.SetInt(keys::MemoHeight, l.memo.height);
-    s.SetInt(keys::MemoLeft, l.memo.left);
-    s.SetInt(keys::MemoTop, l.memo.top);
-    s.SetInt(keys::NewLeft, l.newMail.left);
-    s.SetInt(keys::NewTop, l.newMail.top);
-    s.SetInt(keys::NewWidth, l.newMail.width);
-    s.SetInt(keys::NewHeight, l.newMail.height);
+    if (l.colAddress) s.Set(keys::ColAddress, *l.colAddress);
+    if (l.colAddressSize) s.Set(keys::ColAddressSize, *l.colAddressSize);
+    SetInts(s, {{keys::FrmBodyW, l.frmBodyW}, {keys::FrmBodyH, l.frmBodyH}});
+    if (const auto& r = l.address)
+        SetInts(s, {{keys::AdWidth, r->width}, {keys::AdHeight, r->height},
+                    {keys::AdLeft, r->left}, {keys::AdTop, r->top}});
+    if (l.adFrmBodyW) s.SetInt(keys::AdFrmBodyW, *l.adFrmBodyW);
+    if (l.adFrmBodyH) s.SetInt(keys::AdFrmBodyH, *l.adFrmBodyH);
+    if (const auto& r = l.editor)
+        SetInts(s, {{keys::MegLeft, r->left}, {keys::MegTop, r->top},
+                    {keys::MegWidth, r->width}, {keys::MegHeight, r->height}});
+    if (l.megWrap) s.SetSwitch(keys::MegWrap, *l.megWrap);
+    if (const auto& r = l.memo)
+        SetInts(s, {{keys::MemoWidth, r->width}, {keys::MemoHeight, r->height},
+                    {keys::MemoLeft, r->left}, {keys::MemoTop, r->top}});
+    if (const auto& r = l.newMail)
+        SetInts(s, {{keys::NewLeft, r->left}, {keys::NewTop, r->top},
+                    {keys::NewWidth, r->width}, {keys::NewHeight, r->height}});
     s.SetSwitch(keys::AutoRecieve, l.autoRecieve);
 }
 

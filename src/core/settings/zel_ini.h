@@ -59,19 +59,24 @@ struct WindowRect {
 };
 
 // Everything SaveSettings collects from the windows. Column lists are field names and widths
-// already joined with "|".
+// already joined with "|". The parts of windows the program does not have (yet) stay empty:
+// their keys are then left as they were read.
 struct SavedLayout {
     WindowRect main;
-    FontSpec dbMemoFont, megFont, dbMailGridFont, treeFont, frmMemoFont;
+    FontSpec dbMemoFont;
+    std::optional<FontSpec> megFont;
+    FontSpec dbMailGridFont, treeFont;
+    std::optional<FontSpec> frmMemoFont;
     bool dbMemoWrap = false;
-    std::string colMail, colMailSize, colAddress, colAddressSize;
+    std::string colMail, colMailSize;
+    std::optional<std::string> colAddress, colAddressSize;
     int frmBodyW = 0, frmBodyH = 0;
-    WindowRect address;
-    int adFrmBodyW = 0, adFrmBodyH = 0;
-    WindowRect editor;
-    bool megWrap = false;
-    WindowRect memo;
-    WindowRect newMail;
+    std::optional<WindowRect> address;
+    std::optional<int> adFrmBodyW, adFrmBodyH;
+    std::optional<WindowRect> editor;
+    std::optional<bool> megWrap;
+    std::optional<WindowRect> memo;
+    std::optional<WindowRect> newMail;
     bool autoRecieve = false;
 };
 
@@ -80,7 +85,8 @@ struct SavedLayout {
 // ColAddress, ColAddressSize, FrmBodyW, FrmBodyH, AdWidth, AdHeight, AdLeft, AdTop,
 // AdFrmBodyW, AdFrmBodyH, MegLeft, MegTop, MegWidth, MegHeight, MegWrap, MemoWidth,
 // MemoHeight, MemoLeft, MemoTop, NewLeft, NewTop, NewWidth, NewHeight, AutoRecieve.
-// (An empty column list deletes its line, as every empty value does.)
+// Empty optional parts write nothing. (An empty column list deletes its line, as every
+// empty value does.)
 void WriteLayout(Settings& settings, const SavedLayout& layout);
 
 // Writes settings to programFolder's zel.ini (Settings::WriteFile: all or nothing).
