@@ -1,12 +1,12 @@
 #include "ui/errors.h"
 
 #include "ui/msgbox.h"
-#include "ui/texts.h"
+#include "core/texts.h"
 
 namespace zel::ui {
 
 void ShowError(const std::exception& error) {
-    MessageBox(error.what(), kErrorCaption, MsgButtons::Ok, MsgIcon::Error);
+    MessageBox(error.what(), text::kErrorCaption, MsgButtons::Ok, MsgIcon::Error);
 }
 
 void RunCommand(const std::function<void()>& command) {

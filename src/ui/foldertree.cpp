@@ -8,13 +8,12 @@
 #include <QTreeWidget>
 
 #include "core/browse/browse_sql.h"
-#include "core/browse/browse_texts.h"
+#include "core/texts.h"
 #include "core/browse/folder_commands.h"
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
 #include "ui/qtext.h"
-#include "ui/texts.h"
 
 using zel::ui::Guarded;
 using zel::ui::Q;
@@ -165,11 +164,11 @@ void TFrmZel::popDeldirClick() {
     if (item == nullptr) return;
     const long long id = zel::ui::FolderIdOf(item);
     if (zel::IsFixedFolder(id)) {
-        zel::ui::MessageBox(zel::browse_text::kCannotDelete, "");
+        zel::ui::MessageBox(zel::text::kCannotDelete, "");
         return;
     }
-    if (zel::ui::MessageBox(zel::browse_text::DeleteQuestion(S(item->text(0))),
-                            zel::ui::kConfirmCaption,
+    if (zel::ui::MessageBox(zel::text::DeleteQuestion(S(item->text(0))),
+                            zel::text::kConfirmCaption,
                             zel::ui::MsgButtons::OkCancel) != zel::ui::MsgResult::Ok)
         return;
     {

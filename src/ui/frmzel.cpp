@@ -23,7 +23,7 @@
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 #include "ui/qtext.h"
-#include "ui/texts.h"
+#include "core/texts.h"
 
 namespace keys = zel::keys;
 using zel::ui::Q;
@@ -64,7 +64,7 @@ TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* paren
     SortField = "date";
     SortDirection = -1;
     Credentials.SetSessionOnlyNotice([this](const std::string& reason) {
-        zel::ui::MessageBox(zel::ui::kSessionOnlyNotice + reason, Settings.Get(keys::Caption),
+        zel::ui::MessageBox(zel::text::kSessionOnlyNotice + reason, Settings.Get(keys::Caption),
                             zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
     });
     // 8. The mail store.
@@ -226,7 +226,7 @@ bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& databa
         DM1.ConnectDatabase({host, database, user, password}, open);
         return true;
     } catch (const std::exception& error) {
-        zel::ui::MessageBox(error.what(), zel::ui::kErrorCaption, zel::ui::MsgButtons::Ok,
+        zel::ui::MessageBox(error.what(), zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
                             zel::ui::MsgIcon::Error);
         return false;
     }

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-#include "core/browse/browse_texts.h"
+#include "core/texts.h"
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list.h"
 #include "core/browse/mail_list_model.h"
@@ -17,7 +17,6 @@
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
 #include "ui/qtext.h"
-#include "ui/texts.h"
 #include "ui/zelcolor.h"
 
 using zel::ui::Guarded;
@@ -26,7 +25,7 @@ using zel::ui::Q;
 namespace zel::ui {
 
 void MailListDelegate::ApplyStateLook(QStyleOptionViewItem& option, const QByteArray& stateName) {
-    namespace t = zel::browse_text;
+    namespace t = zel::text;
     if (stateName == t::kStateUnread) {
         option.font.setBold(true);
     } else if (stateName == t::kStateStar || stateName == t::kStateDoubleCircle) {
@@ -108,14 +107,14 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     if (!out.listed) return;
     popAllFilter->setChecked(out.allFilterFlag != 0);
     if (out.failed) {
-        zel::ui::MessageBox(zel::browse_text::FilterErrorMessage(out.condition),
-                            zel::ui::kErrorCaption);
+        zel::ui::MessageBox(zel::text::FilterErrorMessage(out.condition),
+                            zel::text::kErrorCaption);
     } else {
         DBGrid1->clearSelection();
         DBMemo1->clear();
     }
     if (!searchMode)
-        SetStatusText(zel::browse_text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
+        SetStatusText(zel::text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
 }
 
 void TFrmZel::ShowMailById(std::int64_t mailId) {
@@ -125,7 +124,7 @@ void TFrmZel::ShowMailById(std::int64_t mailId) {
 void TFrmZel::DBGrid1CellClick() {
     const int row = DBGrid1->currentIndex().row();
     if (row < 0 || row >= ClientDataSet1->RowCount()) return;
-    SetStatusText(zel::browse_text::RowStatus(SelectedFolderId(), ClientDataSet1->MailIdText(row),
+    SetStatusText(zel::text::RowStatus(SelectedFolderId(), ClientDataSet1->MailIdText(row),
                                               ClientDataSet1->Subject(row)));
     DBMemo1->setPlainText(BodyText(zel::FetchBody(DM1, ClientDataSet1->MailId(row))));
 }
@@ -137,7 +136,7 @@ void TFrmZel::DBGrid1TitleClick(int column) {
     // A column bound to no field (no database connected yet) gives nothing to sort by; taking
     // its empty name would break every later list query.
     if (ClientDataSet1->Columns()[static_cast<size_t>(column)].field.empty()) return;
-    if (zel::ui::MessageBox(zel::browse_text::kSortQuestion, zel::ui::kConfirmCaption,
+    if (zel::ui::MessageBox(zel::text::kSortQuestion, zel::text::kConfirmCaption,
                             zel::ui::MsgButtons::YesNo) != zel::ui::MsgResult::Yes)
         return;
     zel::SortOrder sort{SortField, SortDirection};

@@ -2,7 +2,7 @@
 
 #include "core/settings/settings_keys.h"
 #include "ui/msgbox.h"
-#include "ui/texts.h"
+#include "core/texts.h"
 
 zel::TDM1* DM1 = nullptr;
 TFrmZel* FrmZel = nullptr;
@@ -21,7 +21,7 @@ Program::~Program() {
 void ShowFirstRunGuidance(TFrmZel& frmZel) {
     if (!frmZel.Settings.Get(zel::keys::DBName).empty()) return;
     frmZel.show();
-    MessageBox(kGuidanceText, kGuidanceCaption, MsgButtons::Ok, MsgIcon::None);
+    MessageBox(text::kGuidanceText, text::kGuidanceCaption, MsgButtons::Ok, MsgIcon::None);
 }
 
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {

@@ -11,21 +11,17 @@
 #include "core/browse/mail_list_model.h"
 #include "core/store/tdm1.h"
 #include "store_fixture.h"
+#include "../support/test_text.h"
 
 namespace {
 
 using zel::MailListModel;
 
-std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
+using zeltest::Sjis;
 
 class BrowseDb : public zeltest::StoreTest {
   protected:
-    std::string Scalar(const std::string& sql) {
-        dm.OpenSql(sql);
-        std::string v = dm.SQLQuery2().Eof() ? "<none>" : dm.SQLQuery2().Field(0);
-        dm.ReleaseSql();
-        return v;
-    }
+    std::string Scalar(const std::string& sql) { return zeltest::Scalar(dm, sql); }
     void Folder(long long id, long long parent, const std::string& name, const std::string& filter,
                 int allfilter = 0) {
         dm.ExecSql("insert into dir (d_id,p_id,name,filter,allfilter) values (" +

@@ -8,7 +8,8 @@
 
 #include "codec/cp932.h"
 #include "core/browse/browse_sql.h"
-#include "core/browse/browse_texts.h"
+#include "core/texts.h"
+#include "../support/test_text.h"
 #include "core/browse/folder_tree.h"
 #include "core/browse/mail_columns.h"
 #include "core/zelerror.h"
@@ -18,7 +19,7 @@ namespace {
 using zel::FolderRow;
 using zel::FolderTree;
 
-std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
+using zeltest::Sjis;
 
 // The tree as text: one "id:name" per node in tree order, children in brackets.
 std::string Shape(const FolderTree& tree, const std::vector<int>& level) {
@@ -194,7 +195,7 @@ TEST(SortOrder, Toggling) {
 }
 
 TEST(BrowseTexts, Messages) {
-    namespace t = zel::browse_text;
+    namespace t = zel::text;
     EXPECT_EQ(std::string(t::kCannotDelete), Sjis(u"消せないﾌｫﾙﾀﾞ"));
     EXPECT_EQ(t::DeleteQuestion(Sjis(u"仕事")), Sjis(u"仕事を削除?"));
     EXPECT_EQ(t::FilterErrorMessage("d_id=="), Sjis(u"ﾌｨﾙﾀ文ｴﾗｰ\nd_id=="));

@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/test_text.h"
 #include "codec/cp932.h"
 #include "core/browse/mail_list_model.h"
 #include "core/settings/settings.h"
@@ -26,7 +28,7 @@
 #include "ui/maillist.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
-#include "ui/texts.h"
+#include "core/texts.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgButtons;
@@ -35,28 +37,8 @@ using zel::ui::MsgResult;
 
 namespace {
 
-std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }
-
-// Answers message boxes from a queue (OK when it is empty) and keeps what was asked.
-class Answers {
-  public:
-    Answers() {
-        previous_ = zel::ui::SetMessageBoxHandler([this](const MessageRequest& r) {
-            asked.push_back(r);
-            if (queue.empty()) return MsgResult::Ok;
-            MsgResult a = queue.front();
-            queue.pop_front();
-            return a;
-        });
-    }
-    ~Answers() { zel::ui::SetMessageBoxHandler(std::move(previous_)); }
-
-    std::deque<MsgResult> queue;
-    std::vector<MessageRequest> asked;
-
-  private:
-    zel::ui::MessageBoxHandler previous_;
-};
+using Answers = zeltest::MessageLog;
+using zeltest::Sjis;
 
 // A sample store and the program connected to it, the main window shown.
 class Session {
@@ -67,16 +49,11 @@ class Session {
         w.show();
         QApplication::setActiveWindow(&w);
         if (!QTest::qWaitForWindowActive(&w)) qWarning("the main window did not become active");
-        answers.asked.clear();
+        answers.shown.clear();
     }
 
     zel::TDM1& Dm() { return *program_->DM1; }
-    std::string Scalar(const std::string& sql) {
-        Dm().OpenSql(sql);
-        std::string v = Dm().SQLQuery2().Eof() ? "<none>" : Dm().SQLQuery2().Field(0);
-        Dm().ReleaseSql();
-        return v;
-    }
+    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
     QTreeWidgetItem* Item(long long id) {
         QTreeWidgetItemIterator it(w.TreeView1);
         for (; *it; ++it)
@@ -174,7 +151,7 @@ void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
     s.Select(7);
     QCOMPARE(s.Listed(), (std::vector<long long>{4, 2, 1}));
     QVERIFY(s.w.DBMemo1->toPlainText().isEmpty());
-    QVERIFY(answers.asked.empty());
+    QVERIFY(answers.shown.empty());
 }
 
 void BrowseUiTest::noFolderSelectedRowStatusStartsWithM() {
@@ -207,11 +184,11 @@ void BrowseUiTest::titleClickAsksAndTogglesTheSort() {
     s.Select(1);
     answers.queue = {MsgResult::No};
     s.w.DBGrid1TitleClick(0);  // subject
-    QCOMPARE(answers.asked.size(), size_t{1});
-    QCOMPARE(answers.asked[0].text, std::string("Really?"));
-    QCOMPARE(answers.asked[0].caption, std::string(zel::ui::kConfirmCaption));
-    QCOMPARE(answers.asked[0].buttons, MsgButtons::YesNo);
-    QCOMPARE(answers.asked[0].icon, MsgIcon::None);
+    QCOMPARE(answers.shown.size(), size_t{1});
+    QCOMPARE(answers.shown[0].text, std::string("Really?"));
+    QCOMPARE(answers.shown[0].caption, std::string(zel::text::kConfirmCaption));
+    QCOMPARE(answers.shown[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(answers.shown[0].icon, MsgIcon::None);
     QCOMPARE(s.w.SortField, std::string("date"));
 
     answers.queue = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
@@ -237,10 +214,10 @@ void BrowseUiTest::rejectedFilterKeepsRowsAndBody() {
     const QString body = s.w.DBMemo1->toPlainText();
     s.Dm().ExecSql("update dir set filter='d_id=' where d_id=6");
     s.Select(6);
-    QCOMPARE(answers.asked.size(), size_t{1});
-    QCOMPARE(answers.asked[0].text, Sjis(u"ﾌｨﾙﾀ文ｴﾗｰ\nd_id="));
-    QCOMPARE(answers.asked[0].caption, std::string(zel::ui::kErrorCaption));
-    QCOMPARE(answers.asked[0].icon, MsgIcon::None);
+    QCOMPARE(answers.shown.size(), size_t{1});
+    QCOMPARE(answers.shown[0].text, Sjis(u"ﾌｨﾙﾀ文ｴﾗｰ\nd_id="));
+    QCOMPARE(answers.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(answers.shown[0].icon, MsgIcon::None);
     QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
     QCOMPARE(s.w.DBMemo1->toPlainText(), body);
     QCOMPARE(s.w.StatusText(), Sjis(u"d:6 2通"));
@@ -340,7 +317,7 @@ void BrowseUiTest::newFolderUnderSelectedAndRename() {
                 !s.w.TreeView1->findChild<QLineEdit*>()->isVisible());
     QCOMPARE(s.Item(8)->text(0), QStringLiteral("家族の'写真'"));
     QCOMPARE(s.Scalar("select name from dir where d_id=8"), Sjis(u"家族の'写真'"));
-    QVERIFY(answers.asked.empty());
+    QVERIFY(answers.shown.empty());
 }
 
 void BrowseUiTest::deleteFolder() {
@@ -348,19 +325,19 @@ void BrowseUiTest::deleteFolder() {
     Session s(answers);
     s.Select(3);
     s.w.popDeldir->trigger();
-    QCOMPARE(answers.asked.size(), size_t{1});
-    QCOMPARE(answers.asked[0].text, Sjis(u"消せないﾌｫﾙﾀﾞ"));
-    QCOMPARE(answers.asked[0].caption, std::string());
-    QCOMPARE(answers.asked[0].buttons, MsgButtons::Ok);
+    QCOMPARE(answers.shown.size(), size_t{1});
+    QCOMPARE(answers.shown[0].text, Sjis(u"消せないﾌｫﾙﾀﾞ"));
+    QCOMPARE(answers.shown[0].caption, std::string());
+    QCOMPARE(answers.shown[0].buttons, MsgButtons::Ok);
     QVERIFY(s.Item(3) != nullptr);
 
     s.Select(5);
     answers.queue = {MsgResult::Cancel};
     s.w.popDeldir->trigger();
-    QCOMPARE(answers.asked.back().text, Sjis(u"仕事を削除?"));
-    QCOMPARE(answers.asked.back().caption, std::string(zel::ui::kConfirmCaption));
-    QCOMPARE(answers.asked.back().buttons, MsgButtons::OkCancel);
-    QCOMPARE(answers.asked.back().icon, MsgIcon::None);
+    QCOMPARE(answers.shown.back().text, Sjis(u"仕事を削除?"));
+    QCOMPARE(answers.shown.back().caption, std::string(zel::text::kConfirmCaption));
+    QCOMPARE(answers.shown.back().buttons, MsgButtons::OkCancel);
+    QCOMPARE(answers.shown.back().icon, MsgIcon::None);
     QVERIFY(s.Item(5) != nullptr);
     QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
 

@@ -27,7 +27,8 @@
 #include "ui/msgbox.h"
 #include "ui/qtext.h"
 #include "ui/startup.h"
-#include "ui/texts.h"
+#include "core/texts.h"
+#include "../support/message_log.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgIcon;
@@ -35,32 +36,7 @@ using zel::ui::MsgResult;
 
 namespace {
 
-// Answers every message box with OK and keeps what was shown, and whether the main window
-// was visible at that moment.
-class MessageLog {
-  public:
-    MessageLog() {
-        previous_ = zel::ui::SetMessageBoxHandler([this](const MessageRequest& r) {
-            shown.push_back(r);
-            mainVisible.push_back(::FrmZel != nullptr && ::FrmZel->isVisible());
-            return MsgResult::Ok;
-        });
-    }
-    ~MessageLog() { zel::ui::SetMessageBoxHandler(std::move(previous_)); }
-
-    std::vector<MessageRequest> WithCaption(const std::string& caption) const {
-        std::vector<MessageRequest> out;
-        for (const MessageRequest& r : shown)
-            if (r.caption == caption) out.push_back(r);
-        return out;
-    }
-
-    std::vector<MessageRequest> shown;
-    std::vector<bool> mainVisible;
-
-  private:
-    zel::ui::MessageBoxHandler previous_;
-};
+using zeltest::MessageLog;
 
 std::string Folder(const QTemporaryDir& dir) { return dir.path().toStdString() + "/"; }
 
@@ -148,8 +124,8 @@ void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
     TFrmZel& w = *program->FrmZel;
 
     QCOMPARE(log.shown.size(), size_t{1});
-    QCOMPARE(log.shown[0].caption, std::string(zel::ui::kGuidanceCaption));
-    QCOMPARE(log.shown[0].text, std::string(zel::ui::kGuidanceText));
+    QCOMPARE(log.shown[0].caption, std::string(zel::text::kGuidanceCaption));
+    QCOMPARE(log.shown[0].text, std::string(zel::text::kGuidanceText));
     QCOMPARE(log.shown[0].icon, MsgIcon::None);
     QVERIFY2(log.mainVisible[0], "the main window is shown before the guidance");
 
@@ -242,7 +218,7 @@ void FrmZelTest::missingLayoutKeysKeepTheLayout() {
     QCOMPARE(w.size(), QSize(700, 338));
     QCOMPARE(w.DBMemo1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(w.Splitter2->sizes().value(0), 119);
-    QCOMPARE(log.WithCaption(zel::ui::kErrorCaption).size(), size_t{0});
+    QCOMPARE(log.WithCaption(zel::text::kErrorCaption).size(), size_t{0});
 }
 
 void FrmZelTest::unconvertibleValueStopsStartup_data() {
@@ -275,11 +251,11 @@ void FrmZelTest::unreachableServerGivesOneErrorAndNoConnection() {
     MessageLog log;
     auto program = zel::ui::CreateProgram(Folder(dir));
     TFrmZel& w = *program->FrmZel;
-    const auto errors = log.WithCaption(zel::ui::kErrorCaption);
+    const auto errors = log.WithCaption(zel::text::kErrorCaption);
     QCOMPARE(errors.size(), size_t{1});
     QCOMPARE(errors[0].icon, MsgIcon::Error);
     QVERIFY(!errors[0].text.empty());
-    QCOMPARE(log.WithCaption(zel::ui::kGuidanceCaption).size(), size_t{0});
+    QCOMPARE(log.WithCaption(zel::text::kGuidanceCaption).size(), size_t{0});
     QVERIFY(!w.Connected());
     QCOMPARE(w.TreeView1->topLevelItemCount(), 0);
     CompareColumns(GridColumns(w), kUnboundColumns);
@@ -299,8 +275,8 @@ void FrmZelTest::connectedStartListsColumnsAndFolders() {
     MessageLog log;
     auto program = zel::ui::CreateProgram(Folder(dir));
     TFrmZel& w = *program->FrmZel;
-    QCOMPARE(log.WithCaption(zel::ui::kErrorCaption).size(), size_t{0});
-    QCOMPARE(log.WithCaption(zel::ui::kGuidanceCaption).size(), size_t{0});
+    QCOMPARE(log.WithCaption(zel::text::kErrorCaption).size(), size_t{0});
+    QCOMPARE(log.WithCaption(zel::text::kGuidanceCaption).size(), size_t{0});
     QVERIFY(w.Connected());
     CompareColumns(GridColumns(w), {{"\x8C\x8F\x96\xBC", "subject", 300},  // 件名
                                     {"\x8F\xF3\x91\xD4", "name", 40}});    // 状態
@@ -395,7 +371,7 @@ void FrmZelTest::failedSaveKeepsTheWindowOpen() {
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(closed.count(), 0);
-    const auto errors = log.WithCaption(zel::ui::kErrorCaption);
+    const auto errors = log.WithCaption(zel::text::kErrorCaption);
     QCOMPARE(errors.size(), size_t{1});
     QCOMPARE(errors[0].icon, MsgIcon::Error);
 }
@@ -437,7 +413,7 @@ void FrmZelTest::errorDisplayKeepsRunning() {
 
     QVERIFY(after);
     QCOMPARE(log.shown.size(), size_t{2});
-    QCOMPARE(log.shown[0].caption, std::string(zel::ui::kErrorCaption));
+    QCOMPARE(log.shown[0].caption, std::string(zel::text::kErrorCaption));
     QCOMPARE(log.shown[0].text, std::string("\x8E\xB8\x94s"));
     QCOMPARE(log.shown[0].icon, MsgIcon::Error);
     QCOMPARE(log.shown[1].text, std::string("event failed"));
@@ -457,7 +433,7 @@ void FrmZelTest::sessionOnlyNoticeShownOnce() {
     size_t notices = 0;
     for (const MessageRequest& r : log.shown) {
         QVERIFY(r.text.find("secret") == std::string::npos);
-        if (r.text.rfind(zel::ui::kSessionOnlyNotice, 0) == 0) ++notices;
+        if (r.text.rfind(zel::text::kSessionOnlyNotice, 0) == 0) ++notices;
     }
     QCOMPARE(notices, size_t{1});
     QCOMPARE(w.Credentials.Lookup("DBPasswd"), std::string("secret"));

@@ -1,6 +1,6 @@
-#include "core/browse/browse_texts.h"
+#include "core/texts.h"
 
-namespace zel::browse_text {
+namespace zel::text {
 
 std::string DeleteQuestion(std::string_view label) {
     return std::string(label) + kDeleteQuestionTail;
@@ -23,4 +23,4 @@ std::string RowStatus(long long folderId, std::string_view mailId, std::string_v
     return s;
 }
 
-}  // namespace zel::browse_text
+}  // namespace zel::text
