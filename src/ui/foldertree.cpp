@@ -13,11 +13,11 @@
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
-#include "ui/qtext.h"
+#include "core/qtext.h"
 
 using zel::ui::Guarded;
-using zel::ui::Q;
-using zel::ui::S;
+using zel::Q;
+using zel::S;
 
 namespace zel::ui {
 

@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 #include "ui/fonts.h"
-#include "ui/qtext.h"
+#include "core/qtext.h"
 
-using zel::ui::Q;
-using zel::ui::S;
+using zel::Q;
+using zel::S;
 
 TFrmInput::TFrmInput(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FrmInput"));

@@ -22,12 +22,12 @@
 #include "ui/fonts.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
-#include "ui/qtext.h"
+#include "core/qtext.h"
 #include "core/texts.h"
 
 namespace keys = zel::keys;
-using zel::ui::Q;
-using zel::ui::S;
+using zel::Q;
+using zel::S;
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
-#include "ui/qtext.h"
+#include "core/qtext.h"
 #include "ui/zelcolor.h"
 
 using zel::ui::Guarded;
-using zel::ui::Q;
+using zel::Q;
 
 namespace zel::ui {
 
@@ -33,6 +33,13 @@ void MailListDelegate::ApplyStateLook(QStyleOptionViewItem& option, const QByteA
         option.palette.setColor(QPalette::Text, blue);
         option.palette.setColor(QPalette::HighlightedText, blue);
     }
+}
+
+int MailGridStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                               const QWidget* widget) const {
+    // The item views take this margin plus one pixel on either side of a cell's text.
+    if (metric == PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 void MailListDelegate::initStyleOption(QStyleOptionViewItem* option,
@@ -75,6 +82,9 @@ QString BodyText(const std::string& body) {
 
 void TFrmZel::ConnectMailList() {
     DBGrid1->setItemDelegate(new zel::ui::MailListDelegate(DBGrid1));
+    auto* gridStyle = new zel::ui::MailGridStyle;
+    gridStyle->setParent(DBGrid1);
+    DBGrid1->setStyle(gridStyle);
     connect(DBGrid1, &QTableView::clicked, this, Guarded([this] { DBGrid1CellClick(); }));
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded([this](int column) { DBGrid1TitleClick(column); }));

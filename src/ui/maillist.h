@@ -4,6 +4,7 @@
 // methods of TFrmZel defined in maillist.cpp; the work they do is in core/browse/mail_list.h.
 
 #include <QByteArray>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 
 namespace zel::ui {
@@ -19,6 +20,16 @@ class MailListDelegate : public QStyledItemDelegate {
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The grid's style: cells keep one pixel of margin on either side of their text instead of
+// the platform's three, so a two-character state name such as "未読" fits its column at the
+// default width of 30 pixels, bold as it is drawn.
+class MailGridStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace zel::ui

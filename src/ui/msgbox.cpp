@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "ui/qtext.h"
+#include "core/qtext.h"
 
 namespace zel::ui {
 

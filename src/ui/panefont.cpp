@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "ui/qtext.h"
+#include "core/qtext.h"
 #include "ui/zelcolor.h"
 
 namespace zel::ui {

@@ -28,6 +28,7 @@
 #include "ui/maillist.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
+#include "core/qtext.h"
 #include "core/texts.h"
 
 using zel::ui::MessageRequest;
@@ -284,6 +285,18 @@ void BrowseUiTest::rowLookByState() {
         s.w.ClientDataSet1->data(s.w.ClientDataSet1->index(0, 0), zel::MailListModel::StateNameRole)
             .toByteArray(),
         QByteArray::fromStdString(Sjis(u"★")));
+
+    // "未読", bold, fits the state column at its default width without being cut to "…":
+    // the views leave the focus frame margin plus one pixel on either side of the text, and
+    // a grid line takes one pixel of the column.
+    const int defaultWidth = 30;  // the state column's width in the default ColMailSize
+    QFont bold = s.w.DBGrid1->font();
+    bold.setBold(true);
+    const int margin =
+        s.w.DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, s.w.DBGrid1) + 1;
+    QVERIFY2(QFontMetrics(bold).horizontalAdvance(zel::Q(Sjis(u"未読"))) <=
+                 defaultWidth - 1 - 2 * margin,
+             "the state name is cut");
 }
 
 void BrowseUiTest::newFolderUnderSelectedAndRename() {

@@ -25,7 +25,7 @@
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/msgbox.h"
-#include "ui/qtext.h"
+#include "core/qtext.h"
 #include "ui/startup.h"
 #include "core/texts.h"
 #include "../support/message_log.h"
@@ -60,7 +60,7 @@ std::vector<Column> GridColumns(TFrmZel& w) {
     std::vector<Column> out;
     QAbstractItemModel* m = w.DBGrid1->model();
     for (int i = 0; i < m->columnCount(); ++i)
-        out.push_back({zel::ui::S(m->headerData(i, Qt::Horizontal).toString()),
+        out.push_back({zel::S(m->headerData(i, Qt::Horizontal).toString()),
                        m->headerData(i, Qt::Horizontal, zel::MailListModel::FieldRole)
                            .toByteArray()
                            .toStdString(),

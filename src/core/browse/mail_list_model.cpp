@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "codec/cp932.h"
+#include "core/qtext.h"
 #include "core/store/tdm1.h"
 
 namespace zel {
@@ -15,8 +15,6 @@ namespace {
 QByteArray Bytes(std::string_view s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
-
-QString Text(std::string_view s) { return QString::fromStdU16String(cp932::ToUtf16(s)); }
 
 }  // namespace
 
@@ -134,7 +132,7 @@ QVariant MailListModel::data(const QModelIndex& index, int role) const {
     int row = index.row();
     switch (role) {
         case Qt::DisplayRole:
-            return Text(ValueAt(row, index.column()));
+            return Q(ValueAt(row, index.column()));
         case SjisRole:
             return Bytes(ValueAt(row, index.column()));
         case StateNameRole:
@@ -154,7 +152,7 @@ QVariant MailListModel::data(const QModelIndex& index, int role) const {
 
 QVariant MailListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return Text(columns_[section].title);
+    if (role == Qt::DisplayRole) return Q(columns_[section].title);
     if (role == FieldRole) return Bytes(columns_[section].field);
     return {};
 }
