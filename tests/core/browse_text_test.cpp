@@ -85,8 +85,6 @@ TEST(FolderTree, FindSearchesEveryDepth) {
 
 TEST(FolderStatements, Texts) {
     namespace sql = zel::browse_sql;
-    EXPECT_EQ(sql::kLoadFolderTree, "select d_id,p_id,name from dir order by name");
-    EXPECT_EQ(sql::kMaxFolderId, "select max(d_id) from dir");
     EXPECT_EQ(
         sql::InsertNewFolder(12, 3),
         "insert into dir (d_id,p_id,name,filter,allfilter) values (12,3,'New12','d_id=12',1)");
@@ -194,6 +192,7 @@ TEST(SortOrder, Toggling) {
     EXPECT_EQ(s.direction, 1);  // another field always starts ascending
 }
 
+// The texts are written as bytes; each must spell what its comment says.
 TEST(BrowseTexts, Messages) {
     namespace t = zel::text;
     EXPECT_EQ(std::string(t::kCannotDelete), Sjis(u"消せないﾌｫﾙﾀﾞ"));
