@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "codec/sjis_bytes.h"
 #include "codec/unicode_sink.h"
 
 #if defined(__SSE2__)
@@ -15,6 +16,9 @@ namespace charset {
 
 namespace {
 
+using Jconvert::IsSjisLead;
+using Jconvert::IsSjisTrail;
+
 constexpr unsigned char kEsc = 0x1B;
 
 inline bool IsBase64(unsigned b) {
@@ -22,12 +26,6 @@ inline bool IsBase64(unsigned b) {
            b == '/';
 }
 
-constexpr bool IsSjisLead(unsigned b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-constexpr bool IsSjisTrail(unsigned b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
 
 // The "odd high byte" flag of position i holding b, for positions that are examined.
 inline bool OddHigh(std::size_t i, unsigned b, std::size_t last) {

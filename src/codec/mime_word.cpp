@@ -2,14 +2,13 @@
 
 #include "codec/base64.h"
 #include "codec/sjis.h"
+#include "codec/sjis_bytes.h"
 
 namespace Jconvert {
 namespace {
 
 constexpr std::string_view kPrefix = "=?ISO-2022-JP?B?";
 constexpr std::string_view kSuffix = "?=";
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 void AppendWord(std::string& out, std::string_view run) {
     out += kPrefix;
@@ -28,12 +27,12 @@ std::string CreateHeaderString(std::string_view sjis) {
     std::size_t i = 0;
     while (i < n) {
         const std::size_t start = i;
-        if (IsLead(static_cast<unsigned char>(sjis[i]))) {
-            while (i < n && IsLead(static_cast<unsigned char>(sjis[i])))
+        if (IsSjisLead(static_cast<unsigned char>(sjis[i]))) {
+            while (i < n && IsSjisLead(static_cast<unsigned char>(sjis[i])))
                 i = (i + 2 < n) ? i + 2 : n;
             AppendWord(out, sjis.substr(start, i - start));
         } else {
-            while (i < n && !IsLead(static_cast<unsigned char>(sjis[i]))) ++i;
+            while (i < n && !IsSjisLead(static_cast<unsigned char>(sjis[i]))) ++i;
             out.append(sjis.substr(start, i - start));
         }
     }

@@ -43,7 +43,7 @@ std::vector<zel::MailColumn> UnboundMailColumns() {
 
 TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* parent)
     : QMainWindow(parent), DM1(dm) {
-    // 1. The window from its layout.
+    // The window as its layout draws it: panes, menus, toolbars and their handlers.
     CreateLayout();
     CreateActions();
     CreateMenus();
@@ -51,23 +51,16 @@ TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* paren
     ConnectHandlers();
     ConnectFolderTree();
     ConnectMailList();
-    // 2.-3. Paths and lists.
+    // zel.ini of the program folder, applied to the window.
     ProgramFolder = zel::NormaliseFolder(programFolder);
     IniPath = zel::IniPath(ProgramFolder);
-    SearchCondition.clear();
-    // 4. Settings, applied to the window.
     LoadSettings();
-    // 5.-7.
-    HeaderLogPath = Settings.Get(keys::TempDir) + "/header.log";
-    ReceiveSelector = TReceiveSelector::Idle;
     setWindowTitle(Q(Settings.Get(keys::Caption)));
-    SortField = "date";
-    SortDirection = -1;
     Credentials.SetSessionOnlyNotice([this](const std::string& reason) {
         zel::ui::MessageBox(zel::text::kSessionOnlyNotice + reason, Settings.Get(keys::Caption),
                             zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
     });
-    // 8. The mail store.
+    // The mail store, when zel.ini names one: connect, then columns, tree and first folder.
     ConnectAtStart();
 }
 
@@ -201,14 +194,6 @@ void TFrmZel::SaveSettings() {
     zel::SaveIni(Settings, ProgramFolder);
 }
 
-void TFrmZel::SplitBar(std::string_view text, char separator) {
-    SplitParts = zel::SplitBar(text, separator);
-}
-
-void TFrmZel::SplitBar2(std::string_view text, char separator) {
-    SplitParts2 = zel::SplitBar(text, separator);
-}
-
 void TFrmZel::SetBodyWrap(bool on) {
     DBMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -230,12 +215,6 @@ bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& databa
                             zel::ui::MsgIcon::Error);
         return false;
     }
-}
-
-std::string TFrmZel::SqlChar(std::string_view text) const { return zel::SqlChar(text); }
-
-void TFrmZel::SqlCharChunks(std::string_view text, std::vector<std::string>& list) const {
-    list = zel::SqlCharChunks(text);
 }
 
 void TFrmZel::OpenMailRows() { ClientDataSet1->Load(DM1, DM1.SQLQuery1); }

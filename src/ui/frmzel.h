@@ -48,42 +48,20 @@ class TFrmZel : public QMainWindow {
     std::string IniPath;
     zel::Settings Settings;
     zel::CredentialStore Credentials;
-    std::vector<std::string> SplitParts;
-    std::vector<std::string> SplitParts2;
-    std::vector<std::string> BodyChunks;
-    std::string HeaderLogPath;
     std::string SearchCondition;
     std::string SortField = "date";
     std::int8_t SortDirection = -1;
     int StateColumn = 0;
-    std::string CutList;
-    enum class TMemoMode { None };
-    TMemoMode MemoMode = TMemoMode::None;
-    long long FilterFolderId = 0;
-    enum class TReceiveSelector : std::uint8_t { Idle };
-    TReceiveSelector ReceiveSelector = TReceiveSelector::Idle;
     bool Connected() const { return DM1.Connected(); }
 
     // ---- Settings ----
     void LoadSettings();
     void SaveSettings();
-    void SplitBar(std::string_view text, char separator);
-    void SplitBar2(std::string_view text, char separator);
 
-    // ---- Database (forwarders to DM1) ----
+    // ---- Database ----
     // Shows a failure with caption "ｴﾗｰ" and an error icon and gives false.
     bool ConnectDatabase(const std::string& host, const std::string& database, bool openList,
                          const std::string& password, const std::string& user);
-    std::int64_t ExecSql(std::string_view sql) { return DM1.ExecSql(sql); }
-    void OpenSql(std::string_view sql) { DM1.OpenSql(sql); }
-    void ReleaseSql() { DM1.ReleaseSql(); }
-    std::int64_t ExecSql2(std::string_view sql) { return DM1.ExecSql2(sql); }
-    void OpenSql2(std::string_view sql) { DM1.OpenSql2(sql); }
-    void ReleaseSql2() { DM1.ReleaseSql2(); }
-    zel::SqlQuery& SQLQuery2() { return DM1.SQLQuery2(); }
-    zel::SqlQuery& SQLQuery3() { return DM1.SQLQuery3(); }
-    std::string SqlChar(std::string_view text) const;
-    void SqlCharChunks(std::string_view text, std::vector<std::string>& list) const;
 
     // ---- Browsing panes ----
     void LoadFolderTree();

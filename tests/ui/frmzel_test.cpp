@@ -134,7 +134,6 @@ void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
     QCOMPARE(w.Timer1->interval(), 1000);
     QVERIFY(!w.Timer1->isActive());
     CompareColumns(GridColumns(w), kUnboundColumns);
-    QCOMPARE(w.HeaderLogPath, Folder(dir) + "log/header.log");
     // Unbound columns sort nothing: no question, the sort order stays.
     emit w.DBGrid1->horizontalHeader()->sectionClicked(0);
     QCOMPARE(log.shown.size(), size_t{1});

@@ -8,13 +8,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "codec/sjis_bytes.h"
 #include "core/zelerror.h"
 
 namespace zel {
 
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -22,7 +21,7 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 // double-byte characters. A lead byte and its trail byte must match exactly.
 bool FoldedEqual(std::string_view a, std::string_view b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(a[i]))) {
+        if (Jconvert::IsSjisLead(static_cast<unsigned char>(a[i]))) {
             if (a[i] != b[i]) return false;
             if (++i < n && a[i] != b[i]) return false;
             continue;
@@ -60,7 +59,7 @@ bool NameStartsWith(std::string_view name, std::string_view prefix) {
     if (!FoldedEqual(name, prefix, prefix.size())) return false;
     // The last byte of prefix must not be a lead byte whose trail lies beyond the prefix.
     std::size_t i = 0;
-    while (i < prefix.size()) i += IsLeadByte(static_cast<unsigned char>(prefix[i])) ? 2 : 1;
+    while (i < prefix.size()) i += Jconvert::IsSjisLead(static_cast<unsigned char>(prefix[i])) ? 2 : 1;
     return i == prefix.size();
 }
 

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/settings/settings.h"
+
 namespace zel {
 
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 const char kEmpty[1] = {0};
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -30,7 +21,7 @@ RowSet& RowSet::operator=(RowSet&&) noexcept = default;
 
 int RowSet::ColumnIndex(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (SameName(names_[i], name)) return static_cast<int>(i);
+        if (NamesEqual(names_[i], name)) return static_cast<int>(i);
     return -1;
 }
 

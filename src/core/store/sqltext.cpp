@@ -3,9 +3,14 @@
 #include <QDateTime>
 #include <cstdio>
 
+#include "codec/sjis_bytes.h"
+
 namespace zel {
 
 namespace {
+
+using Jconvert::IsSjisLead;
+using Jconvert::IsSjisTrail;
 
 // Appends the decimal digits of b followed by ",".
 inline void AppendPiece(std::string& out, unsigned char b) {
@@ -19,8 +24,6 @@ inline void AppendPiece(std::string& out, unsigned char b) {
     out += ',';
 }
 
-inline bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsSjisTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Turns a chunk of "n," pieces into CHAR(...): the last comma becomes ")".
 inline std::string CloseChunk(std::string& chunk) {
