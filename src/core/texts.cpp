@@ -23,4 +23,8 @@ std::string RowStatus(long long folderId, std::string_view mailId, std::string_v
     return s;
 }
 
+std::string SaveFailedQuestion(std::string_view reason) {
+    return std::string(kSaveFailed) + "\n" + std::string(reason) + "\n\n" + kCloseWithoutSaving;
+}
+
 }  // namespace zel::text

@@ -38,8 +38,7 @@ inline constexpr char kGuidanceText[] =
     "\xE8\x82\xB5\x82\xDC\x82\xB7\x81"
     "B\n";
 
-// Shown once when the desktop's password store cannot be reached; the service's reason
-// follows it:
+// Shown once when a password matters and the desktop's password store cannot be reached:
 //   パスワードの保管場所(Secret
 //   Service)が使えないため、パスワードはこのセッションの間だけ保持します。
 inline constexpr char kSessionOnlyNotice[] =
@@ -48,8 +47,7 @@ inline constexpr char kSessionOnlyNotice[] =
     "A\x83p\x83X\x83\x8F\x81[\x83h\x82\xCD\x82\xB1\x82\xCC\x83Z\x83"
     "b\x83V\x83\x87\x83\x93\x82\xCC\x8A\xD4\x82\xBE\x82\xAF\x95\xDB\x8E\x9D\x82\xB5\x82\xDC\x82\xB7"
     "\x81"
-    "B\n";
-
+    "B";
 
 // "消せないﾌｫﾙﾀﾞ": the answer to deleting one of the fixed folders.
 inline constexpr char kCannotDelete[] = "\x8F\xC1\x82\xB9\x82\xC8\x82\xA2\xCC\xAB\xD9\xC0\xDE";
@@ -71,6 +69,15 @@ inline constexpr char kStateUnread[] = "\x96\xA2\x93\xC7";
 inline constexpr char kStateStar[] = "\x81\x9A";
 inline constexpr char kStateDoubleCircle[] = "\x81\x9D";
 
+// Heads the question when zel.ini cannot be written at the close: "設定を保存できませんでした。"
+inline constexpr char kSaveFailed[] =
+    "\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5"
+    "\x82\xB5\x82\xBD\x81"
+    "B";
+// Ends that question: "保存せずに終了しますか?"
+inline constexpr char kCloseWithoutSaving[] =
+    "\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x82\xC9\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
+
 // label + "を削除?"
 std::string DeleteQuestion(std::string_view label);
 // "ﾌｨﾙﾀ文ｴﾗｰ\n" + condition
@@ -79,5 +86,7 @@ std::string FilterErrorMessage(std::string_view condition);
 std::string FolderStatus(long long folderId, std::size_t count);
 // "d:" + folder (nothing when folderId is 0) + " m:" + mail id + " " + subject
 std::string RowStatus(long long folderId, std::string_view mailId, std::string_view subject);
+// "設定を保存できませんでした。\n" + reason + "\n\n保存せずに終了しますか?"
+std::string SaveFailedQuestion(std::string_view reason);
 
 }  // namespace zel::text

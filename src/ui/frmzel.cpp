@@ -18,7 +18,6 @@
 #include "core/settings/split_bar.h"
 #include "core/settings/zel_ini.h"
 #include "core/store/sqltext.h"
-#include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
@@ -56,8 +55,9 @@ TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* paren
     IniPath = zel::IniPath(ProgramFolder);
     LoadSettings();
     setWindowTitle(Q(Settings.Get(keys::Caption)));
-    Credentials.SetSessionOnlyNotice([this](const std::string& reason) {
-        zel::ui::MessageBox(zel::text::kSessionOnlyNotice + reason, Settings.Get(keys::Caption),
+    // Called only when a password matters; the service's own text went to standard error.
+    Credentials.SetSessionOnlyNotice([this] {
+        zel::ui::MessageBox(zel::text::kSessionOnlyNotice, Settings.Get(keys::Caption),
                             zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
     });
     // The mail store, when zel.ini names one: connect, then columns, tree and first folder.
@@ -224,8 +224,11 @@ void TFrmZel::ConnectAtStart() {
     if (database.empty()) return;
     const std::string password = zel::ReadDbPassword(Settings, Credentials);
     if (!ConnectDatabase(Settings.Get(keys::DBHost), database, true, password,
-                         Settings.Get(keys::DBUser)))
+                         Settings.Get(keys::DBUser))) {
+        // Without a password the store could give, the missing password may be why.
+        if (password.empty()) Credentials.PasswordNeeded();
         return;
+    }
     SetupMailColumns();
     BuildStateMenu();
     LoadFolderTree();
@@ -273,9 +276,15 @@ void TFrmZel::closeEvent(QCloseEvent* event) {
     try {
         SaveSettings();
     } catch (const std::exception& error) {
-        zel::ui::ShowError(error);
-        event->ignore();
-        return;
+        // zel.ini cannot be written (a read-only program folder, say): tell why and let the
+        // user leave without saving rather than keep the window forever.
+        const zel::ui::MsgResult answer = zel::ui::MessageBox(
+            zel::text::SaveFailedQuestion(error.what()), zel::text::kErrorCaption,
+            zel::ui::MsgButtons::YesNo, zel::ui::MsgIcon::Warning);
+        if (answer != zel::ui::MsgResult::Yes) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
     emit FormClosed();

@@ -170,7 +170,8 @@ class TFrmZel : public QMainWindow {
     void mnRefreshClick();
 
   signals:
-    // The close was accepted: settings are saved and the program is to end.
+    // The close was accepted: settings are saved (or the user chose to close without saving
+    // them) and the program is to end.
     void FormClosed();
 
   protected:

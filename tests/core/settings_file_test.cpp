@@ -84,6 +84,52 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"ValueWithEquals", {}, "AllFilter", "a='='", {"AllFilter=a='='"}}),
     [](const testing::TestParamInfo<SetCase>& info) { return info.param.label; });
 
+// A value or name that would not read back as one line is refused, and nothing changes: a
+// CR or LF would cut the line, an "=" in a name would move the rest into the value.
+struct RefusedCase {
+    const char* label;
+    const char* name;
+    const char* value;
+    const char* inMessage;
+};
+
+class SettingsSetRefuses : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SettingsSetRefuses, LinesThatWouldNotReadBack) {
+    const Lines before = {"DBHost=/run/old.sock", "Caption=zel"};
+    Settings s;
+    s.Lines() = before;
+    try {
+        s.Set(GetParam().name, GetParam().value);
+        FAIL() << "accepted";
+    } catch (const ZelError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().inMessage), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("evil"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.Lines(), before);
+    EXPECT_EQ(Settings::FromText(s.ToText()).Lines(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SettingsSetRefuses,
+    testing::Values(RefusedCase{"LfInValue", "DBHost", "/tmp/x.sock\nDBPasswd=evil", "DBHost"},
+                    RefusedCase{"CrInValue", "DBHost", "/tmp/x.sock\revil", "line break"},
+                    RefusedCase{"CrLfAtEndOfValue", "Caption", "evil\r\n", "Caption"},
+                    RefusedCase{"EqualsInName", "DB=Host", "x", "'DB=Host'"},
+                    RefusedCase{"LfInName", "DB\nHost", "x", "'DB\\nHost'"},
+                    RefusedCase{"CrInNameOfDeletion", "Caption\r", "", "'Caption\\r'"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.label; });
+
+TEST(SettingsSetRefuses, TypedSettersAndFamiliesToo) {
+    Settings s = Settings::FromText("Sign0=old\nTreeFont=128|0|-12|x|9|0");
+    const Lines before = s.Lines();
+    FontSpec font;
+    font.name = "two\nlines";
+    EXPECT_THROW(s.SetFont(keys::TreeFont, font), ZelError);
+    EXPECT_THROW(ReplaceFamily(s, keys::Sign, {"fine", "not\rfine"}), ZelError);
+    EXPECT_EQ(s.Lines(), before);
+}
+
 // ---- Text and file -------------------------------------------------------------------------
 
 TEST(SettingsText, AcceptsEveryLineBreakAndWritesCrLf) {

@@ -1,5 +1,7 @@
-// Without a reachable Secret Service passwords live for the session only, and the window is
-// told once. ctest runs this with DBUS_SESSION_BUS_ADDRESS naming a bus that does not exist.
+// Without a reachable Secret Service passwords live for the session only. The user is told
+// once, and only when a password matters; an old password in the file is never lost to a copy
+// that dies with the session. ctest runs this with DBUS_SESSION_BUS_ADDRESS naming a bus that
+// does not exist.
 
 #include <gtest/gtest.h>
 
@@ -11,39 +13,85 @@
 namespace zel {
 namespace {
 
-TEST(NoSecretService, KeepsPasswordsForTheSessionAndTellsOnce) {
-    CredentialStore store;
-    std::vector<std::string> notices;
-    store.SetSessionOnlyNotice([&](const std::string& reason) { notices.push_back(reason); });
+class NoSecretService : public testing::Test {
+  protected:
+    void SetUp() override {
+        store_.SetSessionOnlyNotice([this] { ++told_; });
+    }
 
-    Settings s = Settings::FromText("DBName=zel\nDBPasswd=" + ScramblePassword("hunter2", 'z'));
-    EXPECT_EQ(ReadDbPassword(s, store), "hunter2");  // the file's value needs no service
-    EXPECT_TRUE(notices.empty());
+    CredentialStore store_;
+    int told_ = 0;
+};
 
-    WriteDbPassword(s, store, "hunter2");
-    EXPECT_TRUE(store.SessionOnly());
-    EXPECT_FALSE(s.IndexOf(keys::DBPasswd));  // never back into the file
-    EXPECT_EQ(ReadDbPassword(s, store), "hunter2");
-
-    WritePopPassword(store, "main", "pop pw");
-    EXPECT_EQ(ReadPopPassword(store, "main", ""), "pop pw");
-    WritePopPassword(store, "main", "");
-    EXPECT_EQ(ReadPopPassword(store, "main", ""), "");
-
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_FALSE(notices[0].empty());
-    EXPECT_EQ(notices[0].find("hunter2"), std::string::npos);
+TEST_F(NoSecretService, LookingUpNothingSaysNothing) {
+    // A store that needs no password (the private server's socket login) reads "" at every
+    // start; that alone is no reason for a notice.
+    Settings s = Settings::FromText("DBName=zel\nDBUser=me");
+    EXPECT_EQ(ReadDbPassword(s, store_), "");
+    EXPECT_TRUE(store_.SessionOnly());
+    EXPECT_EQ(ReadPopPassword(store_, "main", ""), "");
+    WriteDbPassword(s, store_, "");  // removing a password keeps nothing in memory
+    WritePopPassword(store_, "main", "");
+    EXPECT_EQ(told_, 0);
 }
 
-TEST(NoSecretService, LookupFailureAlsoFallsBackAndNoticeWaitsForTheWindow) {
+TEST_F(NoSecretService, TellsOnceWhenAPasswordMatters) {
+    store_.Lookup(DbPasswordName());
+    store_.PasswordNeeded();  // the login was refused without one
+    EXPECT_EQ(told_, 1);
+    EXPECT_FALSE(store_.Store(DbPasswordName(), "hunter2"));
+    WritePopPassword(store_, "main", "pop pw");
+    store_.PasswordNeeded();
+    EXPECT_EQ(told_, 1);
+    EXPECT_EQ(ReadPopPassword(store_, "main", ""), "pop pw");
+    EXPECT_EQ(store_.Lookup(DbPasswordName()), "hunter2");
+}
+
+TEST_F(NoSecretService, FilingAPasswordTells) {
+    EXPECT_FALSE(store_.Store("PopMain", "pop pw"));
+    EXPECT_EQ(told_, 1);
+    EXPECT_EQ(store_.Lookup("PopMain"), "pop pw");
+}
+
+TEST(NoSecretServiceNotice, WaitsForTheWindow) {
     CredentialStore store;
-    EXPECT_EQ(store.Lookup(DbPasswordName()), "");
-    EXPECT_TRUE(store.SessionOnly());
-    int told = 0;
-    store.SetSessionOnlyNotice([&](const std::string&) { ++told; });
-    EXPECT_EQ(told, 1);
     store.Store(DbPasswordName(), "x");
+    int told = 0;
+    store.SetSessionOnlyNotice([&] { ++told; });
     EXPECT_EQ(told, 1);
+    store.Store(DbPasswordName(), "y");
+    EXPECT_EQ(told, 1);
+}
+
+// A file of an older version holds the password scrambled. A new password kept only for this
+// session is what this session uses, but the file keeps the old one for the next start.
+TEST_F(NoSecretService, OldPasswordInTheFileOutlivesASessionOnlyCopy) {
+    Settings s = Settings::FromText("DBName=zel\nDBPasswd=" + ScramblePassword("hunter2", 'z'));
+    const std::string scrambled = s.Get(keys::DBPasswd);
+    EXPECT_EQ(ReadDbPassword(s, store_), "hunter2");  // the file's value needs no service
+    EXPECT_EQ(told_, 0);
+
+    WriteDbPassword(s, store_, "new one");
+    EXPECT_EQ(s.Get(keys::DBPasswd), scrambled);
+    EXPECT_EQ(s.ToText().find("new one"), std::string::npos);  // never into the file
+    EXPECT_EQ(ReadDbPassword(s, store_), "new one");
+    EXPECT_EQ(told_, 1);
+
+    CredentialStore nextStart;
+    EXPECT_EQ(ReadDbPassword(Settings::FromText(s.ToText()), nextStart), "hunter2");
+
+    // Asked for no password at all, the file's copy goes.
+    WriteDbPassword(s, store_, "");
+    EXPECT_FALSE(s.IndexOf(keys::DBPasswd));
+    EXPECT_EQ(ReadDbPassword(s, store_), "");
+}
+
+TEST_F(NoSecretService, OldPopFieldStaysUntilStoredForGood) {
+    const std::string field = ScramblePassword("old pop", PasswordKey("main"));
+    EXPECT_EQ(ReadPopPassword(store_, "main", field), "old pop");
+    EXPECT_FALSE(WritePopPassword(store_, "main", "new pop"));
+    EXPECT_EQ(ReadPopPassword(store_, "main", field), "new pop");
+    EXPECT_TRUE(WritePopPassword(store_, "main", ""));
 }
 
 }  // namespace

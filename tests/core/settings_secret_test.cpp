@@ -18,12 +18,11 @@ class SecretService : public testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-        store_.SetSessionOnlyNotice(
-            [this](const std::string& reason) { notices_.push_back(reason); });
+        store_.SetSessionOnlyNotice([this] { ++notices_; });
     }
     void TearDown() override {
         for (const std::string& name : cleanup_) store_.Store(name, "");
-        EXPECT_TRUE(notices_.empty()) << notices_.front();
+        EXPECT_EQ(notices_, 0);
         EXPECT_FALSE(store_.SessionOnly());
     }
     // A name of this run only, removed again at the end.
@@ -33,7 +32,7 @@ class SecretService : public testing::Test {
     }
 
     CredentialStore store_;
-    std::vector<std::string> notices_;
+    int notices_ = 0;
     std::vector<std::string> cleanup_;
 };
 
@@ -41,7 +40,7 @@ TEST_F(SecretService, StoresLooksUpReplacesAndRemoves) {
     const std::string name = Name("Pop\x95\x5C");  // account name with a 0x5C trail byte
     const std::string password = "p\x95\x5C|=w \x82\xA0";
     EXPECT_EQ(store_.Lookup(name), "");
-    store_.Store(name, password);
+    EXPECT_TRUE(store_.Store(name, password));
     CredentialStore other;  // a later session
     EXPECT_EQ(other.Lookup(name), password);
     store_.Store(name, "second");
@@ -70,7 +69,7 @@ TEST_F(SecretService, PopPasswordMovesOutOfTheRecord) {
     const std::string field = ScramblePassword("pop pw", PasswordKey(account));
     EXPECT_EQ(ReadPopPassword(store_, account, field), "pop pw");
     cleanup_.push_back(PopPasswordName(account));
-    WritePopPassword(store_, account, "pop pw");
+    EXPECT_TRUE(WritePopPassword(store_, account, "pop pw"));
     EXPECT_EQ(ReadPopPassword(store_, account, ""), "pop pw");
     EXPECT_EQ(PopPasswordName(account), "Pop" + account);
 }

@@ -2,6 +2,9 @@
 // that can, the menus, the pane-bound shortcuts, the close and the error display.
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,17 +21,17 @@
 #include <memory>
 
 #include "../core/store_fixture.h"
+#include "../support/message_log.h"
 #include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/texts.h"
 #include "core/zelerror.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/msgbox.h"
-#include "core/qtext.h"
 #include "ui/startup.h"
-#include "core/texts.h"
-#include "../support/message_log.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgIcon;
@@ -110,9 +113,11 @@ class FrmZelTest : public QObject {
     void menuItems_data();
     void menuItems();
     void paneShortcutsActOnlyInTheirPane();
-    void failedSaveKeepsTheWindowOpen();
+    void failedSaveAsksWhetherToCloseWithoutSaving_data();
+    void failedSaveAsksWhetherToCloseWithoutSaving();
     void fontStringsRoundTrip();
     void errorDisplayKeepsRunning();
+    void sessionOnlyNoticeShownOnce_data();
     void sessionOnlyNoticeShownOnce();
     void inputDialogGivesItsText();
 };
@@ -360,19 +365,67 @@ void FrmZelTest::paneShortcutsActOnlyInTheirPane() {
     QVERIFY(!w.ToolButton1->isEnabled());
 }
 
-void FrmZelTest::failedSaveKeepsTheWindowOpen() {
-    auto dir = std::make_unique<QTemporaryDir>();
+void FrmZelTest::failedSaveAsksWhetherToCloseWithoutSaving_data() {
+    QTest::addColumn<bool>("folderGone");  // else zel.ini is a folder
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QByteArray>("osError");
+    QTest::newRow("folder gone, keep the window")
+        << true << false << QByteArray("No such file or directory");
+    QTest::newRow("folder gone, close without saving")
+        << true << true << QByteArray("No such file or directory");
+    QTest::newRow("zel.ini a folder, keep the window")
+        << false << false << QByteArray("Is a directory");
+    QTest::newRow("zel.ini a folder, close without saving")
+        << false << true << QByteArray("Is a directory");
+}
+
+// zel.ini cannot be written (as root a read-only folder does not stop writes, so the folder
+// goes away or zel.ini turns into a folder): the question says why; Yes closes without
+// saving, No keeps the window, and a later close saves once the file can be written again.
+void FrmZelTest::failedSaveAsksWhetherToCloseWithoutSaving() {
+    QFETCH(bool, folderGone);
+    QFETCH(bool, yes);
+    QFETCH(QByteArray, osError);
+    QTemporaryDir dir;
     MessageLog log;
-    auto program = zel::ui::CreateProgram(Folder(*dir));
+    auto program = zel::ui::CreateProgram(Folder(dir));
     TFrmZel& w = *program->FrmZel;
+    w.show();
     QSignalSpy closed(&w, &TFrmZel::FormClosed);
-    QVERIFY(dir->remove());  // the program folder is gone: zel.ini cannot be written
-    QVERIFY(!w.close());
-    QVERIFY(w.isVisible());
-    QCOMPARE(closed.count(), 0);
-    const auto errors = log.WithCaption(zel::text::kErrorCaption);
-    QCOMPARE(errors.size(), size_t{1});
-    QCOMPARE(errors[0].icon, MsgIcon::Error);
+    const QString ini = dir.filePath(QStringLiteral("zel.ini"));
+    if (folderGone) {
+        QVERIFY(QDir(dir.path()).removeRecursively());
+    } else {
+        QVERIFY(QDir().mkdir(ini));  // a first start: no zel.ini yet
+    }
+    log.shown.clear();
+    log.queue.push_back(yes ? MsgResult::Yes : MsgResult::No);
+
+    QCOMPARE(w.close(), yes);
+    QCOMPARE(log.shown.size(), size_t{1});
+    const MessageRequest& question = log.shown[0];
+    QCOMPARE(question.buttons, zel::ui::MsgButtons::YesNo);
+    QCOMPARE(question.caption, std::string(zel::text::kErrorCaption));
+    QVERIFY2(question.text.rfind(zel::text::kSaveFailed, 0) == 0, question.text.c_str());
+    QVERIFY2(question.text.find(osError.toStdString()) != std::string::npos, question.text.c_str());
+    QVERIFY2(question.text.find(Folder(dir) + "zel.ini") != std::string::npos,
+             question.text.c_str());
+    QVERIFY(question.text.ends_with(zel::text::kCloseWithoutSaving));
+    QCOMPARE(closed.count(), yes ? 1 : 0);
+    QCOMPARE(w.isVisible(), !yes);
+    if (yes) {
+        QVERIFY(!QFileInfo(ini).isFile());  // nothing was saved
+        return;
+    }
+    // Writable again: the next close saves and ends without asking.
+    if (folderGone)
+        QVERIFY(QDir().mkpath(dir.path()));
+    else
+        QVERIFY(QDir(ini).removeRecursively());
+    QVERIFY(w.close());
+    QCOMPARE(log.shown.size(), size_t{1});
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(ReadIni(dir).Get("Caption"), std::string("zel"));
 }
 
 void FrmZelTest::fontStringsRoundTrip() {
@@ -418,24 +471,56 @@ void FrmZelTest::errorDisplayKeepsRunning() {
     QCOMPARE(log.shown[1].text, std::string("event failed"));
 }
 
+void FrmZelTest::sessionOnlyNoticeShownOnce_data() {
+    QTest::addColumn<QByteArray>("store");  // none, open (no password needed), refused
+    QTest::addColumn<int>("noticesAtStart");
+    QTest::newRow("no store configured") << QByteArray("none") << 0;
+    QTest::newRow("store needs no password") << QByteArray("open") << 0;
+    QTest::newRow("store refuses the login") << QByteArray("refused") << 1;
+}
+
+// Run by ctest a second time without a reachable Secret Service. The notice comes only when a
+// password matters (a login refused without one, a password filed), once, and in Japanese
+// only: the library's own text is not part of it.
 void FrmZelTest::sessionOnlyNoticeShownOnce() {
-    // Run by ctest a second time without a reachable Secret Service.
     if (qEnvironmentVariable("ZEL_TEST_NO_SECRET_SERVICE") != QStringLiteral("1"))
         QSKIP("needs a session without a Secret Service");
+    QFETCH(QByteArray, store);
+    QFETCH(int, noticesAtStart);
+    std::unique_ptr<zeltest::TestDatabase> db;
     QTemporaryDir dir;
-    WriteIni(dir, {"DBHost=" + Folder(dir) + "no.sock", "DBName=zel", "DBUser=nobody"});
+    if (store == "none") {
+        WriteIni(dir, {"Caption=zel"});
+    } else {
+        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+        db = std::make_unique<zeltest::TestDatabase>();
+        QVERIFY(db->RunInitScript().empty());
+        WriteIni(dir, {"Caption=zel", "DBHost=" + zeltest::TestDbSocket(), "DBName=" + db->Name(),
+                       "DBUser=" + (store == "open" ? zeltest::OsUser() : "zel_no_such_user")});
+    }
     MessageLog log;
     auto program = zel::ui::CreateProgram(Folder(dir));
     TFrmZel& w = *program->FrmZel;
-    zel::ReadDbPassword(w.Settings, w.Credentials);
-    w.Credentials.Store("DBPasswd", "secret");
-    size_t notices = 0;
-    for (const MessageRequest& r : log.shown) {
-        QVERIFY(r.text.find("secret") == std::string::npos);
-        if (r.text.rfind(zel::text::kSessionOnlyNotice, 0) == 0) ++notices;
-    }
-    QCOMPARE(notices, size_t{1});
-    QCOMPARE(w.Credentials.Lookup("DBPasswd"), std::string("secret"));
+    QCOMPARE(w.Connected(), store == "open");
+    // The notice names the Secret Service; nothing shown may carry a password.
+    const auto notices = [&] {
+        std::vector<MessageRequest> out;
+        for (const MessageRequest& r : log.shown)
+            if (r.text.find("Secret") != std::string::npos) out.push_back(r);
+        return out;
+    };
+    QCOMPARE(int(notices().size()), noticesAtStart);
+
+    zel::WriteDbPassword(w.Settings, w.Credentials, "secret");
+    zel::WritePopPassword(w.Credentials, "main", "secret pop");
+    zel::WriteDbPassword(w.Settings, w.Credentials, "secret");
+    const std::vector<MessageRequest> told = notices();
+    QCOMPARE(told.size(), size_t{1});
+    QCOMPARE(told[0].text, std::string(zel::text::kSessionOnlyNotice));
+    QCOMPARE(told[0].icon, MsgIcon::Warning);
+    for (const MessageRequest& r : log.shown)
+        QVERIFY2(r.text.find("secret") == std::string::npos, r.text.c_str());
+    QCOMPARE(zel::ReadDbPassword(w.Settings, w.Credentials), std::string("secret"));
 }
 
 void FrmZelTest::inputDialogGivesItsText() {

@@ -30,6 +30,17 @@ cr=$(printf '\r')
 grep -q "^DBName=$db$cr\$" "$work/zel.ini" || fail "zel.ini lacks DBName=$db"
 grep -q "^pop0=default|" "$work/zel.ini" || fail "zel.ini lacks the first-start defaults"
 
+# A line break inside an argument would become a line of its own: refused, zel.ini unchanged.
+cp "$work/zel.ini" "$work/zel.ini.before"
+nl='
+'
+"$zelctl" init-store "$sock${nl}DBPasswd=x" "$db" "$me" >/dev/null 2>"$work/err"
+[ $? -eq 1 ] || fail "init-store with a line break in HOST: exit status is not 1"
+grep -q "line break" "$work/err" || fail "init-store with a line break does not say why"
+"$zelctl" init-store "$sock" "$db$cr" "$me" >/dev/null 2>&1
+[ $? -eq 1 ] || fail "init-store with a CR in DATABASE: exit status is not 1"
+cmp -s "$work/zel.ini" "$work/zel.ini.before" || fail "a refused init-store changed zel.ini"
+
 "$zelctl" init-tables --if-empty || fail "init-tables on a new store: exit $?"
 [ "$(sql "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='$db'")" = 6 ] ||
   fail "not six tables"

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <QtGlobal>
 #include <algorithm>
 #include <memory>
 
@@ -37,17 +38,6 @@ std::string ToUtf8(const std::string& sjis) {
     return out;
 }
 
-// The service's messages are UTF-8; the program shows Shift_JIS.
-std::string FromUtf8(const char* utf8) {
-    glong units = 0;
-    gunichar2* wide = g_utf8_to_utf16(utf8, -1, nullptr, &units, nullptr);
-    if (!wide) return "?";
-    std::string out = cp932::FromUtf16(std::u16string_view(reinterpret_cast<char16_t*>(wide),
-                                                           static_cast<size_t>(units)));
-    g_free(wide);
-    return out;
-}
-
 struct ErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
 };
@@ -65,18 +55,33 @@ void CredentialStore::SetSessionOnlyNotice(Notice notice) {
     notice_ = std::move(notice);
     if (noticePending_ && notice_) {
         noticePending_ = false;
-        notice_(reason_);
+        told_ = true;
+        notice_();
     }
 }
 
-void CredentialStore::FallBack(const std::string& reason) {
+void CredentialStore::Tell() {
+    if (told_ || noticePending_) return;
+    if (!notice_) {
+        noticePending_ = true;
+        return;
+    }
+    told_ = true;
+    notice_();
+}
+
+void CredentialStore::FallBack(const char* reason) {
     if (sessionOnly_) return;
     sessionOnly_ = true;
-    reason_ = reason;
-    if (notice_)
-        notice_(reason_);
-    else
-        noticePending_ = true;
+    // The library's own words, in English, are for whoever reads the log, not for the box.
+    qWarning(
+        "zelmail: passwords are kept for this session only; the Secret Service cannot be "
+        "used: %s",
+        reason);
+}
+
+void CredentialStore::PasswordNeeded() {
+    if (sessionOnly_) Tell();
 }
 
 std::string CredentialStore::Lookup(const std::string& name) {
@@ -94,13 +99,13 @@ std::string CredentialStore::Lookup(const std::string& name) {
             return password;
         }
         if (!error) return {};
-        FallBack(FromUtf8(error->message));
+        FallBack(error->message);
     }
     auto it = session_.find(name);
     return it == session_.end() ? std::string() : it->second;
 }
 
-void CredentialStore::Store(const std::string& name, const std::string& password) {
+bool CredentialStore::Store(const std::string& name, const std::string& password) {
     if (!sessionOnly_) {
         const std::string attribute = ToUtf8(name);
         const std::string label = "zelmail password (" + attribute + ")";
@@ -117,15 +122,18 @@ void CredentialStore::Store(const std::string& name, const std::string& password
             secret_value_unref(value);
         }
         ErrorPtr error(raw);
-        if (!error) return;
-        FallBack(FromUtf8(error->message));
+        if (!error) return true;
+        FallBack(error->message);
     }
     auto it = session_.find(name);
     if (it != session_.end()) Wipe(it->second);
-    if (password.empty())
+    if (password.empty()) {
         session_.erase(name);
-    else
+    } else {
         session_[name] = password;
+        Tell();
+    }
+    return false;
 }
 
 }  // namespace zel

@@ -5,8 +5,11 @@
 // password's bytes, unchanged.
 //
 // When no Secret Service can be reached (no session bus, no service, a locked keyring), the
-// store falls back to keeping passwords in memory for the rest of the session, and tells the
-// window once through the notice callback. Passwords are never logged and never part of a
+// store falls back to keeping passwords in memory for the rest of the session. The service's
+// own text goes to standard error only. The user is told (once, through the notice callback)
+// only when that matters: when a password is filed that will not outlive the session, or when
+// a password the store could not give turned out to be needed. A store that is never asked
+// for a password that matters says nothing. Passwords are never logged and never part of a
 // message.
 
 #include <functional>
@@ -17,8 +20,7 @@ namespace zel {
 
 class CredentialStore {
   public:
-    // reason: the service's error text in Shift_JIS, without any password.
-    using Notice = std::function<void(const std::string& reason)>;
+    using Notice = std::function<void()>;
 
     CredentialStore() = default;
     CredentialStore(const CredentialStore&) = delete;
@@ -28,20 +30,27 @@ class CredentialStore {
     // The password filed under name; "" when none.
     std::string Lookup(const std::string& name);
     // Files password under name, replacing any earlier one; an empty password removes it.
-    void Store(const std::string& name, const std::string& password);
+    // True when the service did it; false when the store is (or has just become) session-only
+    // and the change lasts for this session only. Filing a non-empty password then tells the
+    // user.
+    bool Store(const std::string& name, const std::string& password);
+    // A caller tells the store that the "" Lookup gave was not good enough (the database
+    // refused the login without a password). When the service had failed, the user is told.
+    void PasswordNeeded();
 
     // True once the Secret Service failed; from then on passwords live in memory only.
     bool SessionOnly() const { return sessionOnly_; }
-    // The window's way to tell the user, called exactly once per store, at the first failure.
-    // Set after a failure already happened, it is called at once.
+    // The window's way to tell the user; called at most once per store, when a password
+    // matters while the store is session-only. Set after that moment, it is called at once.
     void SetSessionOnlyNotice(Notice notice);
 
   private:
-    void FallBack(const std::string& reason);
+    void FallBack(const char* reason);
+    void Tell();
 
     bool sessionOnly_ = false;
     bool noticePending_ = false;
-    std::string reason_;
+    bool told_ = false;
     Notice notice_;
     std::map<std::string, std::string> session_;
 };

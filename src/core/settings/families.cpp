@@ -48,10 +48,13 @@ std::vector<std::string> FamilyValues(const Settings& settings, std::string_view
 
 void ReplaceFamily(Settings& settings, std::string_view prefix,
                    const std::vector<std::string>& values) {
+    // Every new line is checked before any old one goes, so a refused value changes nothing.
+    std::vector<std::string> added;
+    for (std::size_t n = 0; n < values.size(); ++n)
+        added.push_back(MakeSettingLine(std::string(prefix) + std::to_string(n), values[n]));
     auto& lines = settings.Lines();
     std::erase_if(lines, [&](const std::string& line) { return InFamily(line, prefix); });
-    for (std::size_t n = 0; n < values.size(); ++n)
-        lines.push_back(std::string(prefix) + std::to_string(n) + "=" + values[n]);
+    lines.insert(lines.end(), added.begin(), added.end());
 }
 
 std::vector<std::string> DelFilters(const Settings& settings) {

@@ -28,6 +28,7 @@ std::vector<std::string> FamilyValues(const Settings& settings, std::string_view
 
 // Deletes every line of the family and appends prefix + "0", prefix + "1", ... at the end,
 // one per value. Empty values are kept as lines (an empty signature line is a line).
+// A value with CR or LF throws ZelError (see Settings::Set) and leaves settings unchanged.
 void ReplaceFamily(Settings& settings, std::string_view prefix,
                    const std::vector<std::string>& values);
 

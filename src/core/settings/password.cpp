@@ -74,7 +74,18 @@ std::string PopPasswordName(std::string_view accountName) {
     return std::string(keys::Pop) + std::string(accountName);
 }
 
+namespace {
+
+// While the service cannot be used, a password filed during this session is newer than an old
+// form the file still holds (it stays there until a new one is stored for good); "" if none.
+std::string FiledThisSession(CredentialStore& store, const std::string& name) {
+    return store.SessionOnly() ? store.Lookup(name) : std::string();
+}
+
+}  // namespace
+
 std::string ReadDbPassword(const Settings& settings, CredentialStore& store) {
+    if (std::string filed = FiledThisSession(store, DbPasswordName()); !filed.empty()) return filed;
     std::string scrambled = settings.Get(keys::DBPasswd);
     if (!scrambled.empty())
         return DescramblePassword(scrambled, PasswordKey(settings.Get(keys::DBName)));
@@ -82,19 +93,24 @@ std::string ReadDbPassword(const Settings& settings, CredentialStore& store) {
 }
 
 void WriteDbPassword(Settings& settings, CredentialStore& store, std::string_view password) {
-    store.Store(DbPasswordName(), std::string(password));
-    settings.Set(keys::DBPasswd, "");
+    const bool durable = store.Store(DbPasswordName(), std::string(password));
+    // The old form goes only once its successor survives a restart; a password kept for the
+    // session only must not take the file's copy with it.
+    if (durable || password.empty()) settings.Set(keys::DBPasswd, "");
 }
 
 std::string ReadPopPassword(CredentialStore& store, std::string_view accountName,
                             std::string_view storedField) {
+    const std::string name = PopPasswordName(accountName);
+    if (std::string filed = FiledThisSession(store, name); !filed.empty()) return filed;
     if (!storedField.empty()) return DescramblePassword(storedField, PasswordKey(accountName));
-    return store.Lookup(PopPasswordName(accountName));
+    return store.Lookup(name);
 }
 
-void WritePopPassword(CredentialStore& store, std::string_view accountName,
+bool WritePopPassword(CredentialStore& store, std::string_view accountName,
                       std::string_view password) {
-    store.Store(PopPasswordName(accountName), std::string(password));
+    const bool durable = store.Store(PopPasswordName(accountName), std::string(password));
+    return durable || password.empty();
 }
 
 }  // namespace zel

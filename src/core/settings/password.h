@@ -5,7 +5,8 @@
 // password place in the file (DBPasswd, the password field of a Pop<n> record) stays empty.
 // Files written by older versions hold the password there in a scrambled form; such a value
 // is still read, and the next time that password is written it moves to the credential store
-// and its place in the file is emptied.
+// and its place in the file is emptied, but only once the store holds it for good: while the
+// store keeps passwords for the session only, the old form stays in the file.
 
 #include <array>
 #include <cstdint>
@@ -41,19 +42,23 @@ char PasswordKey(std::string_view name);
 std::string DbPasswordName();                               // "DBPasswd"
 std::string PopPasswordName(std::string_view accountName);  // "Pop" + account name
 
-// The database password: a scrambled DBPasswd value still in settings is descrambled (keyed
-// by the first byte of DBName); otherwise the credential store's entry; "" when neither.
+// The database password: one filed during this session while the store is session-only;
+// else a scrambled DBPasswd value still in settings, descrambled (keyed by the first byte of
+// DBName); otherwise the credential store's entry; "" when none.
 std::string ReadDbPassword(const Settings& settings, CredentialStore& store);
-// Files password in the credential store (an empty password removes the entry) and deletes
-// the DBPasswd line from settings.
+// Files password in the credential store (an empty password removes the entry). The DBPasswd
+// line is deleted from settings when the store kept the password for good, or when password
+// is empty; a password kept for the session only leaves it.
 void WriteDbPassword(Settings& settings, CredentialStore& store, std::string_view password);
 
-// A POP3 account's password. storedField is the password field of the account record: when
-// not empty it is an old scrambled value (keyed by the first byte of the account name).
-// The caller writes "" into the record's password field after WritePopPassword.
+// A POP3 account's password: one filed during this session while the store is session-only;
+// else storedField, the password field of the account record, when not empty (an old
+// scrambled value keyed by the first byte of the account name); else the store's entry.
 std::string ReadPopPassword(CredentialStore& store, std::string_view accountName,
                             std::string_view storedField);
-void WritePopPassword(CredentialStore& store, std::string_view accountName,
+// True when the record's password field may now be emptied: the store kept the password for
+// good, or password is empty. False while the store keeps it for the session only.
+bool WritePopPassword(CredentialStore& store, std::string_view accountName,
                       std::string_view password);
 
 }  // namespace zel

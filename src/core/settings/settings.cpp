@@ -35,6 +35,24 @@ std::string OsError(const std::string& what, const std::string& path, int err) {
     return what + " " + path + ": " + std::strerror(err);
 }
 
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// text with CR and LF spelled out, for a message that names a refused name.
+std::string Visible(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string_view> LineName(std::string_view line) {
@@ -59,7 +77,8 @@ bool NameStartsWith(std::string_view name, std::string_view prefix) {
     if (!FoldedEqual(name, prefix, prefix.size())) return false;
     // The last byte of prefix must not be a lead byte whose trail lies beyond the prefix.
     std::size_t i = 0;
-    while (i < prefix.size()) i += Jconvert::IsSjisLead(static_cast<unsigned char>(prefix[i])) ? 2 : 1;
+    while (i < prefix.size())
+        i += Jconvert::IsSjisLead(static_cast<unsigned char>(prefix[i])) ? 2 : 1;
     return i == prefix.size();
 }
 
@@ -153,13 +172,27 @@ std::string Settings::Get(std::string_view name) const {
     return i ? std::string(LineValue(lines_[*i])) : std::string();
 }
 
+std::string MakeSettingLine(std::string_view name, std::string_view value) {
+    if (name.find('=') != std::string_view::npos || HasLineBreak(name))
+        throw ZelError("zel.ini: the setting name '" + Visible(name) +
+                       "' cannot hold '=' or a line break");
+    // The value itself is not repeated: it may be a password or a whole signature.
+    if (HasLineBreak(value))
+        throw ZelError("zel.ini: the value of " + std::string(name) +
+                       " cannot hold a line break (CR or LF); each setting is one line");
+    return std::string(name) + "=" + std::string(value);
+}
+
 void Settings::Set(std::string_view name, std::string_view value) {
-    auto i = IndexOf(name);
     if (value.empty()) {
+        // Nothing is written, but a name that could never have been written is still wrong.
+        MakeSettingLine(name, value);
+        auto i = IndexOf(name);
         if (i) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*i));
         return;
     }
-    std::string line = std::string(name) + "=" + std::string(value);
+    std::string line = MakeSettingLine(name, value);
+    auto i = IndexOf(name);
     if (i)
         lines_[*i] = std::move(line);
     else

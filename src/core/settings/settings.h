@@ -46,6 +46,8 @@ class Settings {
     // value non-empty: replaces the whole first line named name by name + "=" + value (the
     // name spelled as given here), or appends that line at the end when there is none.
     // value empty: deletes the first line named name.
+    // Throws ZelError, leaving the lines as they were, when value holds CR or LF or name
+    // holds "=", CR or LF: such a line would not read back as the same setting.
     void Set(std::string_view name, std::string_view value);
     // Index of the first line named name, or nullopt.
     std::optional<std::size_t> IndexOf(std::string_view name) const;
@@ -68,6 +70,9 @@ class Settings {
   private:
     std::vector<std::string> lines_;
 };
+
+// name + "=" + value, after the checks of Settings::Set (throws ZelError the same way).
+std::string MakeSettingLine(std::string_view name, std::string_view value);
 
 // The name part of a line (before the first "="), or nullopt for a line without "=".
 std::optional<std::string_view> LineName(std::string_view line);
