@@ -123,7 +123,7 @@ class TreeDropFilter : public QObject {
 // keeps the old name and the error is shown.
 class FolderNameDelegate : public QStyledItemDelegate {
   public:
-    FolderNameDelegate(TFrmZel& form) : QStyledItemDelegate(form.TreeView1), form_(form) {}
+    explicit FolderNameDelegate(TFrmZel& form) : QStyledItemDelegate(form.TreeView1), form_(form) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -143,7 +143,9 @@ class FolderNameDelegate : public QStyledItemDelegate {
             stored = true;
         });
         if (!stored) return;
-        const QSignalBlocker quiet(form_.TreeView1);  // stored already: TreeView1Edited
+        // Stored already: the label changes without itemChanged, so TreeView1Edited does not
+        // store it a second time.
+        const QSignalBlocker quiet(form_.TreeView1);
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 

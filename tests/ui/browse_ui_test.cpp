@@ -510,6 +510,7 @@ void BrowseUiTest::failedStoreCallLeavesTreeAsItWas() {
                  "1:0:" + Sjis(u"受信箱") + ",2:0:" + Sjis(u"送信済み") +
                      ",3:0:" + Sjis(u"下書き") + ",4:0:" + Sjis(u"ごみ箱") +
                      ",5:1:" + Sjis(u"仕事") + ",6:1:" + Sjis(u"友人") + ",7:0:" + Sjis(u"未読"));
+        QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
     }
 }
 
