@@ -3,21 +3,27 @@
 #include "ui/foldertree.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "core/browse/browse_sql.h"
-#include "core/texts.h"
 #include "core/browse/folder_commands.h"
+#include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
+#include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
-#include "core/qtext.h"
 
-using zel::ui::Guarded;
 using zel::Q;
 using zel::S;
+using zel::ui::Guarded;
 
 namespace zel::ui {
 
@@ -38,12 +44,46 @@ bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
     return false;
 }
 
+QValidator::State FolderNameValidator::validate(QString& input, int& pos) const {
+    while (S(input).size() > zel::kFolderNameMaxBytes) {
+        const int end = pos > 0 ? pos : static_cast<int>(input.size());
+        const int width =
+            end >= 2 && input[end - 1].isLowSurrogate() && input[end - 2].isHighSurrogate() ? 2 : 1;
+        input.remove(end - width, width);
+        if (pos >= end) pos -= width;
+    }
+    return Acceptable;
+}
+
 }  // namespace zel::ui
 
 namespace {
 
+// The folder ids a drag of the tree's items carries: the tree's own item format holds, for
+// each item, its row, column and every role, the folder id among them. Empty when the data
+// is not in that format.
+std::vector<long long> DraggedFolderIds(const QTreeWidget& tree, const QMimeData* data) {
+    const QString format = tree.model()->mimeTypes().value(0);
+    if (data == nullptr || format.isEmpty() || !data->hasFormat(format)) return {};
+    QByteArray encoded = data->data(format);
+    QDataStream stream(&encoded, QIODevice::ReadOnly);
+    std::vector<long long> ids;
+    while (!stream.atEnd()) {
+        int row = 0;
+        int column = 0;
+        QMap<int, QVariant> roles;
+        stream >> row >> column >> roles;
+        if (stream.status() != QDataStream::Ok) return {};
+        ids.push_back(roles.value(Qt::UserRole).toLongLong());
+    }
+    return ids;
+}
+
 // Drags within the tree: every drag is accepted while it moves (TreeView1DragOver); a drop
 // is handed to TreeView1DragDrop and never lets the view remove or copy items itself.
+// A drop counts as the tree's own when it carries exactly the selected folder in the tree's
+// item format and comes from the tree itself or from no widget of this program (the drag
+// of a node starts at the selected one); drops from any other widget move nothing.
 class TreeDropFilter : public QObject {
   public:
     explicit TreeDropFilter(TFrmZel& form) : QObject(&form), form_(form) {}
@@ -57,8 +97,7 @@ class TreeDropFilter : public QObject {
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 QTreeWidgetItem* target = form_.TreeView1->itemAt(drop->position().toPoint());
-                if (drop->source() == form_.TreeView1)
-                    zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
+                if (IsOwnDrop(*drop)) zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
                 drop->setDropAction(Qt::IgnoreAction);
                 drop->accept();
                 return true;
@@ -66,6 +105,48 @@ class TreeDropFilter : public QObject {
             default:
                 return false;
         }
+    }
+
+  private:
+    bool IsOwnDrop(const QDropEvent& drop) const {
+        if (drop.source() != nullptr && drop.source() != form_.TreeView1) return false;
+        const long long selected = form_.SelectedFolderId();
+        return selected != 0 && DraggedFolderIds(*form_.TreeView1, drop.mimeData()) ==
+                                    std::vector<long long>{selected};
+    }
+
+    TFrmZel& form_;
+};
+
+// The in-place editor of a folder's label: takes no more than the store holds, and a
+// confirmed name is stored before the label shows it. When the store refuses it the label
+// keeps the old name and the error is shown.
+class FolderNameDelegate : public QStyledItemDelegate {
+  public:
+    explicit FolderNameDelegate(TFrmZel& form) : QStyledItemDelegate(form.TreeView1), form_(form) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(new zel::ui::FolderNameValidator(line));
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line == nullptr || line->text() == index.data(Qt::DisplayRole).toString()) return;
+        bool stored = false;
+        zel::ui::RunCommand([&] {
+            zel::RenameFolder(form_.DM1, index.data(Qt::UserRole).toLongLong(), S(line->text()));
+            stored = true;
+        });
+        if (!stored) return;
+        // Stored already: the label changes without itemChanged, so TreeView1Edited does not
+        // store it a second time.
+        const QSignalBlocker quiet(form_.TreeView1);
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 
   private:
@@ -78,6 +159,7 @@ void TFrmZel::ConnectFolderTree() {
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new TreeDropFilter(*this));
+    TreeView1->setItemDelegate(new FolderNameDelegate(*this));
     // The selection, not the current item: a mouse press moves the current item before it
     // selects, so at currentItemChanged the clicked folder is not selected yet.
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
@@ -124,6 +206,7 @@ QTreeWidgetItem* TFrmZel::SelectedFolderItem() const {
 
 void TFrmZel::TreeView1Change() { RefreshMailList(false); }
 
+// A label changed other than through the in-place editor, which stores a name itself.
 void TFrmZel::TreeView1Edited(QTreeWidgetItem* item) {
     zel::RenameFolder(DM1, zel::ui::FolderIdOf(item), S(item->text(0)));
 }
@@ -133,6 +216,7 @@ void TFrmZel::TreeView1DragDrop(QTreeWidgetItem* target) {
     const long long id = zel::ui::FolderIdOf(dragged);
     if (target == nullptr || id == 0 || target == dragged) return;
     if (zel::ui::IsBelow(target, dragged)) return;  // a folder cannot go below itself
+    zel::MoveFolderUnder(DM1, id, zel::ui::FolderIdOf(target));
     const QSignalBlocker quiet(TreeView1);
     QTreeWidgetItem* parent = dragged->parent();
     QTreeWidgetItem* moved =
@@ -140,7 +224,6 @@ void TFrmZel::TreeView1DragDrop(QTreeWidgetItem* target) {
                : TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
     target->addChild(moved);
     TreeView1->setCurrentItem(moved);
-    zel::MoveFolderUnder(DM1, id, zel::ui::FolderIdOf(target));
 }
 
 void TFrmZel::popNewdirClick() {
@@ -167,17 +250,28 @@ void TFrmZel::popDeldirClick() {
         zel::ui::MessageBox(zel::text::kCannotDelete, "");
         return;
     }
-    if (zel::ui::MessageBox(zel::text::DeleteQuestion(S(item->text(0))),
-                            zel::text::kConfirmCaption,
+    if (zel::ui::MessageBox(zel::text::DeleteQuestion(S(item->text(0))), zel::text::kConfirmCaption,
                             zel::ui::MsgButtons::OkCancel) != zel::ui::MsgResult::Ok)
         return;
+    zel::DeleteFolder(DM1, id);
     {
         // The view makes a neighbour current when the selected node goes; deleting a folder
-        // does not list another one.
+        // lists no other one. The store moved the sub-folders up to the parent.
         const QSignalBlocker quiet(TreeView1);
+        QTreeWidgetItem* parent = item->parent();
+        for (QTreeWidgetItem* child : item->takeChildren()) {
+            if (parent)
+                parent->addChild(child);
+            else
+                TreeView1->addTopLevelItem(child);
+        }
         delete item;
+        TreeView1->selectionModel()->clear();
     }
-    zel::DeleteFolder(DM1, id);
+    // Nothing is selected now: the list and the body pane show nothing either.
+    ClientDataSet1->SetRows(zel::RowSet());
+    DBMemo1->clear();
+    SetStatusText("");
 }
 
 void TFrmZel::popRendirClick() {

@@ -3,12 +3,22 @@
 // (TreeView1…, popNewdir… and the others of PopupMenu1) are methods of TFrmZel defined in
 // foldertree.cpp; the work they do is in core/browse/folder_commands.h.
 
+#include <QValidator>
 #include <string>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zel::ui {
+
+// Keeps a folder name entry within what the store holds (zel::kFolderNameMaxBytes bytes of
+// Shift_JIS). Text that would not fit loses the characters just before the cursor, that is
+// the end of what was typed or pasted, whole characters only, so nothing is cut later.
+class FolderNameValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // A tree item labelled name (Shift_JIS), carrying id, whose label can be edited in place.
 QTreeWidgetItem* NewFolderItem(long long id, const std::string& name);

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_text.h"
 #include "codec/cp932.h"
 #include "core/browse/folder_commands.h"
 #include "core/browse/mail_list.h"
 #include "core/browse/mail_list_model.h"
 #include "core/store/tdm1.h"
+#include "core/texts.h"
+#include "core/zelerror.h"
 #include "store_fixture.h"
-#include "../support/test_text.h"
 
 namespace {
 
@@ -83,6 +85,27 @@ TEST_F(BrowseDb, NewFolderTakesNextIdUnderItsParent) {
     EXPECT_EQ(tree.nodes[tree.Find(5)].parent, tree.Find(2));
 }
 
+TEST_F(BrowseDb, RenameTakesWhatTheColumnHoldsAndRefusesMore) {
+    const std::string full = std::string(254, 'a') + "b";  // 255 bytes
+    std::string kanji;
+    for (int i = 0; i < 127; ++i) kanji += Sjis(u"表");
+    kanji += "b";  // 255 bytes, 128 characters
+    for (const std::string& name : {full, kanji}) {
+        zel::RenameFolder(dm, 3, name);
+        EXPECT_EQ(Scalar("select name from dir where d_id=3"), name);
+    }
+    // One byte more is refused whole, not cut by the server.
+    for (const std::string& name : {full + "c", Sjis(u"表") + kanji}) {
+        EXPECT_THROW(
+            try { zel::RenameFolder(dm, 3, name); } catch (const zel::ZelError& e) {
+                EXPECT_STREQ(e.what(), zel::text::kFolderNameTooLong);
+                throw;
+            },
+            zel::ZelError);
+        EXPECT_EQ(Scalar("select name from dir where d_id=3"), kanji);
+    }
+}
+
 TEST_F(BrowseDb, RenameStoresQuotesAndBackslashesUnchanged) {
     // 表 ends in the byte 5C, the backslash.
     const std::string name = "it's \\" + Sjis(u"表") + "\"x\"";
@@ -99,16 +122,45 @@ TEST_F(BrowseDb, FixedFoldersAreNotDeleted) {
     EXPECT_EQ(Scalar("select count(*) from mail"), "1");
 }
 
-TEST_F(BrowseDb, DeleteRemovesRowAndItsMailButNotSubFolderRows) {
-    Folder(5, 0, "x", "d_id=5");
+TEST_F(BrowseDb, DeleteRemovesRowAndItsMailAndMovesSubFoldersUp) {
+    Folder(5, 1, "x", "d_id=5");
     Folder(6, 5, "y", "d_id=6");
+    Folder(7, 5, "z", "d_id=7");
+    Folder(8, 6, "w", "d_id=8");
+    Folder(9, 0, "top", "d_id=9");
+    Folder(10, 9, "under top", "d_id=10");
     Mail(1, 5, 0, "2024-01-01 00:00:00", "in five");
     Mail(2, 1, 0, "2024-01-01 00:00:00", "in one");
+    Mail(3, 6, 0, "2024-01-01 00:00:00", "in six");
     EXPECT_TRUE(zel::DeleteFolder(dm, 5));
     EXPECT_EQ(Scalar("select count(*) from dir where d_id=5"), "0");
-    EXPECT_EQ(Scalar("select group_concat(m_id) from mail"), "2");  // not moved to the trash
-    EXPECT_EQ(Scalar("select p_id from dir where d_id=6"), "5");
-    EXPECT_EQ(zel::LoadFolderTree(dm).Find(6), -1);
+    EXPECT_EQ(Scalar("select group_concat(m_id order by m_id) from mail"), "2,3");
+    // The children take the deleted folder's place; grandchildren stay where they were.
+    EXPECT_EQ(Scalar("select group_concat(d_id,':',p_id order by d_id) from dir where d_id>5"),
+              "6:1,7:1,8:6,9:0,10:9");
+    zel::FolderTree tree = zel::LoadFolderTree(dm);
+    EXPECT_EQ(tree.nodes[tree.Find(6)].parent, tree.Find(1));
+    EXPECT_EQ(tree.nodes[tree.Find(7)].parent, tree.Find(1));
+    EXPECT_EQ(tree.nodes[tree.Find(8)].parent, tree.Find(6));
+    // A top-level folder's children become top-level folders.
+    EXPECT_TRUE(zel::DeleteFolder(dm, 9));
+    EXPECT_EQ(Scalar("select p_id from dir where d_id=10"), "0");
+    tree = zel::LoadFolderTree(dm);
+    EXPECT_EQ(tree.nodes[tree.Find(10)].parent, -1);
+}
+
+TEST_F(BrowseDb, FailedDeleteChangesNothing) {
+    Folder(5, 1, "x", "d_id=5");
+    Folder(6, 5, "y", "d_id=6");
+    Mail(1, 5, 0, "2024-01-01 00:00:00", "in five");
+    // The last statement, the mail's, fails after the dir statements have run.
+    dm.ExecSql("rename table mail to mail_away");
+    EXPECT_THROW(zel::DeleteFolder(dm, 5), zel::ZelError);
+    dm.ExecSql("rename table mail_away to mail");
+    EXPECT_EQ(Scalar("select group_concat(d_id,':',p_id order by d_id) from dir where d_id>4"),
+              "5:1,6:5");
+    EXPECT_EQ(Scalar("select count(*) from mail where d_id=5"), "1");
+    EXPECT_EQ(Scalar("select @@in_transaction"), "0");
 }
 
 TEST_F(BrowseDb, MoveToTopAndUnderAnotherFolder) {
@@ -117,6 +169,33 @@ TEST_F(BrowseDb, MoveToTopAndUnderAnotherFolder) {
     EXPECT_EQ(Scalar("select p_id from dir where d_id=5"), "2");
     zel::MoveFolderToTop(dm, 5);
     EXPECT_EQ(Scalar("select p_id from dir where d_id=5"), "0");
+}
+
+TEST_F(BrowseDb, MoveUnderItselfOrBelowIsRefused) {
+    Folder(5, 1, "a", "");
+    Folder(6, 5, "b", "");
+    Folder(7, 6, "c", "");
+    Folder(8, 9, "loop", "");  // a loop already in the store ends the check
+    Folder(9, 8, "loop", "");
+    struct Case {
+        long long id, parent;
+    };
+    for (Case c : {Case{5, 5}, Case{5, 6}, Case{5, 7}, Case{1, 7}}) {
+        SCOPED_TRACE(std::to_string(c.id) + " under " + std::to_string(c.parent));
+        EXPECT_THROW(
+            try { zel::MoveFolderUnder(dm, c.id, c.parent); } catch (const zel::ZelError& e) {
+                EXPECT_STREQ(e.what(), zel::text::kFolderMoveLoop);
+                throw;
+            },
+            zel::ZelError);
+        EXPECT_EQ(Scalar("select group_concat(d_id,':',p_id order by d_id) from dir"),
+                  "1:0,2:0,3:0,4:0,5:1,6:5,7:6,8:9,9:8");
+    }
+    zel::MoveFolderUnder(dm, 7, 5);  // up within its own branch
+    zel::MoveFolderUnder(dm, 6, 8);
+    EXPECT_EQ(
+        Scalar("select group_concat(d_id,':',p_id order by d_id) from dir where d_id in (6,7)"),
+        "6:8,7:5");
 }
 
 TEST_F(BrowseDb, FilterAndCommonFilterFlag) {

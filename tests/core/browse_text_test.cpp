@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_text.h"
 #include "codec/cp932.h"
 #include "core/browse/browse_sql.h"
-#include "core/texts.h"
-#include "../support/test_text.h"
 #include "core/browse/folder_tree.h"
 #include "core/browse/mail_columns.h"
+#include "core/texts.h"
 #include "core/zelerror.h"
 
 namespace {
@@ -196,6 +196,9 @@ TEST(SortOrder, Toggling) {
 TEST(BrowseTexts, Messages) {
     namespace t = zel::text;
     EXPECT_EQ(std::string(t::kCannotDelete), Sjis(u"消せないﾌｫﾙﾀﾞ"));
+    EXPECT_EQ(std::string(t::kFolderMoveLoop),
+              Sjis(u"ﾌｫﾙﾀﾞをそれ自身かその下のﾌｫﾙﾀﾞの下へは移せません"));
+    EXPECT_EQ(std::string(t::kFolderNameTooLong), Sjis(u"ﾌｫﾙﾀﾞ名が長すぎます"));
     EXPECT_EQ(t::DeleteQuestion(Sjis(u"仕事")), Sjis(u"仕事を削除?"));
     EXPECT_EQ(t::FilterErrorMessage("d_id=="), Sjis(u"ﾌｨﾙﾀ文ｴﾗｰ\nd_id=="));
     EXPECT_EQ(t::FolderStatus(5, 120), Sjis(u"d:5 120通"));

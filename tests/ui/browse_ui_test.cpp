@@ -5,15 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "../core/store_fixture.h"
@@ -21,15 +24,15 @@
 #include "../support/test_text.h"
 #include "codec/cp932.h"
 #include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
 #include "core/settings/settings.h"
+#include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/foldertree.h"
 #include "ui/fonts.h"
 #include "ui/maillist.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
-#include "core/qtext.h"
-#include "core/texts.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgButtons;
@@ -67,6 +70,30 @@ class Session {
         for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r)
             ids.push_back(w.ClientDataSet1->MailId(r));
         return ids;
+    }
+    // The open in-place editor of the tree; a closed one may linger until it is deleted.
+    QLineEdit* Editor() {
+        for (QLineEdit* editor : w.TreeView1->findChildren<QLineEdit*>())
+            if (editor->isVisible()) return editor;
+        return nullptr;
+    }
+    // The tree as shown: each node as id "label", its children in brackets, then the
+    // current and the selected folder.
+    std::string Tree() {
+        std::function<std::string(QTreeWidgetItem*)> node = [&](QTreeWidgetItem* item) {
+            std::string out =
+                std::to_string(zel::ui::FolderIdOf(item)) + " " + zel::S(item->text(0));
+            if (item->childCount() == 0) return out;
+            out += " [";
+            for (int i = 0; i < item->childCount(); ++i)
+                out += (i ? ", " : "") + node(item->child(i));
+            return out + "]";
+        };
+        std::string out;
+        for (int i = 0; i < w.TreeView1->topLevelItemCount(); ++i)
+            out += node(w.TreeView1->topLevelItem(i)) + "; ";
+        return out + "current " + std::to_string(zel::ui::FolderIdOf(w.TreeView1->currentItem())) +
+               ", selected " + std::to_string(w.SelectedFolderId());
     }
     void ClickRow(int row) {
         QTableView* grid = w.DBGrid1;
@@ -121,6 +148,9 @@ class BrowseUiTest : public QObject {
     void newFolderUnderSelectedAndRename();
     void deleteFolder();
     void dragFolder();
+    void dropThroughTheViewport();
+    void failedStoreCallLeavesTreeAsItWas();
+    void folderNameEntryTakesWhatTheStoreHolds();
     void moveToTopRebuildsTree();
     void commonFilterSwitch();
 };
@@ -354,14 +384,28 @@ void BrowseUiTest::deleteFolder() {
     QVERIFY(s.Item(5) != nullptr);
     QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
 
-    const std::vector<long long> listed = s.Listed();
+    // A sub-folder of the deleted folder takes its place, in the store and in the tree.
+    s.Dm().ExecSql("insert into dir (d_id,p_id,name,filter) values (8,5,'sub','d_id=8')");
+    s.w.LoadFolderTree();
+    s.Select(5);
+    s.ClickRow(0);
+    QVERIFY(!s.w.DBMemo1->toPlainText().isEmpty());
     answers.queue = {MsgResult::Ok};
     s.w.popDeldir->trigger();
     QVERIFY(s.Item(5) == nullptr);
-    // The mail list is not refreshed: it still shows what it showed.
-    QCOMPARE(s.Listed(), listed);
+    QVERIFY(s.Item(8) != nullptr);
+    QCOMPARE(s.Item(8)->parent(), s.Item(1));
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=8"), std::string("1"));
+    // No folder is selected and none is listed: the list and the body pane are empty.
+    QVERIFY(s.w.TreeView1->currentItem() == nullptr);
+    QVERIFY(s.w.TreeView1->selectedItems().isEmpty());
+    QCOMPARE(s.w.SelectedFolderId(), 0);
+    QCOMPARE(s.Listed(), std::vector<long long>{});
+    QVERIFY(s.w.DBMemo1->toPlainText().isEmpty());
+    QCOMPARE(s.w.StatusText(), std::string());
     QCOMPARE(s.Scalar("select count(*) from dir where d_id=5"), std::string("0"));
     QCOMPARE(s.Scalar("select count(*) from mail where d_id in (4,5)"), std::string("0"));
+    QCOMPARE(answers.WithCaption(zel::text::kErrorCaption).size(), size_t{0});
 }
 
 void BrowseUiTest::dragFolder() {
@@ -381,6 +425,145 @@ void BrowseUiTest::dragFolder() {
     QCOMPARE(s.Item(2)->indexOfChild(s.Item(6)), s.Item(2)->childCount() - 1);
     QCOMPARE(s.Scalar("select p_id from dir where d_id=6"), std::string("2"));
     QCOMPARE(s.w.SelectedFolderId(), 6);
+}
+
+void BrowseUiTest::dropThroughTheViewport() {
+    Answers answers;
+    Session s(answers);
+    QTreeWidget* tree = s.w.TreeView1;
+    // What a drag of a node carries: the tree's own item data of that node.
+    const auto payloadOf = [&](long long id) {
+        const long long selected = s.w.SelectedFolderId();
+        s.Select(id);
+        std::unique_ptr<QMimeData> data(tree->model()->mimeData({tree->currentIndex()}));
+        s.Select(selected);
+        return data;
+    };
+    // Enter, move and drop on a node, as the view's viewport gets them.
+    const auto drop = [&](const QMimeData& data, long long onto) {
+        const QPoint at = tree->visualItemRect(s.Item(onto)).center();
+        const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent dropped(at, actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &dropped);
+        QCOMPARE(dropped.dropAction(), Qt::IgnoreAction);  // the view moves nothing itself
+    };
+    s.Select(6);
+    drop(*payloadOf(6), 2);
+    QCOMPARE(s.Item(6)->parent(), s.Item(2));
+    QCOMPARE(s.Scalar("select p_id from dir where d_id=6"), std::string("2"));
+    QCOMPARE(s.w.SelectedFolderId(), 6);
+    // Data that is not the selected folder moves nothing.
+    drop(*payloadOf(5), 3);
+    QMimeData text;
+    text.setText(QStringLiteral("6"));
+    drop(text, 3);
+    QCOMPARE(s.Tree().find("3 " + Sjis(u"下書き") + " ["), std::string::npos);
+    QCOMPARE(s.Scalar("select count(*) from dir where p_id=3"), std::string("0"));
+    QVERIFY(answers.shown.empty());
+}
+
+void BrowseUiTest::failedStoreCallLeavesTreeAsItWas() {
+    struct Case {
+        const char* command;
+        const char* table;  // renamed away for the command, so that its statement fails
+        long long selected;
+        std::function<void(Session&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"new", "dir", 5, [](Session& s) { s.w.popNewdir->trigger(); }},
+        {"rename", "dir", 5,
+         [](Session& s) {
+             s.w.popRendir->trigger();
+             QLineEdit* editor = s.Editor();
+             QVERIFY(editor != nullptr);
+             editor->setText(QStringLiteral("x"));
+             QTest::keyClick(editor, Qt::Key_Return);
+         }},
+        // The dir statements run; the mail's fails and the whole delete is undone.
+        {"delete", "mail", 5, [](Session& s) { s.w.popDeldir->trigger(); }},
+        {"drop", "dir", 6,
+         [](Session& s) {
+             // As the tree's drop filter calls it.
+             zel::ui::RunCommand([&] { s.w.TreeView1DragDrop(s.Item(2)); });
+         }},
+        {"to top", "dir", 5, [](Session& s) { s.w.popToroot->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        Answers answers;
+        Session s(answers);
+        s.Select(c.selected);
+        const std::string before = s.Tree();
+        const std::string table = c.table;
+        s.Dm().ExecSql("rename table " + table + " to gone");
+        c.run(s);
+        QTRY_VERIFY2(!answers.WithCaption(zel::text::kErrorCaption).empty(), c.command);
+        s.Dm().ExecSql("rename table gone to " + table);
+        QVERIFY2(answers.shown.back().icon == MsgIcon::Error, c.command);
+        QCOMPARE(s.Tree(), before);
+        QCOMPARE(s.Scalar("select group_concat(d_id,':',p_id,':',name order by d_id) from dir"),
+                 "1:0:" + Sjis(u"受信箱") + ",2:0:" + Sjis(u"送信済み") +
+                     ",3:0:" + Sjis(u"下書き") + ",4:0:" + Sjis(u"ごみ箱") +
+                     ",5:1:" + Sjis(u"仕事") + ",6:1:" + Sjis(u"友人") + ",7:0:" + Sjis(u"未読"));
+        QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
+    }
+}
+
+void BrowseUiTest::folderNameEntryTakesWhatTheStoreHolds() {
+    Answers answers;
+    Session s(answers);
+    const QString a254(254, QLatin1Char('a'));
+    struct Case {
+        QString typed;
+        int cursor;  // where the text goes in; -1: replaces the whole text
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {QString(300, QLatin1Char('a')), -1, QString(255, QLatin1Char('a'))},
+        {QString(200, QChar(u'あ')), -1, QString(127, QChar(u'あ'))},  // 254 bytes
+        // One byte is left: a double-byte character is not split, it goes whole.
+        {a254 + QStringLiteral("あい"), -1, a254},
+        {a254 + QStringLiteral("bい"), -1, a254 + QStringLiteral("b")},
+        // Typed or pasted into the middle: the end of the inserted text goes.
+        {QStringLiteral("xyz"), 0, QStringLiteral("x") + a254},
+    };
+    s.Select(5);
+    for (const Case& c : cases) {
+        s.w.popRendir->trigger();
+        QLineEdit* editor = s.Editor();
+        QVERIFY(editor != nullptr);
+        if (c.cursor < 0) {
+            editor->setText(c.typed);
+        } else {
+            editor->setText(a254);
+            editor->setCursorPosition(c.cursor);
+            editor->insert(c.typed);
+        }
+        QCOMPARE(editor->text(), c.shown);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(s.Editor() == nullptr);
+    }
+    // Keys typed into a full entry are not taken; what is shown is what is stored.
+    s.w.popRendir->trigger();
+    QLineEdit* editor = s.Editor();
+    QVERIFY(editor != nullptr);
+    editor->setText(a254 + QStringLiteral("b"));
+    QTest::keyClicks(editor, QStringLiteral("cd"));
+    QCOMPARE(editor->text(), a254 + QStringLiteral("b"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(s.Item(5)->text(0), a254 + QStringLiteral("b"));
+    QCOMPARE(s.Scalar("select name from dir where d_id=5"), zel::S(a254 + QStringLiteral("b")));
+    // The new folder's entry is the same.
+    s.w.popNewdir->trigger();
+    QTRY_VERIFY((editor = s.Editor()) != nullptr);
+    editor->setText(QString(300, QChar(u'あ')));
+    QCOMPARE(editor->text(), QString(127, QChar(u'あ')));
+    QVERIFY(answers.shown.empty());
 }
 
 void BrowseUiTest::moveToTopRebuildsTree() {

@@ -21,6 +21,12 @@ std::string RenameFolder(long long id, std::string_view name) {
     return "update dir set name=" + SqlChar(name) + " where d_id=" + Num(id);
 }
 
+std::string ReadFolderParent(long long id) { return "select p_id from dir where d_id=" + Num(id); }
+
+std::string MoveSubFolders(long long id, long long parentId) {
+    return "update dir set p_id=" + Num(parentId) + " where p_id=" + Num(id);
+}
+
 std::string DeleteFolderRow(long long id) { return "delete from dir where d_id=" + Num(id); }
 
 std::string DeleteFolderMail(long long id) { return "delete from mail where d_id=" + Num(id); }

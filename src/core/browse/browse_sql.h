@@ -20,12 +20,20 @@ std::string NewFolderName(long long id);
 // "d_id=" + id (it lists the mail stored under its own id) and the common filter on.
 std::string InsertNewFolder(long long id, long long parentId);
 std::string RenameFolder(long long id, std::string_view name);
-// Deleting a folder is two statements: the dir row, then the mail stored under its id
-// (straight away, not through the trash). Sub-folder rows stay and are no longer shown.
+// Deleting a folder, in one transaction: its sub-folders move up to its parent, then the dir
+// row goes, then the mail stored under its id (straight away, not through the trash).
+std::string ReadFolderParent(long long id);  // select p_id
+std::string MoveSubFolders(long long id, long long parentId);
 std::string DeleteFolderRow(long long id);
 std::string DeleteFolderMail(long long id);
 std::string MoveFolderToTop(long long id);
 std::string MoveFolderUnder(long long id, long long parentId);
+// Every folder's parent, for the check that a move makes no loop.
+inline constexpr std::string_view kFolderParents = "select d_id,p_id from dir";
+
+inline constexpr std::string_view kBegin = "start transaction";
+inline constexpr std::string_view kCommit = "commit";
+inline constexpr std::string_view kRollback = "rollback";
 std::string ReadFolderFilter(long long id);  // select filter
 std::string WriteFolderFilter(long long id, std::string_view filter);
 std::string SetFolderAllFilter(long long id, bool on);

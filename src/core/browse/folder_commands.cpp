@@ -1,7 +1,12 @@
 #include "core/browse/folder_commands.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/browse/browse_sql.h"
 #include "core/store/tdm1.h"
+#include "core/texts.h"
+#include "core/zelerror.h"
 
 namespace zel {
 
@@ -10,6 +15,26 @@ namespace {
 void Exec(TDM1& dm, const std::string& sql) {
     ScopedRelease release(dm);
     dm.ExecSql(sql);
+}
+
+// True when folder `below` is `id` itself or lies somewhere under it. Follows the stored
+// parents upwards; a loop already in the store ends the walk.
+bool IsSelfOrBelow(TDM1& dm, long long below, long long id) {
+    std::unordered_map<long long, long long> parentOf;
+    {
+        ScopedRelease release(dm);
+        dm.OpenSql(browse_sql::kFolderParents);
+        for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
+            parentOf.emplace(q.FieldAsInt(0), q.FieldAsInt(1));
+    }
+    std::unordered_set<long long> seen;
+    for (long long at = below; at != 0 && seen.insert(at).second;) {
+        if (at == id) return true;
+        auto it = parentOf.find(at);
+        if (it == parentOf.end()) break;
+        at = it->second;
+    }
+    return false;
 }
 
 }  // namespace
@@ -34,20 +59,40 @@ std::optional<long long> CreateFolder(TDM1& dm, long long parentId) {
 }
 
 void RenameFolder(TDM1& dm, long long id, std::string_view name) {
+    if (name.size() > kFolderNameMaxBytes) throw ZelError(text::kFolderNameTooLong);
     Exec(dm, browse_sql::RenameFolder(id, name));
 }
 
 bool DeleteFolder(TDM1& dm, long long id) {
     if (IsFixedFolder(id)) return false;
+    if (!dm.Connected()) return true;
     ScopedRelease release(dm);
-    dm.ExecSql(browse_sql::DeleteFolderRow(id));
-    dm.ExecSql(browse_sql::DeleteFolderMail(id));
+    dm.ExecSql(browse_sql::kBegin);
+    try {
+        dm.OpenSql(browse_sql::ReadFolderParent(id));
+        const std::optional<long long> parent =
+            dm.SQLQuery2().Eof() ? std::nullopt
+                                 : std::optional<long long>(dm.SQLQuery2().FieldAsInt(0));
+        dm.ReleaseSql();
+        if (parent) dm.ExecSql(browse_sql::MoveSubFolders(id, *parent));
+        dm.ExecSql(browse_sql::DeleteFolderRow(id));
+        dm.ExecSql(browse_sql::DeleteFolderMail(id));
+        dm.ExecSql(browse_sql::kCommit);
+    } catch (...) {
+        try {
+            dm.ExecSql(browse_sql::kRollback);
+        } catch (const ZelError&) {
+            // The connection is gone: the server drops the open transaction with it.
+        }
+        throw;
+    }
     return true;
 }
 
 void MoveFolderToTop(TDM1& dm, long long id) { Exec(dm, browse_sql::MoveFolderToTop(id)); }
 
 void MoveFolderUnder(TDM1& dm, long long id, long long parentId) {
+    if (dm.Connected() && IsSelfOrBelow(dm, parentId, id)) throw ZelError(text::kFolderMoveLoop);
     Exec(dm, browse_sql::MoveFolderUnder(id, parentId));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The folder tree's commands against the store. Each runs its statements on the main
 // connection and releases the scratch query; SQL errors propagate as ZelError with the
-// server's text, leaving the statements already run in effect. Without a connection the
-// commands that need a result give "nothing" and the others send nothing.
+// server's text. A command of more than one statement runs them in one transaction and
+// rolls it back on an error, so a failed command leaves the store as it was. Without a
+// connection the commands that need a result give "nothing" and the others send nothing.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,18 +24,25 @@ FolderTree LoadFolderTree(TDM1& dm);
 // filter on. Gives the new id; nullopt when not connected.
 std::optional<long long> CreateFolder(TDM1& dm, long long parentId);
 
-// Stores name (any bytes, quotes included) as the folder's name.
+// dir.name is VARCHAR(255): a folder name takes at most this many bytes of Shift_JIS.
+inline constexpr std::size_t kFolderNameMaxBytes = 255;
+
+// Stores name (any bytes, quotes included) as the folder's name. A name longer than
+// kFolderNameMaxBytes is refused (ZelError, nothing sent) rather than cut by the server.
 void RenameFolder(TDM1& dm, long long id, std::string_view name);
 
 // Folders 0 to 4 are the fixed ones (editor rows, received, sent, drafts, trash).
 inline bool IsFixedFolder(long long id) { return id <= 4; }
 
-// Deletes the folder's row and every message stored under its id (not through the trash).
-// Sub-folder rows stay and are no longer shown. Refuses a fixed folder: then nothing is
-// sent and the result is false.
+// Deletes the folder's row and every message stored under its id (not through the trash);
+// its sub-folders move up to the deleted folder's parent, so none is left unreachable.
+// One transaction. Refuses a fixed folder: then nothing is sent and the result is false.
 bool DeleteFolder(TDM1& dm, long long id);
 
 void MoveFolderToTop(TDM1& dm, long long id);
+// Makes parentId the folder's parent. Refuses (ZelError, nothing changed) a parent that is
+// the folder itself or lies below it, which would cut the folder and its sub-tree off the
+// tree.
 void MoveFolderUnder(TDM1& dm, long long id, long long parentId);
 
 // The folder's filter; nullopt when the folder has no row or there is no connection.
