@@ -12,3 +12,11 @@ gtest_discover_tests(store_sqltext_test)
 add_executable(store_db_test store_db_test.cpp)
 target_link_libraries(store_db_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(store_db_test)
+
+# Failing connections: a listener that never answers, and a MariaDB of the test's own that it
+# stops and starts again. One ctest entry, so that the server is installed once.
+add_executable(store_connection_test store_connection_test.cpp)
+target_link_libraries(store_connection_test PRIVATE store_test_fixture GTest::gtest_main)
+target_compile_definitions(store_connection_test PRIVATE
+  ZEL_MARIADB_SH="${PROJECT_SOURCE_DIR}/scripts/mariadb.sh")
+add_test(NAME store_connection_test COMMAND store_connection_test)

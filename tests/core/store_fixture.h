@@ -41,9 +41,10 @@ inline std::string OsUser() {
 inline std::string InitScriptPath() { return ZEL_INITTBL_SQL; }
 
 class TestDatabase {
-public:
-    // Creates the database. Throws zel::ZelError when the server cannot be reached.
-    TestDatabase() {
+  public:
+    // Creates the database on the server at socket. Throws zel::ZelError when the server
+    // cannot be reached.
+    explicit TestDatabase(std::string socket = TestDbSocket()) : socket_(std::move(socket)) {
         static std::atomic<int> counter{0};
         name_ = "zeltest_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         zel::DbParams admin = Params();
@@ -62,7 +63,7 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& Name() const { return name_; }
-    zel::DbParams Params() const { return {TestDbSocket(), name_, OsUser(), ""}; }
+    zel::DbParams Params() const { return {socket_, name_, OsUser(), ""}; }
 
     // Runs inittbl.sql in this database by the script reading rule; gives the failures.
     std::vector<std::string> RunInitScript() {
@@ -71,14 +72,15 @@ public:
         return zel::RunInitScript(dm, zel::SplitInitScript(zel::ReadScriptLines(InitScriptPath())));
     }
 
-private:
+  private:
+    std::string socket_;
     std::string name_;
     zel::TDM1 admin_;
 };
 
 // A fresh database with the tables of inittbl.sql for every test, and dm connected to it.
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (TestDbSocket().empty()) GTEST_SKIP() << "ZEL_TEST_DB_SOCKET is not set";
         db_ = std::make_unique<TestDatabase>();
@@ -95,7 +97,7 @@ protected:
 
     zel::TDM1 dm;
 
-private:
+  private:
     std::unique_ptr<TestDatabase> db_;
 };
 
