@@ -219,8 +219,12 @@ TEST_F(Reconnect, ListingWhileTheServerIsDownIsAConnectionFailure) {
     EXPECT_FALSE(out.listed);
     EXPECT_NE(out.failure.find("Can't connect"), std::string::npos) << out.failure;
     EXPECT_EQ(model.RowCount(), 2);  // the list keeps what it showed
-    // Still down: the next command tries again and fails the same way.
+    // Still down: the next command tries again and fails the same way, also a search, whose
+    // list query is its first statement.
     EXPECT_TRUE(List(1).connectionFailed);
+    out = zel::RefreshMailList(dm, model, {true, 0, "d_id=1", "", {}});
+    EXPECT_TRUE(out.connectionFailed);
+    EXPECT_FALSE(out.failed);
 
     ASSERT_TRUE(OwnServer::Start());
     out = List(1);
