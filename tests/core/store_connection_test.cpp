@@ -19,14 +19,11 @@
 #include "core/store/tdm1.h"
 #include "store_fixture.h"
 
-#ifndef ZEL_MARIADB_SH
-#error "ZEL_MARIADB_SH names scripts/mariadb.sh"
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
 using zel::Conn;
+using zeltest::OwnServer;
 
 // A TCP port on 127.0.0.1 whose connections the kernel accepts and nobody ever answers.
 class SilentListener {
@@ -80,45 +77,17 @@ TEST(ConnectTimeout, SilentServerFailsWithinTheConnectTimeout) {
 
 // ---- a server that stops and starts again
 
-// Runs scripts/mariadb.sh start|stop on this program's own server folder.
-class OwnServer {
-  public:
-    static bool Start() { return Run("start"); }
-    static bool Stop() { return Run("stop"); }
-    static std::string Socket() { return Folder() + "/mysqld.sock"; }
-    static std::string& Folder() {
-        static std::string folder;
-        return folder;
-    }
-
-  private:
-    static bool Run(const char* command) {
-        const std::string line =
-            std::string("'") + ZEL_MARIADB_SH + "' " + command + " '" + Folder() + "' >/dev/null";
-        return std::system(line.c_str()) == 0;
-    }
-};
-
 class Reconnect : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         // The test servers are there when ZEL_TEST_DB_SOCKET is set.
-        if (zeltest::TestDbSocket().empty()) return;
-        char folder[] = "/tmp/zel-reconnect-XXXXXX";
-        if (!mkdtemp(folder)) return;
-        OwnServer::Folder() = folder;
-        started_ = OwnServer::Start();
+        if (!zeltest::TestDbSocket().empty()) started_ = OwnServer::Create();
     }
-    static void TearDownTestSuite() {
-        if (OwnServer::Folder().empty()) return;
-        OwnServer::Stop();
-        std::system(("rm -rf '" + OwnServer::Folder() + "'").c_str());
-        OwnServer::Folder().clear();
-    }
+    static void TearDownTestSuite() { OwnServer::Remove(); }
 
     void SetUp() override {
         if (zeltest::TestDbSocket().empty()) GTEST_SKIP() << "ZEL_TEST_DB_SOCKET is not set";
-        ASSERT_TRUE(started_) << "own MariaDB in " << OwnServer::Folder() << " did not start";
+        ASSERT_TRUE(started_) << "the test's own MariaDB did not start";
         db_ = std::make_unique<zeltest::TestDatabase>(OwnServer::Socket());
         const std::vector<std::string> errors = db_->RunInitScript();
         ASSERT_TRUE(errors.empty()) << errors.front();

@@ -22,8 +22,8 @@
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
 
-#ifndef ZEL_INITTBL_SQL
-#error "link the store_test_fixture target, which names inittbl.sql"
+#if !defined(ZEL_INITTBL_SQL) || !defined(ZEL_MARIADB_SH)
+#error "link the store_test_fixture target, which names inittbl.sql and mariadb.sh"
 #endif
 
 namespace zeltest {
@@ -76,6 +76,40 @@ class TestDatabase {
     std::string socket_;
     std::string name_;
     zel::TDM1 admin_;
+};
+
+// A MariaDB server of the test program's own, in a fresh folder under /tmp, for tests that
+// stop and start their server (the shared one stays up for the other tests).
+class OwnServer {
+  public:
+    // Installs and starts the server; false when that fails.
+    static bool Create() {
+        char folder[] = "/tmp/zel-own-db-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        Folder() = folder;
+        return Start();
+    }
+    // Stops the server and removes its folder.
+    static void Remove() {
+        if (Folder().empty()) return;
+        Stop();
+        std::system(("rm -rf '" + Folder() + "'").c_str());
+        Folder().clear();
+    }
+    static bool Start() { return Run("start"); }
+    static bool Stop() { return Run("stop"); }
+    static std::string Socket() { return Folder() + "/mysqld.sock"; }
+
+  private:
+    static std::string& Folder() {
+        static std::string folder;
+        return folder;
+    }
+    static bool Run(const char* command) {
+        const std::string line =
+            std::string("'") + ZEL_MARIADB_SH + "' " + command + " '" + Folder() + "' >/dev/null";
+        return std::system(line.c_str()) == 0;
+    }
 };
 
 // A fresh database with the tables of inittbl.sql for every test, and dm connected to it.
