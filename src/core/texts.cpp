@@ -10,6 +10,10 @@ std::string FilterErrorMessage(std::string_view condition) {
     return kFilterError + std::string(condition);
 }
 
+std::string ConnectionErrorMessage(std::string_view message) {
+    return kConnectionError + std::string(message);
+}
+
 std::string FolderStatus(long long folderId, std::size_t count) {
     return "d:" + std::to_string(folderId) + " " + std::to_string(count) + kMailCounter;
 }

@@ -65,6 +65,10 @@ inline constexpr char kFolderNameTooLong[] =
     "\xCC\xAB\xD9\xC0\xDE\x96\xBC\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xDC\x82\xB7";
 // "ﾌｨﾙﾀ文ｴﾗｰ\n": heads the message of a list query the server rejected.
 inline constexpr char kFilterError[] = "\xCC\xA8\xD9\xC0\x95\xB6\xB4\xD7\xB0\n";
+// "ﾃﾞｰﾀﾍﾞｰｽに接続できません\n": heads the message when the mail store cannot be reached.
+inline constexpr char kConnectionError[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xC9\x90\xDA\x91\xB1\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1\n";
 // "通": counts messages in the status bar.
 inline constexpr char kMailCounter[] = "\x92\xCA";
 // "のﾌｨﾙﾀ条件": follows the folder's label in the condition editor's caption.
@@ -90,6 +94,8 @@ inline constexpr char kCloseWithoutSaving[] =
 std::string DeleteQuestion(std::string_view label);
 // "ﾌｨﾙﾀ文ｴﾗｰ\n" + condition
 std::string FilterErrorMessage(std::string_view condition);
+// "ﾃﾞｰﾀﾍﾞｰｽに接続できません\n" + the client library's or server's message
+std::string ConnectionErrorMessage(std::string_view message);
 // "d:" + folder + " " + count + "通"
 std::string FolderStatus(long long folderId, std::size_t count);
 // "d:" + folder (nothing when folderId is 0) + " m:" + mail id + " " + subject

@@ -8,19 +8,19 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-#include "core/texts.h"
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list.h"
 #include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
 #include "core/settings/settings_keys.h"
+#include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
-#include "core/qtext.h"
 #include "ui/zelcolor.h"
 
-using zel::ui::Guarded;
 using zel::Q;
+using zel::ui::Guarded;
 
 namespace zel::ui {
 
@@ -114,11 +114,15 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     request.allFilter = allFilter;
     request.sort = {SortField, SortDirection};
     const zel::ListOutcome out = zel::RefreshMailList(DM1, *ClientDataSet1, request);
+    if (out.connectionFailed) {
+        zel::ui::MessageBox(zel::text::ConnectionErrorMessage(out.failure),
+                            zel::text::kErrorCaption);
+        return;
+    }
     if (!out.listed) return;
     popAllFilter->setChecked(out.allFilterFlag != 0);
     if (out.failed) {
-        zel::ui::MessageBox(zel::text::FilterErrorMessage(out.condition),
-                            zel::text::kErrorCaption);
+        zel::ui::MessageBox(zel::text::FilterErrorMessage(out.condition), zel::text::kErrorCaption);
     } else {
         DBGrid1->clearSelection();
         DBMemo1->clear();
@@ -135,7 +139,7 @@ void TFrmZel::DBGrid1CellClick() {
     const int row = DBGrid1->currentIndex().row();
     if (row < 0 || row >= ClientDataSet1->RowCount()) return;
     SetStatusText(zel::text::RowStatus(SelectedFolderId(), ClientDataSet1->MailIdText(row),
-                                              ClientDataSet1->Subject(row)));
+                                       ClientDataSet1->Subject(row)));
     DBMemo1->setPlainText(BodyText(zel::FetchBody(DM1, ClientDataSet1->MailId(row))));
 }
 

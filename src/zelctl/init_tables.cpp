@@ -33,7 +33,8 @@ int InitTables(const Args& args) {
     params.database = settings.Get(zel::keys::DBName);
     params.user = settings.Get(zel::keys::DBUser);
     if (params.database.empty())
-        throw zel::ZelError("DBName is not set in " + zel::IniPath(folder) + " (zelctl init-store)");
+        throw zel::ZelError("DBName is not set in " + zel::IniPath(folder) +
+                            " (zelctl init-store)");
     zel::CredentialStore credentials;
     params.password = zel::ReadDbPassword(settings, credentials);
 
@@ -44,13 +45,14 @@ int InitTables(const Args& args) {
     zel::TDM1 dm;
     dm.ConnectDatabase(params);
     if (ifEmpty) {
-        dm.OpenSql("show tables like 'mail'");
+        dm.OpenSql(zel::kMailTableExists);
         const bool exists = dm.SQLQuery2().RecordCount() > 0;
         dm.ReleaseSql();
         if (exists) return 0;
     }
     const std::vector<std::string> errors = zel::RunInitScript(dm, statements);
-    for (const std::string& e : errors) std::fprintf(stderr, "zelctl init-tables: %s\n\n", e.c_str());
+    for (const std::string& e : errors)
+        std::fprintf(stderr, "zelctl init-tables: %s\n\n", e.c_str());
     return errors.empty() ? 0 : 1;
 }
 

@@ -32,8 +32,8 @@ std::string ErrorOf(const std::function<void()>& f) {
 void InsertMail(zel::TDM1& dm, int mId, int dId, int sId, std::string_view subject,
                 std::string_view body = "") {
     dm.ExecSql("insert into mail (m_id,d_id,flag,s_id,subject,body,date) values (" +
-               std::to_string(mId) + "," + std::to_string(dId) + ",0," + std::to_string(sId) +
-               "," + SqlChar(subject) + "," + SqlChar(body) + ",'2024-05-06 07:08:09')");
+               std::to_string(mId) + "," + std::to_string(dId) + ",0," + std::to_string(sId) + "," +
+               SqlChar(subject) + "," + SqlChar(body) + ",'2024-05-06 07:08:09')");
 }
 
 std::string BodyOf(zel::TDM1& dm, int mId) {
@@ -46,7 +46,7 @@ std::string BodyOf(zel::TDM1& dm, int mId) {
 // ---- connecting
 
 class Connection : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (zeltest::TestDbSocket().empty()) GTEST_SKIP() << "ZEL_TEST_DB_SOCKET is not set";
     }
@@ -89,13 +89,15 @@ TEST_F(Connection, FailureCarriesTheClientTextAndLeavesBothClosed) {
 
     bad = db.Params();
     bad.database = "zel_no_such_database";
-    EXPECT_NE(ErrorOf([&] { dm.ConnectDatabase(bad); }).find("Unknown database 'zel_no_such_database'"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf([&] { dm.ConnectDatabase(bad); }).find("Unknown database 'zel_no_such_database'"),
+        std::string::npos);
     EXPECT_FALSE(dm.Connected());
 
     bad = db.Params();
     bad.host = "localhost:notaport";
-    EXPECT_NE(ErrorOf([&] { dm.ConnectDatabase(bad); }).find("localhost:notaport"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { dm.ConnectDatabase(bad); }).find("localhost:notaport"),
+              std::string::npos);
 }
 
 TEST_F(Connection, OpenListRunsBetweenTheConnectionsAndItsFailureFailsTheConnect) {
@@ -122,8 +124,9 @@ TEST_F(Connection, SessionsAreSjisAndNonStrict) {
     zel::TDM1 dm;
     dm.ConnectDatabase(db.Params());
     for (Conn c : {Conn::Main, Conn::Second}) {
-        dm.Open(c, "select @@character_set_client,@@character_set_connection,"
-                   "@@character_set_results,@@sql_mode");
+        dm.Open(c,
+                "select @@character_set_client,@@character_set_connection,"
+                "@@character_set_results,@@sql_mode");
         const zel::SqlQuery& q = dm.Query(c);
         EXPECT_EQ(q.Field(0), "sjis");
         EXPECT_EQ(q.Field(1), "sjis");
@@ -210,9 +213,11 @@ TEST_F(Store, IdsComeFromTheMaximum) {
     EXPECT_EQ(zel::NextId(dm, "select max(rowfile) from attachment"), 1);
 
     // a_id and u_id come from the server.
-    dm.ExecSql2("insert into attachment (m_id,filename,encode,rowfile) values (41,CHAR(97),CHAR(98),1)");
+    dm.ExecSql2(
+        "insert into attachment (m_id,filename,encode,rowfile) values (41,CHAR(97),CHAR(98),1)");
     const auto first = dm.LastInsertId(Conn::Second);
-    dm.ExecSql2("insert into attachment (m_id,filename,encode,rowfile) values (41,CHAR(97),CHAR(98),2)");
+    dm.ExecSql2(
+        "insert into attachment (m_id,filename,encode,rowfile) values (41,CHAR(97),CHAR(98),2)");
     EXPECT_EQ(dm.LastInsertId(Conn::Second), first + 1);
     dm.ExecSql("insert into address (d_id,name) values (1,CHAR(97))");
     EXPECT_GT(dm.LastInsertId(), 0);
@@ -221,10 +226,10 @@ TEST_F(Store, IdsComeFromTheMaximum) {
 // Every byte that can be a text value, with the ones that break naive quoting.
 TEST_F(Store, CharLiteralsRoundTripByteExact) {
     const std::string tricky =
-        "'\"\\%_;--/*\r\n\t"                   // quotes, backslash, LIKE and comment characters
-        "\x95\x5C\x83\x5C\x83\x5C\x5C"        // 表ソソ\ : trail bytes 0x5C
-        "\x87\x40\xFA\x40\x81\x60"             // ① and code page 932 extras, ～
-        "\xB1\xB2\xDF"                          // half-width kana
+        "'\"\\%_;--/*\r\n\t"            // quotes, backslash, LIKE and comment characters
+        "\x95\x5C\x83\x5C\x83\x5C\x5C"  // 表ソソ\ : trail bytes 0x5C
+        "\x87\x40\xFA\x40\x81\x60"      // ① and code page 932 extras, ～
+        "\xB1\xB2\xDF"                  // half-width kana
         + std::string("\0x", 2);
     InsertMail(dm, 1, 1, 1, tricky, tricky);
     dm.OpenSql("select subject,body from mail where m_id=1 and subject=" + SqlChar(tricky));
@@ -267,7 +272,8 @@ std::string RandomSjis(std::size_t n, unsigned seed) {
         } else if (r < 4) {
             s += static_cast<char>(0xA1 + rng() % (0xDF - 0xA1 + 1));
         } else {
-            const unsigned lead = rng() % 2 ? 0x81 + rng() % (0x9F - 0x81 + 1) : 0xE0 + rng() % (0xFC - 0xE0 + 1);
+            const unsigned lead =
+                rng() % 2 ? 0x81 + rng() % (0x9F - 0x81 + 1) : 0xE0 + rng() % (0xFC - 0xE0 + 1);
             unsigned trail = r == 9 ? 0x5C : 0x40 + rng() % (0xFC - 0x40 + 1);
             if (trail == 0x7F) trail = 0x80;
             s += static_cast<char>(lead);
@@ -322,7 +328,8 @@ TEST_F(Store, InvalidShiftJisIsStoredWithEveryValidByteKept) {
         expected += valid + "?";
     }
     const auto entries = zel::SqlCharChunks(body);
-    dm.ExecSql2("insert into mail (m_id,d_id,flag,s_id,body) values (100,1,0,1," + entries[0] + ")");
+    dm.ExecSql2("insert into mail (m_id,d_id,flag,s_id,body) values (100,1,0,1," + entries[0] +
+                ")");
     zel::AppendBodyChunks(dm, Conn::Second, 100, entries);
     EXPECT_EQ(FirstDifference(BodyOf(dm, 100), expected), "");
 }
@@ -332,9 +339,10 @@ TEST_F(Store, MailWithoutStateRowIsNotListed) {
     InsertMail(dm, 2, 1, 9, "state 9 has no row");
     InsertMail(dm, 3, 0, 3, "editor row");
     zel::RowSet rows;
-    dm.OpenRowSet("select m_id,flag,state.name,mailfrom,date,subject,body,size,state.s_id "
-                  "from mail,state where mail.s_id=state.s_id and (d_id=1) order by date desc",
-                  rows);
+    dm.OpenRowSet(
+        "select m_id,flag,state.name,mailfrom,date,subject,body,size,state.s_id "
+        "from mail,state where mail.s_id=state.s_id and (d_id=1) order by date desc",
+        rows);
     ASSERT_EQ(rows.RowCount(), 1u);
     EXPECT_EQ(rows.Value(0, rows.ColumnIndex("m_id")), "1");
     EXPECT_EQ(rows.Value(0, rows.ColumnIndex("name")), "\x96\xA2\x93\xC7");  // 未読
@@ -344,8 +352,8 @@ TEST_F(Store, MailWithoutStateRowIsNotListed) {
     ASSERT_EQ(rows.RowCount(), 1u);
     EXPECT_EQ(rows.Value(0, 0), "3");
     EXPECT_EQ(rows.ColumnNames(),
-              (std::vector<std::string>{"m_id", "flag", "name", "mailfrom", "date", "subject", "body",
-                                        "size", "s_id"}));
+              (std::vector<std::string>{"m_id", "flag", "name", "mailfrom", "date", "subject",
+                                        "body", "size", "s_id"}));
     dm.ExecSql("insert into address (d_id,name,kana) values (0,CHAR(97),CHAR(98))");
     dm.OpenRowSet(dm.SQLQuery4, rows);
     EXPECT_EQ(rows.RowCount(), 1u);
@@ -358,7 +366,8 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
     // 0 既読, 1 未読, 3 下書き, 4 送信済, 5 テンプレート
     dm.OpenSql("select s_id,name from state order by s_id");
     std::vector<std::pair<std::string, std::string>> states;
-    for (zel::SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next()) states.emplace_back(q.Field(0), q.Field(1));
+    for (zel::SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
+        states.emplace_back(q.Field(0), q.Field(1));
     EXPECT_EQ(states, (std::vector<std::pair<std::string, std::string>>{
                           {"0", "\x8A\xF9\x93\xC7"},
                           {"1", "\x96\xA2\x93\xC7"},
@@ -371,7 +380,8 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
     dm.OpenSql("select d_id,p_id,name,filter,allfilter from dir order by d_id");
     std::vector<std::string> dirs;
     for (zel::SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
-        dirs.push_back(q.Field(0) + "|" + q.Field(1) + "|" + q.Field(2) + "|" + q.Field(3) + "|" + q.Field(4));
+        dirs.push_back(q.Field(0) + "|" + q.Field(1) + "|" + q.Field(2) + "|" + q.Field(3) + "|" +
+                       q.Field(4));
     EXPECT_EQ(dirs, (std::vector<std::string>{"1|0|\x8E\xF3\x90\x4D\x94\xA0|d_id=1|0",
                                               "2|0|\x91\x97\x90\x4D\x8D\xCF\x82\xDD|d_id=2|0",
                                               "3|0|\x89\xBA\x8F\x91\x82\xAB|d_id=3|0",
@@ -379,33 +389,37 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
     dm.ReleaseSql();
 
     // Every column the statements of the program name, in sjis tables.
-    dm.OpenSql("select table_name,group_concat(column_name order by ordinal_position),"
-               "max(table_collation) from information_schema.columns join information_schema.tables "
-               "using (table_schema,table_name) where table_schema=database() group by table_name "
-               "order by table_name");
+    dm.OpenSql(
+        "select table_name,group_concat(column_name order by ordinal_position),"
+        "max(table_collation) from information_schema.columns join information_schema.tables "
+        "using (table_schema,table_name) where table_schema=database() group by table_name "
+        "order by table_name");
     std::vector<std::string> tables;
     for (zel::SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next()) {
         tables.push_back(q.Field(0) + ":" + q.Field(1));
         EXPECT_EQ(q.Field(2).rfind("sjis_", 0), 0u) << q.Field(0);
     }
     std::sort(tables.begin(), tables.end());
-    EXPECT_EQ(tables, (std::vector<std::string>{
-                          "ad_dir:d_id,p_id,name",
-                          "address:u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo",
-                          "attachment:a_id,m_id,filename,encode,rowfile",
-                          "dir:d_id,p_id,name,filter,allfilter",
-                          "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
-                          "priority,body,size,regdate,header",
-                          "state:s_id,name"}));
+    EXPECT_EQ(
+        tables,
+        (std::vector<std::string>{
+            "ad_dir:d_id,p_id,name",
+            "address:u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo",
+            "attachment:a_id,m_id,filename,encode,rowfile", "dir:d_id,p_id,name,filter,allfilter",
+            "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
+            "priority,body,size,regdate,header",
+            "state:s_id,name"}));
     dm.ReleaseSql();
-    dm.OpenSql("select data_type from information_schema.columns where table_schema=database() "
-               "and table_name='mail' and column_name='body'");
+    dm.OpenSql(
+        "select data_type from information_schema.columns where table_schema=database() "
+        "and table_name='mail' and column_name='body'");
     EXPECT_EQ(dm.SQLQuery2().Field(0), "longtext");
     dm.ReleaseSql();
 
     // Ids are unique.
     InsertMail(dm, 1, 1, 1, "a");
-    EXPECT_NE(ErrorOf([&] { InsertMail(dm, 1, 1, 1, "b"); }).find("Duplicate entry"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { InsertMail(dm, 1, 1, 1, "b"); }).find("Duplicate entry"),
+              std::string::npos);
 }
 
 TEST_F(Store, InitScriptRunsAgainHarmlessly) {
@@ -420,9 +434,11 @@ TEST_F(Store, InitScriptRunsAgainHarmlessly) {
 }
 
 TEST_F(Store, FailingScriptStatementsAreCollectedAndTheRestRuns) {
-    const auto statements = zel::SplitInitScript(
-        {"insert into state (s_id,name) values (20,'a');insert into state (s_id,name) values (21,'b');",
-         "insert into state (s_id,name)", " values (22,'c');", "insert into state (s_id,name) values (23,'d')"});
+    const auto statements =
+        zel::SplitInitScript({"insert into state (s_id,name) values (20,'a');insert into state "
+                              "(s_id,name) values (21,'b');",
+                              "insert into state (s_id,name)", " values (22,'c');",
+                              "insert into state (s_id,name) values (23,'d')"});
     const auto errors = zel::RunInitScript(dm, statements);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("You have an error in your SQL syntax"), std::string::npos);
@@ -431,7 +447,9 @@ TEST_F(Store, FailingScriptStatementsAreCollectedAndTheRestRuns) {
     EXPECT_EQ(dm.SQLQuery2().Field(0), "22");  // 23 lacked its ";"
     dm.ReleaseSql();
 
-    EXPECT_NE(ErrorOf([] { zel::ReadScriptLines("/nonexistent/inittbl.sql"); }).find("/nonexistent/inittbl.sql"),
+    EXPECT_NE(ErrorOf([] {
+                  zel::ReadScriptLines("/nonexistent/inittbl.sql");
+              }).find("/nonexistent/inittbl.sql"),
               std::string::npos);
 }
 

@@ -22,8 +22,8 @@
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
 
-#ifndef ZEL_INITTBL_SQL
-#error "link the store_test_fixture target, which names inittbl.sql"
+#if !defined(ZEL_INITTBL_SQL) || !defined(ZEL_MARIADB_SH)
+#error "link the store_test_fixture target, which names inittbl.sql and mariadb.sh"
 #endif
 
 namespace zeltest {
@@ -41,9 +41,10 @@ inline std::string OsUser() {
 inline std::string InitScriptPath() { return ZEL_INITTBL_SQL; }
 
 class TestDatabase {
-public:
-    // Creates the database. Throws zel::ZelError when the server cannot be reached.
-    TestDatabase() {
+  public:
+    // Creates the database on the server at socket. Throws zel::ZelError when the server
+    // cannot be reached.
+    explicit TestDatabase(std::string socket = TestDbSocket()) : socket_(std::move(socket)) {
         static std::atomic<int> counter{0};
         name_ = "zeltest_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         zel::DbParams admin = Params();
@@ -62,7 +63,7 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& Name() const { return name_; }
-    zel::DbParams Params() const { return {TestDbSocket(), name_, OsUser(), ""}; }
+    zel::DbParams Params() const { return {socket_, name_, OsUser(), ""}; }
 
     // Runs inittbl.sql in this database by the script reading rule; gives the failures.
     std::vector<std::string> RunInitScript() {
@@ -71,14 +72,49 @@ public:
         return zel::RunInitScript(dm, zel::SplitInitScript(zel::ReadScriptLines(InitScriptPath())));
     }
 
-private:
+  private:
+    std::string socket_;
     std::string name_;
     zel::TDM1 admin_;
 };
 
+// A MariaDB server of the test program's own, in a fresh folder under /tmp, for tests that
+// stop and start their server (the shared one stays up for the other tests).
+class OwnServer {
+  public:
+    // Installs and starts the server; false when that fails.
+    static bool Create() {
+        char folder[] = "/tmp/zel-own-db-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        Folder() = folder;
+        return Start();
+    }
+    // Stops the server and removes its folder.
+    static void Remove() {
+        if (Folder().empty()) return;
+        Stop();
+        std::system(("rm -rf '" + Folder() + "'").c_str());
+        Folder().clear();
+    }
+    static bool Start() { return Run("start"); }
+    static bool Stop() { return Run("stop"); }
+    static std::string Socket() { return Folder() + "/mysqld.sock"; }
+
+  private:
+    static std::string& Folder() {
+        static std::string folder;
+        return folder;
+    }
+    static bool Run(const char* command) {
+        const std::string line =
+            std::string("'") + ZEL_MARIADB_SH + "' " + command + " '" + Folder() + "' >/dev/null";
+        return std::system(line.c_str()) == 0;
+    }
+};
+
 // A fresh database with the tables of inittbl.sql for every test, and dm connected to it.
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (TestDbSocket().empty()) GTEST_SKIP() << "ZEL_TEST_DB_SOCKET is not set";
         db_ = std::make_unique<TestDatabase>();
@@ -95,7 +131,7 @@ protected:
 
     zel::TDM1 dm;
 
-private:
+  private:
     std::unique_ptr<TestDatabase> db_;
 };
 

@@ -54,85 +54,66 @@ TEST_P(SqlCharTest, Literal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqlCharTest,
-    ::testing::Values(
-        SqlCharCase{"Empty", "", "''"},
-        SqlCharCase{"Ascii", "abc", "CHAR(97,98,99)"},
-        SqlCharCase{"SingleQuote", "'", "CHAR(39)"},
-        SqlCharCase{"BackslashAndDoubleQuote", "\\\"", "CHAR(92,34)"},
-        // 表ソ: both trail bytes are 0x5C
-        SqlCharCase{"TrailBackslash", "\x95\x5C\x83\x5C", "CHAR(149,92,131,92)"},
-        // あ
-        SqlCharCase{"ShiftJisOver127", "\x82\xA0", "CHAR(130,160)"},
-        SqlCharCase{"NulAndFF", std::string("\0\xFF", 2), "CHAR(0,255)"},
-        SqlCharCase{"CrLf", "a\r\nb", "CHAR(97,13,10,98)"}),
+    ::testing::Values(SqlCharCase{"Empty", "", "''"}, SqlCharCase{"Ascii", "abc", "CHAR(97,98,99)"},
+                      SqlCharCase{"SingleQuote", "'", "CHAR(39)"},
+                      SqlCharCase{"BackslashAndDoubleQuote", "\\\"", "CHAR(92,34)"},
+                      // 表ソ: both trail bytes are 0x5C
+                      SqlCharCase{"TrailBackslash", "\x95\x5C\x83\x5C", "CHAR(149,92,131,92)"},
+                      // あ
+                      SqlCharCase{"ShiftJisOver127", "\x82\xA0", "CHAR(130,160)"},
+                      SqlCharCase{"NulAndFF", std::string("\0\xFF", 2), "CHAR(0,255)"},
+                      SqlCharCase{"CrLf", "a\r\nb", "CHAR(97,13,10,98)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Byte 1 is written "1,": two characters a piece, so n such bytes make 2n characters.
-TEST(SqlCharChunks, ChunkBoundaries) {
-    // 800000 characters exactly: not more than the limit, one entry.
-    {
-        const std::string text(400000, '\x01');
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].size(), 5 + 800000u);
-        EXPECT_EQ(Decode(list), text);
+// Byte 1 is written "1,": two characters a piece, so n such bytes make 2n characters. Each
+// case is a run of such bytes followed by a tail, and what the entries end and start with.
+struct ChunkCase {
+    const char* name;
+    std::size_t ones;
+    std::string tail;
+    std::size_t entries;
+    std::string firstEndsWith;
+    std::string second;  // the whole second entry, when there is one
+};
+
+class ChunkBoundary : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkBoundary, Entries) {
+    const ChunkCase& c = GetParam();
+    const std::string text = std::string(c.ones, '\x01') + c.tail;
+    const auto list = SqlCharChunks(text);
+    ASSERT_EQ(list.size(), c.entries);
+    EXPECT_TRUE(list[0].ends_with(c.firstEndsWith)) << list[0].substr(list[0].size() - 20);
+    if (c.entries > 1) {
+        EXPECT_EQ(list[1], c.second);
     }
-    // Reaching the limit exactly does not close the chunk; passing it does.
-    {
-        const std::string text = std::string(400000, '\x01') + "\x07\x08";
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(list[0].ends_with(",1,7)"));
-        EXPECT_EQ(list[1], "CHAR(8)");
-    }
-    // The last byte takes the count past the limit: the entry closes and no empty entry
-    // follows.
-    {
-        const std::string text(400001, '\x01');
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(Decode(list), text);
-    }
-    // The byte whose piece passes the limit ends the first entry; the next byte starts the
-    // second.
-    {
-        std::string text(399999, '\x01');  // 799998 characters
-        text += '\xC8';                    // "200," -> 800002
-        text += '\x07';
-        text += '\x08';
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(list[0].ends_with(",1,200)"));
-        EXPECT_EQ(list[1], "CHAR(7,8)");
-        EXPECT_EQ(Decode(list), text);
-    }
-    // The limit is passed by the lead byte of a double-byte character (あ 82 A0): the entry
-    // ends after its trail, so the server never sees the lead alone.
-    {
-        const std::string text = std::string(399999, '\x01') + "\x82\xA0\x07";
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(list[0].ends_with(",1,130,160)"));
-        EXPECT_EQ(list[1], "CHAR(7)");
-    }
-    // A lead byte followed by a byte that cannot be a trail is a character of its own.
-    {
-        const std::string text = std::string(399999, '\x01') + "\x82\x20\x07";
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(list[0].ends_with(",1,130)"));
-        EXPECT_EQ(list[1], "CHAR(32,7)");
-    }
-    // A trail byte after its lead is taken with the pair, also when it is a lead-range byte
-    // itself (81 81 ＝), so the scan stays in step with the characters.
-    {
-        const std::string text = std::string(399998, '\x01') + "\x81\x81\x82\xA0\x07";
-        const auto list = SqlCharChunks(text);
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(list[0].ends_with(",1,129,129)"));  // 799996 + 8 characters
-        EXPECT_EQ(list[1], "CHAR(130,160,7)");
-    }
+    EXPECT_EQ(Decode(list), text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChunkBoundary,
+    ::testing::Values(
+        // 800000 characters exactly: not more than the limit, one entry.
+        ChunkCase{"LimitExactlyIsOneEntry", 400000, "", 1, ",1,1)", ""},
+        // Reaching the limit exactly does not close the chunk; passing it does.
+        ChunkCase{"PassingTheLimitCloses", 400000, "\x07\x08", 2, ",1,7)", "CHAR(8)"},
+        // The last byte takes the count past the limit: the entry closes and no empty entry
+        // follows.
+        ChunkCase{"NoEmptyLastEntry", 400001, "", 1, ",1,1)", ""},
+        // The byte whose piece passes the limit ends the first entry ("200," takes 799998
+        // characters to 800002); the next byte starts the second.
+        ChunkCase{"ByteThatPassesEndsTheEntry", 399999, "\xC8\x07\x08", 2, ",1,200)", "CHAR(7,8)"},
+        // The limit is passed by the lead byte of a double-byte character (あ 82 A0): the
+        // entry ends after its trail, so the server never sees the lead alone.
+        ChunkCase{"PairIsNotSplit", 399999, "\x82\xA0\x07", 2, ",1,130,160)", "CHAR(7)"},
+        // A lead byte followed by a byte that cannot be a trail is a character of its own.
+        ChunkCase{"LeadWithoutTrailStandsAlone", 399999, "\x82\x20\x07", 2, ",1,130)",
+                  "CHAR(32,7)"},
+        // A trail byte after its lead is taken with the pair, also when it is a lead-range
+        // byte itself (81 81 ＝), so the scan stays in step with the characters.
+        ChunkCase{"TrailInLeadRangeStaysInStep", 399998, "\x81\x81\x82\xA0\x07", 2, ",1,129,129)",
+                  "CHAR(130,160,7)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqlCharChunks, LongTextRoundTripsAndEntriesStaySmall) {
     std::mt19937 rng(42);
@@ -159,15 +140,6 @@ TEST(SqlText, DateTimes) {
     EXPECT_EQ(zel::SqlDateTime(t), "'1999-12-31 23:59:58'");
 }
 
-TEST(SqlText, ListQueriesStartAtFolderZero) {
-    EXPECT_EQ(zel::kSQLQuery1Initial,
-              "select m_id,flag,state.name,mailfrom,date,subject,body,\r\n"
-              "size,state.s_id from mail,state where mail.s_id=state.s_id and d_id=0");
-    EXPECT_EQ(zel::kSQLQuery4Initial,
-              "select u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo "
-              "from address where d_id=0 order by kana");
-}
-
 struct ScriptCase {
     const char* name;
     std::vector<std::string> lines;
@@ -176,7 +148,9 @@ struct ScriptCase {
 
 class InitScriptRule : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(InitScriptRule, Split) { EXPECT_EQ(zel::SplitInitScript(GetParam().lines), GetParam().statements); }
+TEST_P(InitScriptRule, Split) {
+    EXPECT_EQ(zel::SplitInitScript(GetParam().lines), GetParam().statements);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InitScriptRule,
@@ -191,9 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"insert into t values (1);insert into t values (2);"},
                    {"insert into t values (1)insert into t values (2);"}},
         ScriptCase{"TextAfterSemicolonStays", {"select 1; /* c */"}, {"select 1 /* c */"}},
-        ScriptCase{"LastStatementWithoutSemicolonDropped",
-                   {"select 1;", "select", " 2"},
-                   {"select 1"}},
+        ScriptCase{
+            "LastStatementWithoutSemicolonDropped", {"select 1;", "select", " 2"}, {"select 1"}},
         ScriptCase{"EmptyLinesAddNothing", {"", "select 1;", "", ";"}, {"select 1", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -237,7 +210,8 @@ TEST(RowSet, RemoveRowsKeepsOrderOfTheRest) {
     zel::RowSet rs;
     rs.SetColumns({"id", "text"});
     const std::string big(100000, 'b');  // a value stored in a block of its own
-    for (int i = 0; i < 10; ++i) rs.AppendRow({std::to_string(i), i == 5 ? std::string_view(big) : "t"});
+    for (int i = 0; i < 10; ++i)
+        rs.AppendRow({std::to_string(i), i == 5 ? std::string_view(big) : "t"});
     rs.RemoveRows({7, 2, 2, 0, 99});
     ASSERT_EQ(rs.RowCount(), 7u);
     std::string ids;

@@ -7,17 +7,22 @@
 
 namespace zel {
 
-ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& request) {
-    ListOutcome out;
-    if (!dm.Connected()) return out;
+namespace {
+
+bool IsConnectionFailure(const ZelError& e) {
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    return db && db->IsConnectionFailure();
+}
+
+void ListInto(TDM1& dm, MailListModel& model, const ListRequest& request, ListOutcome& out) {
     ScopedRelease release(dm);
     if (request.searchMode) {
         out.condition = request.searchCondition;
     } else {
-        if (request.folderId == 0) return out;
+        if (request.folderId == 0) return;
         dm.OpenSql(browse_sql::ReadFolderListFilter(request.folderId));
         SqlQuery& q = dm.SQLQuery2();
-        if (q.Eof()) return out;
+        if (q.Eof()) return;
         out.condition = q.Field(0);
         out.allFilterFlag = static_cast<int>(q.FieldAsInt(1));
         dm.ReleaseSql();
@@ -30,7 +35,23 @@ ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& r
     try {
         model.Load(dm, query);
     } catch (const ZelError& e) {
+        if (IsConnectionFailure(e)) throw;
         out.failed = true;
+        out.failure = e.what();
+    }
+}
+
+}  // namespace
+
+ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& request) {
+    ListOutcome out;
+    if (!dm.Connected()) return out;
+    try {
+        ListInto(dm, model, request, out);
+    } catch (const ZelError& e) {
+        if (!IsConnectionFailure(e)) throw;
+        out.listed = false;
+        out.connectionFailed = true;
         out.failure = e.what();
     }
     return out;

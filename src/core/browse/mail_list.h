@@ -22,18 +22,21 @@ struct ListRequest {
 };
 
 struct ListOutcome {
-    bool listed = false;    // the list query was run (it may have failed)
-    bool failed = false;    // the server rejected it; the model shows the previous rows
-    std::string condition;  // the folder's filter or the search condition
-    int allFilterFlag = 0;  // the folder's allfilter; 0 in search mode
-    std::string failure;    // the server's text when failed
+    bool listed = false;            // the list query was run (it may have failed)
+    bool failed = false;            // the server rejected it; the model shows the previous rows
+    bool connectionFailed = false;  // the store could not be reached; nothing was listed
+    std::string condition;          // the folder's filter or the search condition
+    int allFilterFlag = 0;          // the folder's allfilter; 0 in search mode
+    std::string failure;            // the server's or client library's text
 };
 
 // Lists a folder (its filter, plus AllFilter when the folder's flag is set and the setting
 // is not empty) or a search (the search condition alone) into model, in sort order.
 // Nothing happens without a connection, in folder mode without a folder (id 0) or when the
 // folder has no dir row. A rejected query leaves the model with the rows it had, in-memory
-// changes undone, and reports failed; any other error propagates.
+// changes undone, and reports failed. A lost connection that cannot be opened again (see
+// TDM1) leaves the model the same way and reports connectionFailed, with listed false. Any
+// other error propagates.
 ListOutcome RefreshMailList(TDM1& dm, MailListModel& model, const ListRequest& request);
 
 // The stored body of a message; "" when it has none (or there is no connection).

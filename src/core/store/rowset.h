@@ -14,7 +14,7 @@
 namespace zel {
 
 class RowSet {
-public:
+  public:
     RowSet();
     ~RowSet();
     RowSet(RowSet&&) noexcept;
@@ -61,7 +61,7 @@ public:
     void KeepAlive(std::shared_ptr<void> owner);
     void ReserveRows(std::size_t rows);
 
-private:
+  private:
     const CellRef& Cell(std::size_t row, int col) const noexcept {
         return cells_[row * names_.size() + static_cast<std::size_t>(col)];
     }

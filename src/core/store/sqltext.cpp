@@ -24,7 +24,6 @@ inline void AppendPiece(std::string& out, unsigned char b) {
     out += ',';
 }
 
-
 // Turns a chunk of "n," pieces into CHAR(...): the last comma becomes ")".
 inline std::string CloseChunk(std::string& chunk) {
     chunk.back() = ')';

@@ -23,6 +23,13 @@ inline constexpr std::string_view kSQLQuery4Initial =
     "select u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo "
     "from address where d_id=0 order by kana";
 
+// Sent right after connecting: a non-strict session, so that invalid Shift_JIS bytes are
+// stored as "?" instead of failing the whole message.
+inline constexpr std::string_view kSessionSqlMode = "SET SESSION sql_mode=''";
+
+// Gives a row when the store has its mail table (the tables were made already).
+inline constexpr std::string_view kMailTableExists = "show tables like 'mail'";
+
 // Longest run of "n," pieces one body chunk collects before it is closed.
 inline constexpr std::size_t kSqlChunkLimit = 800000;
 

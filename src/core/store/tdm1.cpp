@@ -1,5 +1,6 @@
 #include "core/store/tdm1.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <cerrno>
@@ -20,7 +21,7 @@ const char* const kNotConnectedMessage =
 
 namespace {
 
-[[noreturn]] void Fail(MYSQL* m) { throw ZelError(mysql_error(m)); }
+[[noreturn]] void Fail(MYSQL* m) { throw DbError(mysql_errno(m), mysql_error(m)); }
 
 // Splits DbParams::host into what mysql_real_connect takes.
 struct Endpoint {
@@ -42,7 +43,8 @@ Endpoint ParseHost(const std::string& host) {
         const std::size_t close = host.find(']');
         if (close != std::string::npos) {
             name = host.substr(1, close - 1);
-            if (close + 1 < host.size() && host[close + 1] == ':') portText = host.substr(close + 2);
+            if (close + 1 < host.size() && host[close + 1] == ':')
+                portText = host.substr(close + 2);
         }
     } else if (host.find(':') == host.rfind(':') && host.find(':') != std::string::npos) {
         const std::size_t colon = host.find(':');
@@ -52,7 +54,8 @@ Endpoint ParseHost(const std::string& host) {
     if (!portText.empty()) {
         unsigned port = 0;
         auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
+        if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 ||
+            port > 65535)
             throw ZelError("Invalid port in server name: " + host);
         e.port = port;
     }
@@ -65,6 +68,14 @@ MYSQL* OpenConnection(const DbParams& p) {
     if (!m) throw ZelError("MySQL client: out of memory");
     std::unique_ptr<MYSQL, void (*)(MYSQL*)> guard(m, mysql_close);
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "sjis");
+    // Without time-outs a server that accepts and never answers holds the program forever.
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &p.connectTimeout);
+    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &p.readTimeout);
+    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &p.writeTimeout);
+    // The library's own reconnect would lose the session settings below; TDM1 reconnects
+    // through this function instead.
+    const my_bool noReconnect = 0;
+    mysql_options(m, MYSQL_OPT_RECONNECT, &noReconnect);
     const Endpoint e = ParseHost(p.host);
     const unsigned long flags = CLIENT_FOUND_ROWS;
     if (!mysql_real_connect(m, e.host.empty() ? nullptr : e.host.c_str(),
@@ -72,10 +83,7 @@ MYSQL* OpenConnection(const DbParams& p) {
                             p.database.c_str(), e.port,
                             e.socket.empty() ? nullptr : e.socket.c_str(), flags))
         Fail(m);
-    // Non-strict session: invalid Shift_JIS bytes are stored as "?" instead of failing the
-    // whole message.
-    static const char kMode[] = "SET SESSION sql_mode=''";
-    if (mysql_real_query(m, kMode, sizeof kMode - 1) != 0) Fail(m);
+    if (mysql_real_query(m, kSessionSqlMode.data(), kSessionSqlMode.size()) != 0) Fail(m);
     return guard.release();
 }
 
@@ -170,17 +178,19 @@ void TDM1::Disconnect() noexcept {
     connected_ = false;
     query2_.Close();
     query3_.Close();
-    if (conn1_) mysql_close(conn1_);
-    if (conn2_) mysql_close(conn2_);
-    conn1_ = conn2_ = nullptr;
+    for (Link* l : {&link1_, &link2_}) {
+        if (l->handle) mysql_close(l->handle);
+        *l = Link();
+    }
 }
 
 void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& openList) {
     Disconnect();
+    params_ = params;
     try {
-        conn1_ = OpenConnection(params);
+        link1_.handle = OpenConnection(params);
         if (openList) openList();
-        conn2_ = OpenConnection(params);
+        link2_.handle = OpenConnection(params);
     } catch (...) {
         Disconnect();
         throw;
@@ -189,25 +199,61 @@ void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& 
 }
 
 st_mysql* TDM1::Require(Conn c) const {
-    MYSQL* m = Handle(c);
+    MYSQL* m = LinkOf(c).handle;
     if (!m) throw ZelError(kNotConnectedMessage);
     return m;
 }
 
-std::int64_t TDM1::Exec(Conn c, std::string_view sql) {
-    MYSQL* m = Require(c);
-    if (MYSQL_RES* res = Run(m, sql)) {
-        const auto n = static_cast<std::int64_t>(mysql_num_rows(res));
-        mysql_free_result(res);
-        return n;
+st_mysql* TDM1::Ready(Conn c) {
+    Require(c);
+    Link& l = LinkOf(c);
+    if (l.lost) {
+        MYSQL* fresh = OpenConnection(params_);
+        mysql_close(l.handle);
+        l.handle = fresh;
+        l.lost = false;
     }
-    return static_cast<std::int64_t>(mysql_affected_rows(m));
+    return l.handle;
+}
+
+bool TDM1::NoteFailure(Conn c, const DbError& error) {
+    Link& l = LinkOf(c);
+    const unsigned code = error.Code();
+    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
+        (error.IsConnectionFailure() && mysql_ping(l.handle) != 0))
+        l.lost = true;
+    return l.lost;
+}
+
+void TDM1::Attempt(Conn c, bool read, const std::function<void(st_mysql*)>& run) {
+    for (int attempt = 0;; ++attempt) {
+        MYSQL* m = Ready(c);
+        try {
+            run(m);
+            return;
+        } catch (const DbError& e) {
+            if (!NoteFailure(c, e) || !read || attempt > 0) throw;
+        }
+    }
+}
+
+std::int64_t TDM1::Exec(Conn c, std::string_view sql) {
+    std::int64_t n = 0;
+    Attempt(c, false, [&](MYSQL* m) {
+        if (MYSQL_RES* res = Run(m, sql)) {
+            n = static_cast<std::int64_t>(mysql_num_rows(res));
+            mysql_free_result(res);
+        } else {
+            n = static_cast<std::int64_t>(mysql_affected_rows(m));
+        }
+    });
+    return n;
 }
 
 void TDM1::Open(Conn c, std::string_view sql) {
     SqlQuery& q = Query(c);
     q.Close();
-    FetchInto(Require(c), sql, q.rows_);
+    Attempt(c, true, [&](MYSQL* m) { FetchInto(m, sql, q.rows_); });
     q.active_ = true;
 }
 
@@ -238,7 +284,9 @@ std::int64_t TDM1::LastInsertId(Conn c) const {
     return static_cast<std::int64_t>(mysql_insert_id(Require(c)));
 }
 
-void TDM1::OpenRowSet(std::string_view sql, RowSet& out) { FetchInto(Require(Conn::Main), sql, out); }
+void TDM1::OpenRowSet(std::string_view sql, RowSet& out) {
+    Attempt(Conn::Main, true, [&](MYSQL* m) { FetchInto(m, sql, out); });
+}
 
 // ---- helpers
 
@@ -250,7 +298,8 @@ std::int64_t NextId(TDM1& dm, std::string_view maxSql, Conn conn) {
     return max + 1;
 }
 
-void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId, const std::vector<std::string>& entries) {
+void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId,
+                      const std::vector<std::string>& entries) {
     for (std::size_t i = 1; i < entries.size(); ++i) dm.Exec(conn, BodyAppendSql(mId, entries[i]));
 }
 

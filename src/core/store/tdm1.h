@@ -7,6 +7,12 @@
 // non-strict sql_mode '' so that a message whose bytes are not valid Shift_JIS is still
 // stored (the server keeps every valid byte and writes "?" for each invalid one).
 // The number of rows an UPDATE reports is the number of rows it matched, changed or not.
+//
+// A connection that is lost (the server went away or was restarted) is opened again, with the
+// same session settings, by the next statement on it. A statement that reads rows and failed
+// because its connection was lost is sent once more on the new connection; any other
+// statement is not repeated (it may have run), its error reaches the caller and the user
+// repeats the command.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +22,7 @@
 
 #include "core/store/rowset.h"
 #include "core/store/sqltext.h"
+#include "core/zelerror.h"
 
 struct st_mysql;
 
@@ -24,18 +31,39 @@ namespace zel {
 // Where and as whom to connect. host: "" (the client library's default local server),
 // "/path" (a Unix socket), "name:port" or "[v6]:port" (TCP to that port) or "name" (TCP,
 // default port).
+// The time-outs are seconds the client library waits: connectTimeout to connect and get the
+// server's greeting, readTimeout and writeTimeout for each read or write of a statement (long
+// enough for a long sort or a large body).
 struct DbParams {
     std::string host;
     std::string database;
     std::string user;
     std::string password;
+    unsigned connectTimeout = 10;
+    unsigned readTimeout = 300;
+    unsigned writeTimeout = 300;
+};
+
+// An error of the client library or the server, with its error number.
+class DbError : public ZelError {
+  public:
+    DbError(unsigned code, const std::string& message) : ZelError(message), code_(code) {}
+    unsigned Code() const noexcept { return code_; }
+    // The client library's own error (2000-2999, 5000-5999): the connection failed or was
+    // lost, as opposed to the server rejecting the statement.
+    bool IsConnectionFailure() const noexcept {
+        return (code_ >= 2000 && code_ <= 2999) || (code_ >= 5000 && code_ <= 5999);
+    }
+
+  private:
+    unsigned code_;
 };
 
 // A scratch query: holds at most one fully fetched result and a current-row cursor.
 // Reading a field of a closed query throws ZelError; at the end of an open result every
 // field reads as NULL ("").
 class SqlQuery {
-public:
+  public:
     bool Active() const noexcept { return active_; }
     int RecordCount() const noexcept { return static_cast<int>(rows_.RowCount()); }
     bool Eof() const noexcept { return !active_ || pos_ >= rows_.RowCount(); }
@@ -57,7 +85,7 @@ public:
 
     const RowSet& Rows() const noexcept { return rows_; }
 
-private:
+  private:
     friend class TDM1;
     int Column(std::string_view name) const;
     void CheckField(int col) const;
@@ -73,25 +101,26 @@ private:
 enum class Conn { Main, Second };
 
 class TDM1 {
-public:
+  public:
     TDM1();
     ~TDM1();
     TDM1(const TDM1&) = delete;
     TDM1& operator=(const TDM1&) = delete;
 
     // Closes both connections, opens the main one, runs openList (when given; the list
-    // query of the caller), then opens the second one. On any failure throws ZelError with
-    // the server's or client library's message text and leaves both connections closed and
-    // Connected() false.
+    // query of the caller), then opens the second one. On any failure throws ZelError (DbError
+    // from the client library or the server) with the message text and leaves both
+    // connections closed and Connected() false. The parameters are kept for reconnecting.
     void ConnectDatabase(const DbParams& params, const std::function<void()>& openList = {});
     // Closes both connections; Connected() becomes false.
     void Disconnect() noexcept;
     bool Connected() const noexcept { return connected_; }
 
     // Main connection. When not Connected(): ExecSql returns 0 and OpenSql closes the
-    // scratch query, and neither sends anything. SQL errors throw ZelError with the server's
+    // scratch query, and neither sends anything. SQL errors throw DbError with the server's
     // message text. ExecSql gives the rows affected (matched, for UPDATE); a statement that
-    // returns rows has its rows read and dropped.
+    // returns rows has its rows read and dropped. ExecSql is never repeated after a lost
+    // connection; OpenSql is (see the top of this file).
     std::int64_t ExecSql(std::string_view sql);
     void OpenSql(std::string_view sql);
     void ReleaseSql() noexcept;
@@ -122,12 +151,24 @@ public:
     std::string SQLQuery1{kSQLQuery1Initial};
     std::string SQLQuery4{kSQLQuery4Initial};
 
-private:
-    st_mysql* Handle(Conn c) const noexcept { return c == Conn::Main ? conn1_ : conn2_; }
+  private:
+    struct Link {
+        st_mysql* handle = nullptr;
+        bool lost = false;  // the next statement reconnects first
+    };
+    Link& LinkOf(Conn c) noexcept { return c == Conn::Main ? link1_ : link2_; }
+    const Link& LinkOf(Conn c) const noexcept { return c == Conn::Main ? link1_ : link2_; }
     st_mysql* Require(Conn c) const;
+    // The open handle of c, reconnected first when it was lost.
+    st_mysql* Ready(Conn c);
+    // Whether a failed statement lost its connection; marks the link so.
+    bool NoteFailure(Conn c, const DbError& error);
+    // Runs a statement on c; a read that failed by losing its connection runs once more.
+    void Attempt(Conn c, bool read, const std::function<void(st_mysql*)>& run);
 
-    st_mysql* conn1_ = nullptr;
-    st_mysql* conn2_ = nullptr;
+    Link link1_;
+    Link link2_;
+    DbParams params_;
     bool connected_ = false;
     SqlQuery query2_;
     SqlQuery query3_;
@@ -136,13 +177,13 @@ private:
 // Releases a connection's scratch query when a command ends, however it ends: commands
 // that read after OpenSql hold one of these instead of calling ReleaseSql on every path.
 class ScopedRelease {
-public:
+  public:
     explicit ScopedRelease(TDM1& dm, Conn conn = Conn::Main) noexcept : dm_(dm), conn_(conn) {}
     ~ScopedRelease() { dm_.Release(conn_); }
     ScopedRelease(const ScopedRelease&) = delete;
     ScopedRelease& operator=(const ScopedRelease&) = delete;
 
-private:
+  private:
     TDM1& dm_;
     Conn conn_;
 };
@@ -154,7 +195,8 @@ std::int64_t NextId(TDM1& dm, std::string_view maxSql, Conn conn = Conn::Main);
 
 // Appends entries[1..] of a SqlCharChunks list to the body of message mId, in order, with
 // BodyAppendSql. entries[0] belongs into the caller's insert or update of the row.
-void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId, const std::vector<std::string>& entries);
+void AppendBodyChunks(TDM1& dm, Conn conn, std::int64_t mId,
+                      const std::vector<std::string>& entries);
 
 // The table-initialisation script. ReadScriptLines reads a file as lines (SplitLines) and
 // throws ZelError naming the file when it cannot be read. RunInitScript executes each
