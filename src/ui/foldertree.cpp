@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include "codec/sjis_bytes.h"
 #include "core/browse/browse_sql.h"
 #include "core/browse/folder_commands.h"
 #include "core/browse/mail_list_model.h"
@@ -45,7 +46,7 @@ bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
 }
 
 QValidator::State FolderNameValidator::validate(QString& input, int& pos) const {
-    while (S(input).size() > zel::kFolderNameMaxBytes) {
+    while (Jconvert::SjisCharCount(S(input)) > zel::kFolderNameMaxChars) {
         const int end = pos > 0 ? pos : static_cast<int>(input.size());
         const int width =
             end >= 2 && input[end - 1].isLowSurrogate() && input[end - 2].isHighSurrogate() ? 2 : 1;

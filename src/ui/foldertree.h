@@ -11,8 +11,8 @@ class QTreeWidgetItem;
 
 namespace zel::ui {
 
-// Keeps a folder name entry within what the store holds (zel::kFolderNameMaxBytes bytes of
-// Shift_JIS). Text that would not fit loses the characters just before the cursor, that is
+// Keeps a folder name entry within what the store holds (zel::kFolderNameMaxChars characters
+// of Shift_JIS). Text that would not fit loses the characters just before the cursor, that is
 // the end of what was typed or pasted, whole characters only, so nothing is cut later.
 class FolderNameValidator : public QValidator {
   public:

@@ -210,6 +210,14 @@ bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& databa
         if (openList) open = [this] { OpenMailRows(); };
         DM1.ConnectDatabase({host, database, user, password}, open);
         return true;
+    } catch (const zel::DbError& error) {
+        // Refused without a password: a password the credential store could not give may be
+        // why, and the user hears about the store then.
+        if (error.IsLoginRefused() && password.empty()) Credentials.PasswordNeeded();
+        const std::string head = error.IsConnectionFailure() ? zel::text::kConnectionError : "";
+        zel::ui::MessageBox(head + error.what(), zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
+                            zel::ui::MsgIcon::Error);
+        return false;
     } catch (const std::exception& error) {
         zel::ui::MessageBox(error.what(), zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
                             zel::ui::MsgIcon::Error);
@@ -224,11 +232,8 @@ void TFrmZel::ConnectAtStart() {
     if (database.empty()) return;
     const std::string password = zel::ReadDbPassword(Settings, Credentials);
     if (!ConnectDatabase(Settings.Get(keys::DBHost), database, true, password,
-                         Settings.Get(keys::DBUser))) {
-        // Without a password the store could give, the missing password may be why.
-        if (password.empty()) Credentials.PasswordNeeded();
+                         Settings.Get(keys::DBUser)))
         return;
-    }
     SetupMailColumns();
     BuildStateMenu();
     LoadFolderTree();

@@ -86,15 +86,16 @@ TEST_F(BrowseDb, NewFolderTakesNextIdUnderItsParent) {
 }
 
 TEST_F(BrowseDb, RenameTakesWhatTheColumnHoldsAndRefusesMore) {
-    const std::string full = std::string(254, 'a') + "b";  // 255 bytes
+    // The column counts characters: 255 of them fit, double-byte ones too.
+    const std::string full = std::string(254, 'a') + "b";
     std::string kanji;
-    for (int i = 0; i < 127; ++i) kanji += Sjis(u"表");
-    kanji += "b";  // 255 bytes, 128 characters
+    for (int i = 0; i < 254; ++i) kanji += Sjis(u"表");
+    kanji += "b";  // 509 bytes, 255 characters
     for (const std::string& name : {full, kanji}) {
         zel::RenameFolder(dm, 3, name);
         EXPECT_EQ(Scalar("select name from dir where d_id=3"), name);
     }
-    // One byte more is refused whole, not cut by the server.
+    // One character more is refused whole, not cut by the server.
     for (const std::string& name : {full + "c", Sjis(u"表") + kanji}) {
         EXPECT_THROW(
             try { zel::RenameFolder(dm, 3, name); } catch (const zel::ZelError& e) {

@@ -525,9 +525,9 @@ void BrowseUiTest::folderNameEntryTakesWhatTheStoreHolds() {
     };
     const std::vector<Case> cases = {
         {QString(300, QLatin1Char('a')), -1, QString(255, QLatin1Char('a'))},
-        {QString(200, QChar(u'あ')), -1, QString(127, QChar(u'あ'))},  // 254 bytes
-        // One byte is left: a double-byte character is not split, it goes whole.
-        {a254 + QStringLiteral("あい"), -1, a254},
+        {QString(300, QChar(u'あ')), -1, QString(255, QChar(u'あ'))},  // 510 bytes fit
+        // One character is left: it may be a double-byte one.
+        {a254 + QStringLiteral("あい"), -1, a254 + QStringLiteral("あ")},
         {a254 + QStringLiteral("bい"), -1, a254 + QStringLiteral("b")},
         // Typed or pasted into the middle: the end of the inserted text goes.
         {QStringLiteral("xyz"), 0, QStringLiteral("x") + a254},
@@ -562,7 +562,7 @@ void BrowseUiTest::folderNameEntryTakesWhatTheStoreHolds() {
     s.w.popNewdir->trigger();
     QTRY_VERIFY((editor = s.Editor()) != nullptr);
     editor->setText(QString(300, QChar(u'あ')));
-    QCOMPARE(editor->text(), QString(127, QChar(u'あ')));
+    QCOMPARE(editor->text(), QString(255, QChar(u'あ')));
     QVERIFY(answers.shown.empty());
 }
 

@@ -472,9 +472,10 @@ void FrmZelTest::errorDisplayKeepsRunning() {
 }
 
 void FrmZelTest::sessionOnlyNoticeShownOnce_data() {
-    QTest::addColumn<QByteArray>("store");  // none, open (no password needed), refused
+    QTest::addColumn<QByteArray>("store");  // none, down, open (no password needed), refused
     QTest::addColumn<int>("noticesAtStart");
     QTest::newRow("no store configured") << QByteArray("none") << 0;
+    QTest::newRow("store unreachable") << QByteArray("down") << 0;
     QTest::newRow("store needs no password") << QByteArray("open") << 0;
     QTest::newRow("store refuses the login") << QByteArray("refused") << 1;
 }
@@ -491,6 +492,9 @@ void FrmZelTest::sessionOnlyNoticeShownOnce() {
     QTemporaryDir dir;
     if (store == "none") {
         WriteIni(dir, {"Caption=zel"});
+    } else if (store == "down") {
+        WriteIni(dir, {"Caption=zel", "DBHost=" + Folder(dir) + "no-server.sock", "DBName=zel",
+                       "DBUser=" + zeltest::OsUser()});
     } else {
         if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
         db = std::make_unique<zeltest::TestDatabase>();
@@ -510,6 +514,11 @@ void FrmZelTest::sessionOnlyNoticeShownOnce() {
         return out;
     };
     QCOMPARE(int(notices().size()), noticesAtStart);
+    // A store that cannot be reached says so, and nothing about passwords.
+    if (store == "down") {
+        QCOMPARE(log.shown.size(), size_t{1});
+        QVERIFY(log.shown[0].text.starts_with(zel::text::kConnectionError));
+    }
 
     zel::WriteDbPassword(w.Settings, w.Credentials, "secret");
     zel::WritePopPassword(w.Credentials, "main", "secret pop");

@@ -1,5 +1,7 @@
 #include "core/browse/folder_commands.h"
 
+#include "codec/sjis_bytes.h"
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,7 +61,7 @@ std::optional<long long> CreateFolder(TDM1& dm, long long parentId) {
 }
 
 void RenameFolder(TDM1& dm, long long id, std::string_view name) {
-    if (name.size() > kFolderNameMaxBytes) throw ZelError(text::kFolderNameTooLong);
+    if (Jconvert::SjisCharCount(name) > kFolderNameMaxChars) throw ZelError(text::kFolderNameTooLong);
     Exec(dm, browse_sql::RenameFolder(id, name));
 }
 

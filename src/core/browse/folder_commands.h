@@ -24,11 +24,12 @@ FolderTree LoadFolderTree(TDM1& dm);
 // filter on. Gives the new id; nullopt when not connected.
 std::optional<long long> CreateFolder(TDM1& dm, long long parentId);
 
-// dir.name is VARCHAR(255): a folder name takes at most this many bytes of Shift_JIS.
-inline constexpr std::size_t kFolderNameMaxBytes = 255;
+// dir.name is VARCHAR(255): a folder name takes at most this many characters (a double-byte
+// character counts as one, as the server counts them).
+inline constexpr std::size_t kFolderNameMaxChars = 255;
 
 // Stores name (any bytes, quotes included) as the folder's name. A name longer than
-// kFolderNameMaxBytes is refused (ZelError, nothing sent) rather than cut by the server.
+// kFolderNameMaxChars is refused (ZelError, nothing sent) rather than cut by the server.
 void RenameFolder(TDM1& dm, long long id, std::string_view name);
 
 // Folders 0 to 4 are the fixed ones (editor rows, received, sent, drafts, trash).

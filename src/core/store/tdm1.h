@@ -54,6 +54,8 @@ class DbError : public ZelError {
     bool IsConnectionFailure() const noexcept {
         return (code_ >= 2000 && code_ <= 2999) || (code_ >= 5000 && code_ <= 5999);
     }
+    // The server refused the login (ER_ACCESS_DENIED_ERROR, ER_ACCESS_DENIED_NO_PASSWORD_ERROR).
+    bool IsLoginRefused() const noexcept { return code_ == 1045 || code_ == 1698; }
 
   private:
     unsigned code_;
