@@ -34,11 +34,12 @@ bool ReadAll(std::string& data) {
         const off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
         if (here >= 0 && here < st.st_size) want = static_cast<std::size_t>(st.st_size - here);
     }
-    data.clear();
+    // One byte more than the known size, so that the end is seen by the second read with no
+    // copy; when the room is filled (a pipe, a growing file) it doubles.
+    data.assign(want + 1, '\0');
     std::size_t len = 0;
     for (;;) {
-        // One byte more than the known size, so that the end is seen by the first read.
-        if (data.size() < len + want + 1) data.resize(len + want + 1);
+        if (len == data.size()) data.resize(2 * len);
         const ssize_t got = read(STDIN_FILENO, data.data() + len, data.size() - len);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -47,7 +48,6 @@ bool ReadAll(std::string& data) {
         }
         if (got == 0) break;
         len += static_cast<std::size_t>(got);
-        if (len == data.size()) want = len;  // a pipe or a growing file: double the room
     }
     data.resize(len);
     return true;
