@@ -1,9 +1,11 @@
 // zelctl conv: the codec on standard input and output, byte for byte.
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +27,17 @@ int Usage() {
     return 2;
 }
 
+// Asks for transparent huge pages behind the capacity of a large buffer before it is first
+// written: one fault per 2 MB instead of one per 4 KB page, which on some virtual machines is
+// most of the time a conversion takes. A hint only; nothing changes where it is refused.
+void LargePages(std::string& buffer) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (begin + buffer.capacity()) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // All of standard input into data, read straight into the string (sized from the file when
 // standard input is a regular file). False, with a message on stderr, on a read error.
 bool ReadAll(std::string& data) {
@@ -36,6 +49,8 @@ bool ReadAll(std::string& data) {
     }
     // One byte more than the known size, so that the end is seen by the second read with no
     // copy; when the room is filled (a pipe, a growing file) it doubles.
+    data.reserve(want + 1);
+    LargePages(data);
     data.assign(want + 1, '\0');
     std::size_t len = 0;
     for (;;) {
