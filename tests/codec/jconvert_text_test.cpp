@@ -207,6 +207,21 @@ TEST(ToSjis, KnownPairs) {
     EXPECT_EQ(ToJis(0xF0, 0x40), (P{0x7F, 0x21}));   // user-defined: outside the JIS range
 }
 
+// The conversions are tables; every byte pair, in range or not, must give what the written
+// arithmetic gives modulo 256.
+TEST(ToSjis, EveryBytePairFollowsTheArithmetic) {
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned char s1 = (a + 1) / 2 + (a < 0x5F ? 0x70 : 0xB0);
+            const unsigned char s2 = (a & 1) ? b + (b <= 0x5F ? 0x1F : 0x20) : b + 0x7E;
+            const unsigned char j1 = 2 * (a - (a < 0xA0 ? 0x70 : 0xB0)) - (b < 0x9F ? 1 : 0);
+            const unsigned char j2 = b >= 0x9F ? b - 0x7E : b > 0x7F ? b - 0x20 : b - 0x1F;
+            ASSERT_EQ(ToSjis(a, b), (std::array<unsigned char, 2>{s1, s2})) << a << "," << b;
+            ASSERT_EQ(ToJis(a, b), (std::array<unsigned char, 2>{j1, j2})) << a << "," << b;
+        }
+    }
+}
+
 TEST(ToSjis, InverseOverEveryCell) {
     for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
         for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
