@@ -114,7 +114,8 @@ int Conv(const Args& args) {
         const int k = Pick(args[2], {"jis", "euc", "sjis"});
         if (k < 0) return Usage();
         if (!ReadAll(in)) return 1;
-        return Write(Jconvert::ConvertJCode(in, kTargets[k]));
+        Jconvert::ConvertJCodeInPlace(in, kTargets[k]);
+        return Write(in);
     }
     if (cmd == "to-sjis" && n == 1) {
         if (!ReadAll(in)) return 1;

@@ -119,6 +119,16 @@ TEST_P(ConvertJCodeTest, Converts) {
     EXPECT_EQ(got, c.expected);
 }
 
+TEST_P(ConvertJCodeTest, InPlaceGivesTheSame) {
+    const ConvertCase& c = GetParam();
+    std::string text = c.text;
+    if (c.source < 0)
+        ConvertJCodeInPlace(text, c.target);
+    else
+        StrictConvertJCodeInPlace(text, c.source, c.target);
+    EXPECT_EQ(text, c.expected);
+}
+
 const ConvertCase kConvertCases[] = {
     // 漢字abc
     {"SjisToJis", "\x8A\xBF\x8E\x9A\x61\x62\x63", -1, CODE_JIS, "\x1B$B4A;z\x1B(Jabc"},
@@ -179,6 +189,9 @@ class JisReadTest : public testing::TestWithParam<JisReadCase> {};
 TEST_P(JisReadTest, ToSjisAndEuc) {
     EXPECT_EQ(jis2sjis(GetParam().jis), GetParam().sjis);
     EXPECT_EQ(jis2euc(GetParam().jis), GetParam().euc);
+    std::string text = GetParam().jis;
+    jis2sjisInPlace(text);
+    EXPECT_EQ(text, GetParam().sjis) << "in place";
 }
 
 const JisReadCase kJisReadCases[] = {
