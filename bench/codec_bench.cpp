@@ -1,6 +1,7 @@
-// Conversion and detection throughput on real Japanese text, against glibc iconv on the same
-// input in the same process. The corpus directory (made by codec_corpus.py) is taken from
-// the environment variable ZEL_CODEC_CORPUS; codec_bench.sh makes it and runs this program.
+// Conversion and detection throughput on Japanese text, against glibc iconv on the same input
+// in the same process, on two corpora: manual-page prose mixed with much ASCII, and dense
+// Japanese text. The corpus directory (made by codec_corpus.py) is taken from the environment
+// variable ZEL_CODEC_CORPUS; codec_bench.sh makes it and runs this program.
 // At the end the time ratios ours / iconv are printed (1.0 or less: ours is as fast).
 
 #include <benchmark/benchmark.h>
@@ -19,9 +20,9 @@
 
 namespace {
 
-std::string Load(const char* name) {
+std::string Load(const std::string& name) {
     const char* dir = std::getenv("ZEL_CODEC_CORPUS");
-    std::string path = std::string(dir ? dir : "corpus") + "/corpus." + name;
+    std::string path = std::string(dir ? dir : "corpus") + "/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s (run bench/codec_bench.sh)\n", path.c_str());
@@ -32,10 +33,21 @@ std::string Load(const char* name) {
     return s.str();
 }
 
+// One text in the four codes: stem.utf8, stem.sjis, stem.euc, stem.jis.
+struct Codes {
+    explicit Codes(const std::string& stem)
+        : utf8(Load(stem + ".utf8")),
+          sjis(Load(stem + ".sjis")),
+          euc(Load(stem + ".euc")),
+          jis(Load(stem + ".jis")) {}
+    std::string utf8, sjis, euc, jis;
+};
+
+// "corpus": manual-page prose mixed with much ASCII; "dense": about 80% kanji and kana.
 struct Corpus {
-    std::string utf8 = Load("utf8"), sjis = Load("sjis"), euc = Load("euc"), jis = Load("jis");
-    std::string base64 = Jconvert::EncodeBase64R(utf8, "\r\n");
-    std::string base64_flat = Jconvert::EncodeBase64(utf8);
+    Codes mixed{"corpus"}, dense{"dense"};
+    std::string base64 = Jconvert::EncodeBase64R(mixed.utf8, "\r\n");
+    std::string base64_flat = Jconvert::EncodeBase64(mixed.utf8);
 };
 
 const Corpus& Text() {
@@ -79,52 +91,96 @@ void SetBytes(benchmark::State& state, const std::string& in) {
                             static_cast<int64_t>(in.size()));
 }
 
-void Ours(benchmark::State& state, const std::string& in, charset::Charset cs) {
+// A conversion of ours and the iconv conversion it is compared with. "ours" is
+// ConvertBufferToSjis (zelctl conv from), "jconvert" ConvertJCode (zelctl conv jcode, which
+// detects the code first).
+struct Direction {
+    const char* name;
+    std::string Codes::*source;
+    enum { kOurs, kJconvert } kind;
+    int target;  // charset::Charset for kOurs, Jconvert::CODE_* for kJconvert
+    const char* iconv_from;
+    const char* iconv_to;
+};
+
+const Direction kDirections[] = {
+    {"Utf8ToSjis_ours", &Codes::utf8, Direction::kOurs, charset::CS_UTF8, "UTF-8", "CP932"},
+    {"EucToSjis_ours", &Codes::euc, Direction::kOurs, charset::CS_EUC, "EUC-JP", "CP932"},
+    {"Iso2022ToSjis_ours", &Codes::jis, Direction::kOurs, charset::CS_JIS, "ISO-2022-JP", "CP932"},
+    {"EucToSjis_jconvert", &Codes::euc, Direction::kJconvert, Jconvert::CODE_SJIS, "EUC-JP",
+     "CP932"},
+    {"Iso2022ToSjis_jconvert", &Codes::jis, Direction::kJconvert, Jconvert::CODE_SJIS,
+     "ISO-2022-JP", "CP932"},
+    {"SjisToIso2022_jconvert", &Codes::sjis, Direction::kJconvert, Jconvert::CODE_JIS, "CP932",
+     "ISO-2022-JP"},
+    {"SjisToEuc_jconvert", &Codes::sjis, Direction::kJconvert, Jconvert::CODE_EUC, "CP932",
+     "EUC-JP"},
+    {"EucToIso2022_jconvert", &Codes::euc, Direction::kJconvert, Jconvert::CODE_JIS, "EUC-JP",
+     "ISO-2022-JP"},
+    {"Iso2022ToEuc_jconvert", &Codes::jis, Direction::kJconvert, Jconvert::CODE_EUC, "ISO-2022-JP",
+     "EUC-JP"},
+};
+
+void Ours(benchmark::State& state, const Direction& d, const Codes& codes) {
+    const std::string& in = codes.*d.source;
     for (auto _ : state) {
-        std::string buffer = in;
-        charset::ConvertBufferToSjis(buffer, cs);
-        benchmark::DoNotOptimize(buffer.data());
+        if (d.kind == Direction::kOurs) {
+            std::string buffer = in;
+            charset::ConvertBufferToSjis(buffer, static_cast<charset::Charset>(d.target));
+            benchmark::DoNotOptimize(buffer.data());
+        } else {
+            benchmark::DoNotOptimize(Jconvert::ConvertJCode(in, d.target));
+        }
     }
     SetBytes(state, in);
 }
 
-void Glibc(benchmark::State& state, const std::string& in, const char* to, const char* from) {
-    Iconv cd(to, from);
+void Glibc(benchmark::State& state, const Direction& d, const Codes& codes) {
+    const std::string& in = codes.*d.source;
+    Iconv cd(d.iconv_to, d.iconv_from);
     std::string out(in.size() * 2 + 16, '\0');
     for (auto _ : state) benchmark::DoNotOptimize(cd.Run(in, out));
     if (cd.errors) state.SetLabel(std::to_string(cd.errors) + " bytes skipped");
     SetBytes(state, in);
 }
 
-void Utf8ToSjis_ours(benchmark::State& s) { Ours(s, Text().utf8, charset::CS_UTF8); }
-void Utf8ToSjis_iconv(benchmark::State& s) { Glibc(s, Text().utf8, "CP932", "UTF-8"); }
-void EucToSjis_ours(benchmark::State& s) { Ours(s, Text().euc, charset::CS_EUC); }
-void EucToSjis_jconvert(benchmark::State& s) {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(Jconvert::ConvertJCode(Text().euc, Jconvert::CODE_SJIS));
-    SetBytes(s, Text().euc);
+// "<corpus>/<direction>" and "<corpus>/<direction>_iconv" for both corpora.
+void RegisterConversions() {
+    for (const char* corpus : {"mixed", "dense"}) {
+        const bool dense = corpus[0] == 'd';
+        for (const Direction& d : kDirections) {
+            const std::string name = std::string(corpus) + "/" + d.name;
+            benchmark::RegisterBenchmark(name.c_str(), [&d, dense](benchmark::State& s) {
+                Ours(s, d, dense ? Text().dense : Text().mixed);
+            })->Unit(benchmark::kMillisecond);
+            // The iconv side of EucToSjis and Iso2022ToSjis is timed once for both of ours.
+            if (std::string(d.name).ends_with("_jconvert") &&
+                (d.source == &Codes::euc || d.source == &Codes::jis) &&
+                d.target == Jconvert::CODE_SJIS)
+                continue;
+            benchmark::RegisterBenchmark((name + "_iconv").c_str(), [&d,
+                                                                     dense](benchmark::State& s) {
+                Glibc(s, d, dense ? Text().dense : Text().mixed);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
 }
-void EucToSjis_iconv(benchmark::State& s) { Glibc(s, Text().euc, "CP932", "EUC-JP"); }
-void Iso2022ToSjis_ours(benchmark::State& s) { Ours(s, Text().jis, charset::CS_JIS); }
-void Iso2022ToSjis_jconvert(benchmark::State& s) {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(Jconvert::ConvertJCode(Text().jis, Jconvert::CODE_SJIS));
-    SetBytes(s, Text().jis);
+
+// The iconv run a direction is compared with.
+std::string IconvName(const std::string& corpus, const Direction& d) {
+    for (const Direction& e : kDirections) {
+        if (std::string(e.iconv_from) == d.iconv_from && std::string(e.iconv_to) == d.iconv_to)
+            return corpus + "/" + e.name + "_iconv";
+    }
+    return {};
 }
-void Iso2022ToSjis_iconv(benchmark::State& s) { Glibc(s, Text().jis, "CP932", "ISO-2022-JP"); }
-void SjisToIso2022_jconvert(benchmark::State& s) {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(Jconvert::ConvertJCode(Text().sjis, Jconvert::CODE_JIS));
-    SetBytes(s, Text().sjis);
-}
-void SjisToIso2022_iconv(benchmark::State& s) { Glibc(s, Text().sjis, "ISO-2022-JP", "CP932"); }
 
 void Detect(benchmark::State& s, const std::string& in) {
     for (auto _ : s) benchmark::DoNotOptimize(charset::DetectCharset(in));
     SetBytes(s, in);
 }
-void DetectCharset_utf8(benchmark::State& s) { Detect(s, Text().utf8); }
-void DetectCharset_sjis(benchmark::State& s) { Detect(s, Text().sjis); }
+void DetectCharset_utf8(benchmark::State& s) { Detect(s, Text().mixed.utf8); }
+void DetectCharset_sjis(benchmark::State& s) { Detect(s, Text().mixed.sjis); }
 void DetectCharset_ascii(benchmark::State& s) { Detect(s, Text().base64); }  // 7-bit, CR LF
 // Shift_JIS and EUC-JP prose is decided at its first kanji, so timing InCodeCheck on it
 // measures nothing. Half-width katakana between ASCII words reads as both codes: nothing
@@ -158,16 +214,6 @@ void Base64DecodeBuffer_flat(benchmark::State& s) {
 }
 
 #define ZEL_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)
-ZEL_BENCH(Utf8ToSjis_ours);
-ZEL_BENCH(Utf8ToSjis_iconv);
-ZEL_BENCH(SjisToIso2022_jconvert);
-ZEL_BENCH(SjisToIso2022_iconv);
-ZEL_BENCH(EucToSjis_ours);
-ZEL_BENCH(EucToSjis_jconvert);
-ZEL_BENCH(EucToSjis_iconv);
-ZEL_BENCH(Iso2022ToSjis_ours);
-ZEL_BENCH(Iso2022ToSjis_jconvert);
-ZEL_BENCH(Iso2022ToSjis_iconv);
 ZEL_BENCH(DetectCharset_utf8);
 ZEL_BENCH(DetectCharset_sjis);
 ZEL_BENCH(DetectCharset_ascii);
@@ -196,28 +242,29 @@ class Recorder : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterConversions();
     benchmark::Initialize(&argc, argv);
     Text();  // load before timing
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::printf("\nCPU time ratio ours / iconv (1.00 or less: at least as fast as iconv)\n");
-    const char* pairs[][2] = {
-        {"Utf8ToSjis_ours", "Utf8ToSjis_iconv"},
-        {"SjisToIso2022_jconvert", "SjisToIso2022_iconv"},
-        {"EucToSjis_ours", "EucToSjis_iconv"},
-        {"EucToSjis_jconvert", "EucToSjis_iconv"},
-        {"Iso2022ToSjis_ours", "Iso2022ToSjis_iconv"},
-        {"Iso2022ToSjis_jconvert", "Iso2022ToSjis_iconv"},
-    };
-    for (auto& p : pairs) {
-        auto a = recorder.time.find(p[0]), b = recorder.time.find(p[1]);
-        if (a == recorder.time.end() || b == recorder.time.end()) continue;
-        std::printf("  %-24s %5.2f\n", p[0], a->second / b->second);
+    std::printf("  %-24s %6s %6s\n", "", "mixed", "dense");
+    for (const Direction& d : kDirections) {
+        std::printf("  %-24s", d.name);
+        for (const std::string corpus : {"mixed", "dense"}) {
+            auto a = recorder.time.find(corpus + "/" + d.name);
+            auto b = recorder.time.find(IconvName(corpus, d));
+            if (a == recorder.time.end() || b == recorder.time.end())
+                std::printf(" %6s", "-");
+            else
+                std::printf(" %6.2f", a->second / b->second);
+        }
+        std::printf("\n");
     }
     std::printf("Throughput (target for detection: 1 GB/s)\n");
     for (const char* name : {"DetectCharset_utf8", "DetectCharset_sjis", "DetectCharset_ascii",
-                             "InCodeCheck_undecided", "InCodeCheck_ascii",
-                             "DecodeBase64_lines", "Base64DecodeBuffer_flat"}) {
+                             "InCodeCheck_undecided", "InCodeCheck_ascii", "DecodeBase64_lines",
+                             "Base64DecodeBuffer_flat"}) {
         auto r = recorder.rate.find(name);
         if (r != recorder.rate.end()) std::printf("  %-24s %7.0f MB/s\n", name, r->second / 1e6);
     }

@@ -26,7 +26,6 @@ inline bool IsBase64(unsigned b) {
            b == '/';
 }
 
-
 // The "odd high byte" flag of position i holding b, for positions that are examined.
 inline bool OddHigh(std::size_t i, unsigned b, std::size_t last) {
     return (i & 1) != 0 && b >= 0xA0 && b <= 0xF7 && i <= last;
@@ -283,13 +282,13 @@ void ConvertTextToSjis(std::string& text) {
         Charset code = text.empty() ? CS_UNDECIDED : DetectCharset(text, text.size() - 1);
         switch (code) {
             case CS_JIS:
-                text = detail::Iso2022ToSjisString(text);
+                detail::Iso2022ToSjisInPlace(text);
                 break;
             case CS_EUC:
-                text = detail::EucToSjisString(text);
+                detail::EucToSjisInPlace(text);
                 break;
             case CS_UTF8:
-                text = detail::Utf8ToSjisString(text);
+                detail::Utf8ToSjisInPlace(text);
                 break;
             case CS_UTF16:
                 text = detail::Utf16leToSjisString(text);
@@ -306,13 +305,13 @@ void ConvertTextToSjis(std::string& text) {
 void ConvertBufferToSjis(std::string& buffer, Charset charset) {
     switch (charset) {
         case CS_JIS:
-            buffer = detail::Iso2022ToSjisString(buffer);
+            detail::Iso2022ToSjisInPlace(buffer);
             break;
         case CS_EUC:
-            buffer = detail::EucToSjisString(buffer);
+            detail::EucToSjisInPlace(buffer);
             break;
         case CS_UTF8:
-            buffer = detail::Utf8ToSjisString(buffer);
+            detail::Utf8ToSjisInPlace(buffer);
             break;
         default:
             break;

@@ -52,10 +52,13 @@ std::string euc2jis83(std::string_view euc) {
     return out.Finish();
 }
 
-std::string euc2sjis(std::string_view euc) {
+namespace {
+
+// Output is never longer than input, so Out may write over euc itself.
+template <class Out>
+void Euc2Sjis(std::string_view euc, Out& out) {
     const unsigned char* s = codec::Bytes(euc.data());
     const std::size_t n = euc.size();
-    codec::OutBuffer out(n + 8);
     std::size_t i = 0;
     while (i < n) {
         const std::size_t stop = (n - i > codec::kBlock) ? i + codec::kBlock : n;
@@ -81,7 +84,20 @@ std::string euc2sjis(std::string_view euc) {
             }
         }
     }
+}
+
+}  // namespace
+
+std::string euc2sjis(std::string_view euc) {
+    codec::OutBuffer out(euc.size() + 8);
+    Euc2Sjis(euc, out);
     return out.Finish();
+}
+
+void euc2sjisInPlace(std::string& euc) {
+    codec::InPlaceOut out(euc);
+    Euc2Sjis(euc, out);
+    out.Finish();
 }
 
 }  // namespace Jconvert

@@ -20,5 +20,7 @@ std::string euc2jis83(std::string_view euc);
 // with the next, both lose the high bit and ToSjis converts the pair. A multi-byte character
 // cut off by the end of the text is dropped.
 std::string euc2sjis(std::string_view euc);
+// euc2sjis over the text itself (the result is never longer).
+void euc2sjisInPlace(std::string& euc);
 
 }  // namespace Jconvert

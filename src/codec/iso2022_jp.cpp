@@ -29,12 +29,12 @@ std::size_t FindEsc(const char* s, std::size_t i, std::size_t n) {
     return p ? static_cast<const char*>(p) - s : n;
 }
 
-}  // namespace
-
-std::string jis2sjis(std::string_view jis) {
+// Output is never longer than input (an escape sequence gives nothing, a pair two bytes), so
+// Out may write over jis itself. The result is not yet cut at a NUL byte.
+template <class Out>
+void Jis2Sjis(std::string_view jis, Out& out) {
     const unsigned char* s = codec::Bytes(jis.data());
     const std::size_t n = jis.size();
-    codec::OutBuffer out(n + 8);
     bool dbl = false;
     std::size_t i = 0;
     while (i < n) {
@@ -67,10 +67,25 @@ std::string jis2sjis(std::string_view jis) {
             }
         }
     }
+}
+
+}  // namespace
+
+std::string jis2sjis(std::string_view jis) {
+    codec::OutBuffer out(jis.size() + 8);
+    Jis2Sjis(jis, out);
     std::string result = out.Finish();
     const std::size_t nul = result.find('\0');
     if (nul != std::string::npos) result.resize(nul);
     return result;
+}
+
+void jis2sjisInPlace(std::string& jis) {
+    codec::InPlaceOut out(jis);
+    Jis2Sjis(jis, out);
+    out.Finish();
+    const std::size_t nul = jis.find('\0');
+    if (nul != std::string::npos) jis.resize(nul);
 }
 
 std::string jis2euc(std::string_view jis) {

@@ -17,6 +17,8 @@ namespace Jconvert {
 // left at the end is dropped. In single-byte mode bytes are copied. The result is cut at its
 // first NUL byte.
 std::string jis2sjis(std::string_view jis);
+// jis2sjis over the text itself (the result is never longer).
+void jis2sjisInPlace(std::string& jis);
 
 // JIS to EUC-JP. In double-byte mode each byte 0x21-0x7E gets its high bit set and every
 // other byte is copied, byte by byte (no pairing). In single-byte mode bytes are copied. NUL

@@ -30,4 +30,18 @@ std::string StrictConvertJCode(std::string_view text, int source, int target) {
     return std::string(text);
 }
 
+void ConvertJCodeInPlace(std::string& text, int target) {
+    StrictConvertJCodeInPlace(text, InCodeCheck(text), target);
+}
+
+void StrictConvertJCodeInPlace(std::string& text, int source, int target) {
+    if (target == CODE_SJIS && (source == CODE_JIS || source == CODE_JIS_OLD)) {
+        jis2sjisInPlace(text);
+    } else if (target == CODE_SJIS && source == CODE_EUC) {
+        euc2sjisInPlace(text);
+    } else {
+        text = StrictConvertJCode(text, source, target);
+    }
+}
+
 }  // namespace Jconvert

@@ -45,4 +45,10 @@ std::string ConvertJCode(std::string_view text, int target);
 // As ConvertJCode with the caller's source code instead of detection.
 std::string StrictConvertJCode(std::string_view text, int source, int target);
 
+// text = ConvertJCode(text, target) and text = StrictConvertJCode(text, source, target),
+// converting over the text itself where the result cannot be longer (JIS or EUC-JP to
+// Shift_JIS): no second buffer.
+void ConvertJCodeInPlace(std::string& text, int target);
+void StrictConvertJCodeInPlace(std::string& text, int source, int target);
+
 }  // namespace Jconvert

@@ -224,24 +224,20 @@ std::ptrdiff_t EucToSjis(char* output, std::string_view source, std::size_t size
 
 namespace detail {
 
-// Output never outgrows the source: a character of n bytes gives at most n bytes, and a
-// character cut off by the end gives one "?".
-std::string Iso2022ToSjisString(std::string_view source) {
-    source = UpToNul(source);
-    std::string out(source.size(), '\0');
-    UncheckedSink sink{out.data()};
-    RunIso2022(sink, source);
-    out.resize(sink.len);
-    return out;
+// Output never outgrows the source: a character of n bytes gives at most n bytes, written
+// after it is read, and a character cut off by the end gives one "?".
+void Iso2022ToSjisInPlace(std::string& text) {
+    text.resize(UpToNul(text).size());
+    InPlaceSink sink{text.data()};
+    RunIso2022(sink, text);
+    text.resize(sink.len);
 }
 
-std::string EucToSjisString(std::string_view source) {
-    source = UpToNul(source);
-    std::string out(source.size(), '\0');
-    UncheckedSink sink{out.data()};
-    RunEuc(sink, source);
-    out.resize(sink.len);
-    return out;
+void EucToSjisInPlace(std::string& text) {
+    text.resize(UpToNul(text).size());
+    InPlaceSink sink{text.data()};
+    RunEuc(sink, text);
+    text.resize(sink.len);
 }
 
 }  // namespace detail

@@ -56,6 +56,31 @@ class OutBuffer {
     char* end_;
 };
 
+// The same interface writing over its own source, for conversions whose output never passes
+// their read position (each character gives no more bytes than it takes, written after it is
+// read). Reserve is free; Append may overlap its source.
+class InPlaceOut {
+  public:
+    explicit InPlaceOut(std::string& text) : s_(text), p_(text.data()) {}
+
+    void Reserve(std::size_t) {}
+    void Put(unsigned char b) { *p_++ = static_cast<char>(b); }
+    void Put(unsigned char a, unsigned char b) {
+        p_[0] = static_cast<char>(a);
+        p_[1] = static_cast<char>(b);
+        p_ += 2;
+    }
+    void Append(const char* data, std::size_t n) {
+        if (data != p_) std::memmove(p_, data, n);
+        p_ += n;
+    }
+    void Finish() { s_.resize(p_ - s_.data()); }
+
+  private:
+    std::string& s_;
+    char* p_;
+};
+
 // Input blocks: converters reserve output for this many input bytes at a time.
 inline constexpr std::size_t kBlock = 4096;
 

@@ -7,7 +7,8 @@
 //   CountSink     counts only (the "no output buffer" call);
 //   BoundedSink   the (output, size) convention: a character is written only while the
 //                 running length stays below size, leaving room for the terminator;
-//   UncheckedSink writes into a buffer that the caller sized for the worst case.
+//   UncheckedSink writes into a buffer that the caller sized for the worst case;
+//   InPlaceSink   writes over the source itself, behind the converter's read position.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,30 @@ struct UncheckedSink {
     }
 };
 
+// The output of a conversion written over its own source. Valid while every character
+// gives no more bytes than it takes and is written after it is read (the converters check
+// the one case where that does not hold); runs may overlap their source.
+struct InPlaceSink {
+    char* out;
+    std::size_t len = 0;
+    const unsigned char* stopped = nullptr;  // where a converter stopped to avoid overtaking
+    bool Put1(unsigned char c) {
+        out[len++] = static_cast<char>(c);
+        return true;
+    }
+    bool Put2(unsigned char lead, unsigned char trail) {
+        out[len] = static_cast<char>(lead);
+        out[len + 1] = static_cast<char>(trail);
+        len += 2;
+        return true;
+    }
+    bool PutRun(const unsigned char* p, std::size_t n) {
+        if (out + len != reinterpret_cast<const char*>(p)) std::memmove(out + len, p, n);
+        len += n;
+        return true;
+    }
+};
+
 // PutSjisChar for a sink: two bytes from 0x100 on, one byte otherwise, 0 as "?".
 template <class Sink>
 inline bool PutCode(Sink& sink, SjisCode code) {
@@ -112,11 +137,12 @@ inline std::string_view UpToNul(std::string_view s) {
 // Length of the run of bytes 0x01-0x7F other than stop at the start of [p, end).
 std::size_t PlainRun(const unsigned char* p, const unsigned char* end, unsigned char stop);
 
-// One-pass conversions of a whole source into a new Shift_JIS string (the result the
-// two-call protocol would give with a large enough buffer). They may throw std::bad_alloc.
-std::string Iso2022ToSjisString(std::string_view source);
-std::string EucToSjisString(std::string_view source);
-std::string Utf8ToSjisString(std::string_view source);
+// One-pass conversions of a whole text to Shift_JIS in place (the result the two-call
+// protocol would give with a large enough buffer). Utf8ToSjisInPlace may throw
+// std::bad_alloc, the other two do not allocate.
+void Iso2022ToSjisInPlace(std::string& text);
+void EucToSjisInPlace(std::string& text);
+void Utf8ToSjisInPlace(std::string& text);
 // Bytes read as 16-bit little-endian units; an odd last byte is a unit with high byte 0.
 std::string Utf16leToSjisString(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 // UTF-8 (RFC 3629, read leniently) to 16-bit units and to Shift_JIS.
 
+#include <type_traits>
+
 #include "codec/charset.h"
 #include "codec/ucs_sjis_table.h"
 #include "codec/unicode_sink.h"
@@ -87,7 +89,17 @@ bool RunUtf8ToSjis(Sink& sink, std::string_view source) {
         std::uint16_t u = Decode(p, end, n);
         if (n < LeadLength(b)) return sink.Put1('?');
         if (u == 0) return true;
-        if (!detail::PutCode(sink, n >= 4 ? SjisCode{'?'} : tables::LookupUcs(u))) return false;
+        const SjisCode code = n >= 4 ? SjisCode{'?'} : tables::LookupUcs(u);
+        if constexpr (std::is_same_v<Sink, detail::InPlaceSink>) {
+            // A stray continuation byte read as U+0080-U+00BF may give two bytes for one: the
+            // output would overtake the source.
+            const auto* text = reinterpret_cast<const unsigned char*>(source.data());
+            if (code >= 0x100 && sink.len + 2 > static_cast<std::size_t>(p + n - text)) {
+                sink.stopped = p;
+                return false;
+            }
+        }
+        if (!detail::PutCode(sink, code)) return false;
         p += n;
     }
     return true;
@@ -126,15 +138,25 @@ std::ptrdiff_t Utf8ToUcs(char16_t* output, std::string_view source, std::size_t 
 
 namespace detail {
 
-// Each source byte yields at most two bytes (a stray continuation byte such as 0xA7 stands
-// for U+00A7, a two-byte Shift_JIS character).
-std::string Utf8ToSjisString(std::string_view source) {
-    source = UpToNul(source);
-    std::string out(source.size() * 2, '\0');
-    UncheckedSink sink{out.data()};
-    RunUtf8ToSjis(sink, source);
-    out.resize(sink.len);
-    return out;
+// Each character is converted over its own bytes while its Shift_JIS form is no longer. From
+// the first one that would outgrow its place (a stray continuation byte such as 0xA7 stands
+// for U+00A7, a two-byte Shift_JIS character) the rest goes through a second buffer sized for
+// the worst case, two bytes out per byte in.
+void Utf8ToSjisInPlace(std::string& text) {
+    text.resize(UpToNul(text).size());
+    InPlaceSink sink{text.data()};
+    if (RunUtf8ToSjis(sink, text) || sink.stopped == nullptr) {
+        text.resize(sink.len);
+        return;
+    }
+    const std::string_view rest(
+        reinterpret_cast<const char*>(sink.stopped),
+        text.data() + text.size() - reinterpret_cast<const char*>(sink.stopped));
+    std::string tail(rest.size() * 2, '\0');
+    UncheckedSink out{tail.data()};
+    RunUtf8ToSjis(out, rest);
+    text.resize(sink.len);
+    text.append(tail, 0, out.len);
 }
 
 }  // namespace detail

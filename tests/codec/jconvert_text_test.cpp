@@ -119,6 +119,16 @@ TEST_P(ConvertJCodeTest, Converts) {
     EXPECT_EQ(got, c.expected);
 }
 
+TEST_P(ConvertJCodeTest, InPlaceGivesTheSame) {
+    const ConvertCase& c = GetParam();
+    std::string text = c.text;
+    if (c.source < 0)
+        ConvertJCodeInPlace(text, c.target);
+    else
+        StrictConvertJCodeInPlace(text, c.source, c.target);
+    EXPECT_EQ(text, c.expected);
+}
+
 const ConvertCase kConvertCases[] = {
     // 漢字abc
     {"SjisToJis", "\x8A\xBF\x8E\x9A\x61\x62\x63", -1, CODE_JIS, "\x1B$B4A;z\x1B(Jabc"},
@@ -179,6 +189,9 @@ class JisReadTest : public testing::TestWithParam<JisReadCase> {};
 TEST_P(JisReadTest, ToSjisAndEuc) {
     EXPECT_EQ(jis2sjis(GetParam().jis), GetParam().sjis);
     EXPECT_EQ(jis2euc(GetParam().jis), GetParam().euc);
+    std::string text = GetParam().jis;
+    jis2sjisInPlace(text);
+    EXPECT_EQ(text, GetParam().sjis) << "in place";
 }
 
 const JisReadCase kJisReadCases[] = {
@@ -205,6 +218,21 @@ TEST(ToSjis, KnownPairs) {
     EXPECT_EQ(ToSjis(0x74, 0x26), (P{0xEA, 0xA4}));  // 熙, last JIS X 0208 kanji
     EXPECT_EQ(ToJis(0x81, 0x40), (P{0x21, 0x21}));   // ideographic space
     EXPECT_EQ(ToJis(0xF0, 0x40), (P{0x7F, 0x21}));   // user-defined: outside the JIS range
+}
+
+// The conversions are tables; every byte pair, in range or not, must give what the written
+// arithmetic gives modulo 256.
+TEST(ToSjis, EveryBytePairFollowsTheArithmetic) {
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned char s1 = (a + 1) / 2 + (a < 0x5F ? 0x70 : 0xB0);
+            const unsigned char s2 = (a & 1) ? b + (b <= 0x5F ? 0x1F : 0x20) : b + 0x7E;
+            const unsigned char j1 = 2 * (a - (a < 0xA0 ? 0x70 : 0xB0)) - (b < 0x9F ? 1 : 0);
+            const unsigned char j2 = b >= 0x9F ? b - 0x7E : b > 0x7F ? b - 0x20 : b - 0x1F;
+            ASSERT_EQ(ToSjis(a, b), (std::array<unsigned char, 2>{s1, s2})) << a << "," << b;
+            ASSERT_EQ(ToJis(a, b), (std::array<unsigned char, 2>{j1, j2})) << a << "," << b;
+        }
+    }
 }
 
 TEST(ToSjis, InverseOverEveryCell) {

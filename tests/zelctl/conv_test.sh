@@ -52,6 +52,18 @@ expect_exit UuRecodeModeIsBase64Only 2 uu -r
 expect_exit FromUnknownCharset 2 from latin1
 expect_exit EmptyInputIsFine 0 base64 -e
 
+# A read error on standard input (a directory cannot be read) is an error, not an empty or
+# cut-off input: a message on stderr, nothing on stdout, exit 1. Every way of reading.
+for args in "detect" "jcode --to sjis" "to-sjis" "from utf8" "newline --to lf" "base64 -d" \
+            "uu -e" "binhex -d" "header -d"; do
+  # shellcheck disable=SC2086
+  "$zelctl" conv $args </ >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "ReadError ($args): exit $rc, expected 1"
+  [ -s "$work/out" ] && fail "ReadError ($args): output on stdout"
+  grep -q 'reading standard input' "$work/err" || fail "ReadError ($args): no message on stderr"
+done
+
 # Every byte value, NUL and 0xFF included.
 i=0
 : >"$work/bytes"
