@@ -1,0 +1,1 @@
+# Receiving tests: message.
