@@ -14,12 +14,24 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzbuild" -G Ninja -DZEL_BUILD_FUZZ=
 cmake --build "$fuzzbuild"
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/zeltest.XXXXXX")
-cleanup() { "$root/scripts/mariadb.sh" stop "$state/mariadb" || true; rm -rf "$state"; }
+# The POP3 server reads the mail under $state as another user: let it pass.
+chmod 0711 "$state"
+cleanup() {
+  "$root/scripts/dovecot.sh" stop "$state/dovecot" || true &
+  "$root/scripts/mariadb.sh" stop "$state/mariadb" || true
+  wait
+  rm -rf "$state"
+}
 trap cleanup EXIT
 sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
+pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
+read -r pop3port pop3dir <<<"$pop3"
 
 mkdir -m 700 "$state/run"
 export ZEL_TEST_DB_SOCKET=$sock
+# Dovecot on 127.0.0.1:ZEL_TEST_POP3_PORT; user U's maildir is ZEL_TEST_POP3_DIR/U
+# (see scripts/dovecot.sh for the users and passwords).
+export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$state/run XDG_DATA_HOME=$state/data
 unset DISPLAY

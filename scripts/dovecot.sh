@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# A private Dovecot POP3 server for the tests.
+#
+#   scripts/dovecot.sh start DIR   start the server whose configuration, state and mail live in
+#                                  DIR unless it runs already; prints "PORT MAILROOT"
+#   scripts/dovecot.sh stop DIR    stop it
+#
+# It listens on 127.0.0.1 only, on a free port chosen at the first start (kept in DIR/port), in
+# plain text (no TLS), with USER/PASS and APOP, and without any delay after a failed login.
+#
+# Users:
+#   any name but hanako  password "secret123"; USER/PASS and APOP both work
+#   hanako               password "hanako-pw", kept hashed, so only USER/PASS works
+#                        (APOP needs the password in plain text on the server)
+# The mail of user U is the maildir MAILROOT/U (cur, new, tmp). Deliver a message by writing it
+# under MAILROOT/U/tmp and renaming it into MAILROOT/U/new. When this script runs as root the
+# server reads and changes the mail as "nobody": the folders a test makes there must be
+# writable by everybody (mode 0777), and every folder above DIR must let others pass.
+set -euo pipefail
+
+cmd=${1:?usage: dovecot.sh start|stop DIR}
+dir=$(mkdir -p "${2:?usage: dovecot.sh start|stop DIR}" && cd "$2" && pwd)
+conf=$dir/dovecot.conf
+pidfile=$dir/dovecot.pid
+mailroot=$dir/mail
+
+running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+
+# A TCP port on 127.0.0.1 that nothing listens on now.
+free_port() {
+  /usr/bin/python3 -c 'import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+write_config() {
+  local port=$1 mailuid mailgid
+  if [ "$(id -u)" -eq 0 ]; then
+    # Dovecot never reads mail as root.
+    mailuid=65534 mailgid=65534
+    users=""
+  else
+    mailuid=$(id -u) mailgid=$(id -g)
+    users="default_login_user = $(id -un)
+default_internal_user = $(id -un)
+default_internal_group = $(id -gn)"
+  fi
+  cat >"$conf" <<EOF
+base_dir = $dir/run
+state_dir = $dir/state
+log_path = $dir/dovecot.log
+$users
+protocols = pop3
+listen = 127.0.0.1
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain apop
+auth_failure_delay = 0
+mail_location = maildir:$mailroot/%u
+first_valid_uid = $mailuid
+# hanako first, by her own hashed password; then every name with the shared plain one.
+passdb {
+  driver = passwd-file
+  args = username_format=%u $dir/users
+}
+passdb {
+  driver = static
+  args = password=secret123
+  username_filter = !hanako
+}
+userdb {
+  driver = static
+  args = uid=$mailuid gid=$mailgid home=$mailroot/%u
+}
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = $port
+  }
+  inet_listener pop3s {
+    port = 0
+  }
+}
+service anvil {
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+}
+EOF
+  # The hash of "hanako-pw" (SHA512-CRYPT), made once with doveadm pw.
+  printf '%s\n' 'hanako:{SHA512-CRYPT}$6$89.BN1ryvGqIHILE$b52x6PZOcDqzEW1W6yQNKteVsfrFYnO4kX0ONUbgK78keXrraC10PA3J.DirQk.O/Wg.ahJFDMgJGH7xFLpYW.' >"$dir/users"
+  mkdir -p "$dir/run" "$dir/state" "$mailroot"
+  chmod 0711 "$dir"
+  chmod 0777 "$mailroot"
+  chown "$mailuid:$mailgid" "$mailroot"
+}
+
+case $cmd in
+start)
+  if ! running; then
+    started=
+    for _ in 1 2 3 4 5; do
+      port=$(free_port)
+      write_config "$port"
+      rm -f "$dir/run/master.pid"
+      setsid /usr/sbin/dovecot -F -c "$conf" >"$dir/stdout.log" 2>&1 </dev/null &
+      pid=$!
+      echo "$pid" >"$pidfile"
+      echo "$port" >"$dir/port"
+      for _ in $(seq 100); do
+        listening "$port" && { started=1; break; }
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+      done
+      [ -n "$started" ] && break
+      # Another program took the port in between, or the server failed: try again.
+      kill -TERM "$pid" 2>/dev/null || true
+      while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    done
+    if [ -z "$started" ]; then
+      cat "$dir/stdout.log" "$dir/dovecot.log" >&2 2>/dev/null || true
+      rm -f "$pidfile"
+      exit 1
+    fi
+  fi
+  echo "$(cat "$dir/port") $mailroot"
+  ;;
+stop)
+  if running; then
+    pid=$(cat "$pidfile")
+    kill -TERM "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  fi
+  rm -f "$pidfile"
+  ;;
+*)
+  echo "usage: dovecot.sh start|stop DIR" >&2; exit 2 ;;
+esac
