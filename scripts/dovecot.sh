@@ -57,6 +57,8 @@ ssl = no
 disable_plaintext_auth = no
 auth_mechanisms = plain apop
 auth_failure_delay = 0
+# User names as given: the maildir of "Taro" is MAILROOT/Taro.
+auth_username_format = %u
 mail_location = maildir:$mailroot/%u
 first_valid_uid = $mailuid
 # hanako first, by her own hashed password; then every name with the shared plain one.

@@ -1,0 +1,277 @@
+#include "core/receive/pop3_client.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+
+#include "core/qtext.h"
+
+namespace zel {
+
+namespace {
+
+using namespace std::string_view_literals;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Longest piece of a server line that goes into an error text.
+constexpr std::size_t kShownLineMax = 200;
+// Consumed bytes at the front of the buffer are dropped once there are this many.
+constexpr std::size_t kCompactAt = 1 << 16;
+
+std::string Seconds(milliseconds t) {
+    const long long ms = t.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of("\r\n\0"sv) != s.npos; }
+
+// The next whole number of text from pos on, after blanks; false when there is none.
+bool ParseNumber(std::string_view text, std::size_t& pos, long long& value) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    const char* first = text.data() + pos;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    if (ec != std::errc() || end == first) return false;
+    pos = static_cast<std::size_t>(end - text.data());
+    return true;
+}
+
+// The server's line as an error text may show it: not too long, no control characters, and
+// never the password, should a server repeat it.
+std::string Shown(std::string line, const std::string& password) {
+    if (!password.empty()) {
+        for (std::size_t at = line.find(password); at != line.npos;
+             at = line.find(password, at + 3))
+            line.replace(at, password.size(), "***");
+    }
+    if (line.size() > kShownLineMax) line = line.substr(0, kShownLineMax) + "...";
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return line;
+}
+
+}  // namespace
+
+Pop3Client::Pop3Client(std::unique_ptr<QTcpSocket> socket)
+    : socket_(socket ? std::move(socket) : std::make_unique<QTcpSocket>()) {}
+
+Pop3Client::~Pop3Client() { socket_->abort(); }
+
+bool Pop3Client::Connected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+void Pop3Client::Close() {
+    socket_->abort();
+    buffer_.clear();
+    head_ = scanned_ = 0;
+}
+
+std::string Pop3Client::Where() const { return "POP3 " + host_ + ":" + std::to_string(port_); }
+
+void Pop3Client::FailConnection(const std::string& what) {
+    Close();
+    throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": " + what);
+}
+
+void Pop3Client::Connect(const std::string& host, quint16 port) {
+    Close();
+    greeting_.clear();
+    host_ = host;
+    port_ = port;
+    const auto deadline = Clock::now() + connectTimeout_;
+    const auto left = [&] {
+        return std::max(milliseconds(0),
+                        std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+    };
+    socket_->connectToHost(Q(host), port);
+    while (socket_->state() != QAbstractSocket::ConnectedState) {
+        if (socket_->state() == QAbstractSocket::UnconnectedState)
+            FailConnection("cannot connect: " + S(socket_->errorString()));
+        if (left().count() == 0 || !WaitForSocket(left()))
+            FailConnection("no connection within " + Seconds(connectTimeout_));
+    }
+    greeting_ = ReadStatusLine("greeting", left());
+}
+
+void Pop3Client::Login(const std::string& user, const std::string& password, bool apop) {
+    if (HasLineBreakOrNul(user) || HasLineBreakOrNul(password))
+        throw Pop3Error(Pop3Error::Kind::Refused,
+                        Where() + ": the user name or the password holds a line break");
+    struct Forget {
+        std::string& kept;
+        ~Forget() {
+            std::fill(kept.begin(), kept.end(), '\0');
+            kept.clear();
+        }
+    } forget{password_};
+    password_ = password;
+    if (apop) {
+        const std::size_t open = greeting_.find('<');
+        const std::size_t close = open == greeting_.npos ? open : greeting_.find('>', open);
+        if (close == greeting_.npos)
+            throw Pop3Error(Pop3Error::Kind::Refused,
+                            Where() + ": APOP: the server's greeting has no time stamp");
+        std::string secret = greeting_.substr(open, close - open + 1) + password;
+        const QByteArray digest =
+            QCryptographicHash::hash(
+                QByteArray(secret.data(), static_cast<qsizetype>(secret.size())),
+                QCryptographicHash::Md5)
+                .toHex();
+        std::fill(secret.begin(), secret.end(), '\0');
+        Command("APOP " + user + " " + digest.toStdString(), "APOP " + user);
+    } else {
+        Command("USER " + user, "USER " + user);
+        std::string pass = "PASS " + password;
+        try {
+            Command(pass, "PASS");
+        } catch (...) {
+            std::fill(pass.begin(), pass.end(), '\0');
+            throw;
+        }
+        std::fill(pass.begin(), pass.end(), '\0');
+    }
+}
+
+Pop3Status Pop3Client::Stat() {
+    const std::string line = Command("STAT");
+    Pop3Status s;
+    std::size_t pos = 3;
+    if (!ParseNumber(line, pos, s.count) || !ParseNumber(line, pos, s.octets))
+        throw Pop3Error(Pop3Error::Kind::Refused,
+                        Where() + ": STAT: unexpected answer: " + Shown(line, {}), line);
+    return s;
+}
+
+std::vector<std::string> Pop3Client::Retr(long long n, const LineHandler& onLine) {
+    Command("RETR " + std::to_string(n));
+    std::vector<std::string> lines;
+    ReadMultiLine([&](std::string&& line) {
+        if (onLine) onLine(lines.size(), line);
+        lines.push_back(std::move(line));
+    });
+    return lines;
+}
+
+void Pop3Client::Dele(long long n) { Command("DELE " + std::to_string(n)); }
+
+void Pop3Client::Noop() { Command("NOOP"); }
+
+std::vector<Pop3UniqueId> Pop3Client::Uidl() {
+    Command("UIDL");
+    std::vector<Pop3UniqueId> ids;
+    bool malformed = false;
+    ReadMultiLine([&](std::string&& line) {
+        Pop3UniqueId id;
+        std::size_t pos = 0;
+        if (!ParseNumber(line, pos, id.number) || pos >= line.size() || line[pos] != ' ') {
+            malformed = true;
+            return;
+        }
+        id.uid = line.substr(line.find_first_not_of(' ', pos));
+        ids.push_back(std::move(id));
+    });
+    if (malformed) throw Pop3Error(Pop3Error::Kind::Refused, Where() + ": UIDL: unexpected answer");
+    return ids;
+}
+
+void Pop3Client::Quit() {
+    try {
+        Command("QUIT");
+    } catch (const Pop3Error&) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
+void Pop3Client::Send(std::string_view command, std::string_view shown) {
+    if (!Connected()) FailConnection(std::string(shown) + ": not connected");
+    std::string line;
+    line.reserve(command.size() + 2);
+    line.append(command).append("\r\n");
+    const qint64 written = socket_->write(line.data(), static_cast<qint64>(line.size()));
+    std::fill(line.begin(), line.end(), '\0');
+    if (written != static_cast<qint64>(command.size() + 2))
+        FailConnection(std::string(shown) + ": cannot send: " + S(socket_->errorString()));
+}
+
+std::string Pop3Client::Command(std::string_view command, std::string_view shown) {
+    if (shown.empty()) shown = command;
+    Send(command, shown);
+    return ReadStatusLine(shown, readTimeout_);
+}
+
+std::string Pop3Client::ReadStatusLine(std::string_view shown, milliseconds timeout) {
+    std::string line = ReadLine(timeout);
+    if (line.starts_with("+OK")) return line;
+    std::string visible = Shown(line, password_);
+    if (line.starts_with("-ERR"))
+        throw Pop3Error(Pop3Error::Kind::Refused,
+                        Where() + ": " + std::string(shown) + ": " + visible, visible);
+    FailConnection(std::string(shown) + ": not a POP3 answer: " + visible);
+}
+
+template <class OnLine>
+void Pop3Client::ReadMultiLine(OnLine&& onLine) {
+    for (;;) {
+        std::string line = ReadLine(readTimeout_);
+        if (!line.empty() && line[0] == '.') {
+            if (line.size() == 1) return;
+            line.erase(0, 1);
+        }
+        onLine(std::move(line));
+    }
+}
+
+std::string Pop3Client::ReadLine(milliseconds timeout) {
+    for (;;) {
+        const std::size_t lf = buffer_.find('\n', scanned_);
+        if (lf != buffer_.npos) {
+            std::size_t end = lf;
+            if (end > head_ && buffer_[end - 1] == '\r') --end;
+            std::string line(buffer_, head_, end - head_);
+            head_ = scanned_ = lf + 1;
+            if (head_ == buffer_.size()) {
+                buffer_.clear();
+                head_ = scanned_ = 0;
+            } else if (head_ >= kCompactAt && head_ >= buffer_.size() / 2) {
+                buffer_.erase(0, head_);
+                head_ = scanned_ = 0;
+            }
+            return line;
+        }
+        scanned_ = buffer_.size();
+        if (socket_->bytesAvailable() > 0) {
+            const QByteArray chunk = socket_->readAll();
+            buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+            continue;
+        }
+        if (socket_->state() != QAbstractSocket::ConnectedState)
+            FailConnection("the server closed the connection");
+        if (!WaitForSocket(timeout)) FailConnection("no answer within " + Seconds(timeout));
+    }
+}
+
+// Runs the event loop without user input until the socket has news (data, a state change, an
+// error) or timeout passes; false on the time-out.
+bool Pop3Client::WaitForSocket(milliseconds timeout) {
+    if (timeout.count() <= 0) return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(socket_.get(), &QIODevice::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
+    QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(timeout);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !timedOut;
+}
+
+}  // namespace zel

@@ -1,0 +1,468 @@
+// The POP3 client against the private Dovecot that scripts/test.sh starts (ZEL_TEST_POP3_PORT,
+// ZEL_TEST_POP3_DIR; skipped without them), and against small scripted servers for what
+// Dovecot does not do: a fixed greeting, silence, a connection dropped in the middle.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/receive/pop3_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zel::Pop3Client;
+using zel::Pop3Error;
+using Clock = std::chrono::steady_clock;
+
+const std::string kHost = "127.0.0.1";
+// Every user of the test server but hanako has this password (scripts/dovecot.sh).
+const std::string kPassword = "secret123";
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+// ---- Dovecot
+
+// A test with a mailbox of its own on the test server: the user is named after the test and
+// the process, so tests running side by side never meet.
+class DovecotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string port = Env("ZEL_TEST_POP3_PORT");
+        root_ = Env("ZEL_TEST_POP3_DIR");
+        if (port.empty() || root_.empty()) GTEST_SKIP() << "ZEL_TEST_POP3_PORT is not set";
+        port_ = static_cast<quint16>(std::stoi(port));
+        user_ = "t" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        maildir_ = root_ + "/" + user_;
+        // The server reads and changes the mail as another user.
+        for (const char* sub : {"", "/new", "/cur", "/tmp"}) {
+            fs::create_directories(maildir_ + sub);
+            chmod((maildir_ + sub).c_str(), 0777);
+        }
+    }
+    void TearDown() override {
+        if (!maildir_.empty()) fs::remove_all(maildir_);
+    }
+
+    // Puts a message into the mailbox the way a delivery agent does: written under tmp,
+    // renamed into new.
+    void Deliver(const std::string& text) {
+        static int serial = 0;
+        ++serial;
+        const std::string name = std::to_string(1700000000 + serial) + ".M" +
+                                 std::to_string(serial) + "P" + std::to_string(getpid()) +
+                                 ".zeltest";
+        {
+            std::ofstream out(maildir_ + "/tmp/" + name, std::ios::binary);
+            out << text;
+        }
+        chmod((maildir_ + "/tmp/" + name).c_str(), 0666);
+        fs::rename(maildir_ + "/tmp/" + name, maildir_ + "/new/" + name);
+    }
+
+    // The messages in the mailbox, their contents in no particular order.
+    std::vector<std::string> Stored() const {
+        std::vector<std::string> texts;
+        for (const char* sub : {"/new", "/cur"})
+            for (const auto& e : fs::directory_iterator(maildir_ + sub)) {
+                std::ifstream in(e.path(), std::ios::binary);
+                texts.emplace_back(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+            }
+        return texts;
+    }
+
+    void LogIn(Pop3Client& pop) {
+        pop.Connect(kHost, port_);
+        pop.Login(user_, kPassword, false);
+    }
+
+    std::string root_;
+    std::string user_;
+    std::string maildir_;
+    quint16 port_ = 0;
+};
+
+TEST_F(DovecotTest, LoginWithUserPassOrApop) {
+    struct Case {
+        std::string user;
+        std::string password;
+        bool apop;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {user_, kPassword, false, true},
+        {user_, kPassword, true, true},
+        {user_, "wrong-pw", false, false},
+        {user_, "wrong-pw", true, false},
+        {"hanako", "hanako-pw", false, true},
+        // The server keeps hanako's password hashed: it cannot check an APOP digest.
+        {"hanako", "hanako-pw", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user + " " + c.password + (c.apop ? " APOP" : " USER/PASS"));
+        Pop3Client pop;
+        pop.Connect(kHost, port_);
+        EXPECT_NE(pop.Greeting().find('<'), std::string::npos) << pop.Greeting();
+        try {
+            pop.Login(c.user, c.password, c.apop);
+            EXPECT_TRUE(c.accepted) << "login accepted";
+            EXPECT_EQ(pop.Stat().count, 0);
+        } catch (const Pop3Error& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_TRUE(e.ConnectionUsable()) << e.what();
+            EXPECT_EQ(e.ServerLine().rfind("-ERR", 0), 0u) << e.ServerLine();
+            EXPECT_EQ(std::string(e.what()).find(c.password), std::string::npos) << e.what();
+        }
+        pop.Quit();
+        EXPECT_FALSE(pop.Connected());
+    }
+}
+
+TEST_F(DovecotTest, StatCountsMessagesAndOctets) {
+    Pop3Client pop;
+    LogIn(pop);
+    EXPECT_EQ(pop.Stat().count, 0);
+    EXPECT_EQ(pop.Stat().octets, 0);
+    pop.Quit();
+
+    const std::string a = Join({"Subject: one", "", "first"});
+    const std::string b = Join({"Subject: two", "", "second", "message"});
+    Deliver(a);
+    Deliver(b);
+    LogIn(pop);
+    const zel::Pop3Status s = pop.Stat();
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(s.octets, static_cast<long long>(a.size() + b.size()));
+    pop.Quit();
+}
+
+// Lines that start with "." (the server stuffs them), a line that is just ".", a line of
+// 100 000 characters, Shift_JIS bytes and empty lines come back as they were sent.
+TEST_F(DovecotTest, RetrGivesTheLinesAsSent) {
+    const std::vector<std::string> lines = {
+        "Subject: dots",
+        "",
+        ".",
+        "..",
+        ".leading dot",
+        std::string(100000, 'x'),
+        "\x93\xFA\x96\x7B\x8C\xEA",  // 日本語
+        "",
+        "last",
+    };
+    Deliver(Join(lines));
+    Pop3Client pop;
+    LogIn(pop);
+    std::vector<std::string> seen;
+    const std::vector<std::string> got = pop.Retr(1, [&](std::size_t i, std::string_view line) {
+        EXPECT_EQ(i, seen.size());
+        seen.emplace_back(line);
+    });
+    EXPECT_EQ(got, lines);
+    EXPECT_EQ(seen, lines);
+    // The conversation goes on after the message's end.
+    pop.Noop();
+    pop.Quit();
+}
+
+TEST_F(DovecotTest, RefusedCommandLeavesTheConnectionUsable) {
+    Deliver(Join({"Subject: only", "", "body"}));
+    Pop3Client pop;
+    LogIn(pop);
+    for (const auto& command :
+         std::vector<std::function<void()>>{[&] { pop.Retr(5); }, [&] { pop.Dele(5); }}) {
+        try {
+            command();
+            ADD_FAILURE() << "no error for a message that is not there";
+        } catch (const Pop3Error& e) {
+            EXPECT_TRUE(e.ConnectionUsable()) << e.what();
+            EXPECT_TRUE(pop.Connected());
+        }
+    }
+    pop.Noop();
+    EXPECT_EQ(pop.Retr(1), (std::vector<std::string>{"Subject: only", "", "body"}));
+    pop.Quit();
+}
+
+TEST_F(DovecotTest, DeleTakesEffectAtQuitOnly) {
+    const std::string a = Join({"Subject: A", "", "a"});
+    const std::string b = Join({"Subject: B", "", "b"});
+    Deliver(a);
+    Deliver(b);
+
+    // Dropped without QUIT: the deletion is forgotten.
+    Pop3Client pop;
+    LogIn(pop);
+    pop.Dele(1);
+    pop.Close();
+    EXPECT_EQ(Stored().size(), 2u);
+
+    LogIn(pop);
+    ASSERT_EQ(pop.Stat().count, 2);
+    const std::string first = Join(pop.Retr(1));
+    pop.Dele(1);
+    pop.Quit();
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Stored(), std::vector<std::string>{first == a ? b : a});
+}
+
+TEST_F(DovecotTest, UidlNamesEveryMessage) {
+    Deliver(Join({"Subject: A", "", "a"}));
+    Deliver(Join({"Subject: B", "", "b"}));
+    Pop3Client pop;
+    LogIn(pop);
+    const std::vector<zel::Pop3UniqueId> ids = pop.Uidl();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0].number, 1);
+    EXPECT_EQ(ids[1].number, 2);
+    EXPECT_FALSE(ids[0].uid.empty());
+    EXPECT_NE(ids[0].uid, ids[1].uid);
+    pop.Quit();
+}
+
+// ---- scripted servers
+
+// A server on 127.0.0.1 for one connection: it sends greeting (nothing when empty), then
+// answers each command line with the next reply. After the last reply it closes the
+// connection, or with keepOpen stays silent until the client goes.
+class ScriptedServer {
+  public:
+    ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false)
+        : greeting_(std::move(greeting)), replies_(std::move(replies)), keepOpen_(keepOpen) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            listen(listen_, 4) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        shutdown(listen_, SHUT_RDWR);
+        const int c = client_.load();
+        if (c >= 0) shutdown(c, SHUT_RDWR);
+        thread_.join();
+        close(listen_);
+    }
+    quint16 Port() const { return port_; }
+    // The command lines received so far, without CR LF.
+    std::vector<std::string> Commands() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+
+  private:
+    void Serve() {
+        const int c = accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        client_ = c;
+        Write(c, greeting_);
+        std::string pending;
+        std::size_t next = 0;
+        char buf[4096];
+        while (next < replies_.size() || keepOpen_) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    commands_.push_back(pending.substr(0, lf));
+                }
+                pending.erase(0, lf + 2);
+                if (next < replies_.size()) Write(c, replies_[next++]);
+            }
+        }
+        client_ = -1;
+        close(c);
+    }
+    static void Write(int fd, const std::string& s) {
+        for (std::size_t at = 0; at < s.size();) {
+            const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::string greeting_;
+    std::vector<std::string> replies_;
+    bool keepOpen_;
+    int listen_ = -1;
+    std::atomic<int> client_{-1};
+    quint16 port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> commands_;
+};
+
+// What a call throws; fails the test when it throws nothing.
+template <class F>
+Pop3Error Thrown(F&& call) {
+    try {
+        call();
+    } catch (const Pop3Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no Pop3Error";
+    return Pop3Error(Pop3Error::Kind::Refused, "(none)");
+}
+
+// The example of RFC 1939: the digest of the greeting's time stamp and the password.
+TEST(Pop3Login, ApopSendsTheDigestOfTheTimeStamp) {
+    ScriptedServer server("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n",
+                          {"+OK maildrop has 1 message (369 octets)\r\n"});
+    Pop3Client pop;
+    pop.Connect(kHost, server.Port());
+    pop.Login("mrose", "tanstaaf", true);
+    EXPECT_EQ(server.Commands(),
+              std::vector<std::string>{"APOP mrose c4c9334bac560ecc979e58001b3e22fb"});
+}
+
+// Nothing goes to the server: no time stamp to digest, or a user name or password that
+// would end the command line and start another.
+TEST(Pop3Login, RefusedBeforeSending) {
+    struct Case {
+        const char* greeting;
+        std::string user;
+        std::string password;
+        bool apop;
+    };
+    const std::vector<Case> cases = {
+        {"+OK ready\r\n", "taro", "pw", true},
+        {"+OK ready <1.2@x>\r\n", "taro\r\nDELE 1", "pw", false},
+        {"+OK ready <1.2@x>\r\n", "taro", std::string("pw\0x", 4), false},
+        {"+OK ready <1.2@x>\r\n", "taro", "pw\nDELE 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.greeting + c.user);
+        ScriptedServer server(c.greeting, {"+OK\r\n", "+OK\r\n"}, true);
+        Pop3Client pop;
+        pop.Connect(kHost, server.Port());
+        const Pop3Error e = Thrown([&] { pop.Login(c.user, c.password, c.apop); });
+        EXPECT_TRUE(e.ConnectionUsable()) << e.what();
+        EXPECT_EQ(std::string(e.what()).find(c.password), std::string::npos) << e.what();
+        pop.Noop();
+        EXPECT_EQ(server.Commands(), std::vector<std::string>{"NOOP"});
+    }
+}
+
+// A server that repeats the password in its refusal: the error text does not show it.
+TEST(Pop3Login, RefusalNeverShowsThePassword) {
+    ScriptedServer server("+OK ready\r\n", {"+OK\r\n", "-ERR bad password Geheim-42\r\n"});
+    Pop3Client pop;
+    pop.Connect(kHost, server.Port());
+    const Pop3Error e = Thrown([&] { pop.Login("taro", "Geheim-42", false); });
+    EXPECT_TRUE(e.ConnectionUsable());
+    EXPECT_EQ(std::string(e.what()).find("Geheim-42"), std::string::npos) << e.what();
+    EXPECT_EQ(e.ServerLine().find("Geheim-42"), std::string::npos) << e.ServerLine();
+}
+
+// ---- failing connections: each gives the connection-unusable error, in time
+
+TEST(Pop3Connection, ClosedPortFailsAtOnce) {
+    quint16 port;
+    {
+        ScriptedServer gone("", {});
+        port = gone.Port();
+    }
+    Pop3Client pop;
+    const auto start = Clock::now();
+    const Pop3Error e = Thrown([&] { pop.Connect(kHost, port); });
+    EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_FALSE(pop.Connected());
+}
+
+TEST(Pop3Connection, ListenerThatNeverGreetsTimesOut) {
+    ScriptedServer silent("", {}, true);
+    Pop3Client pop;
+    pop.SetConnectTimeout(1s);
+    const auto start = Clock::now();
+    const Pop3Error e = Thrown([&] { pop.Connect(kHost, silent.Port()); });
+    const auto took = Clock::now() - start;
+    EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_FALSE(pop.Connected());
+}
+
+TEST(Pop3Connection, BrokenRetr) {
+    const std::string login = "+OK ready\r\n";
+    const std::vector<std::string> upToRetr = {"+OK\r\n", "+OK\r\n"};
+    struct Case {
+        const char* what;
+        std::string reply;  // to RETR
+        bool keepOpen;
+    };
+    const std::vector<Case> cases = {
+        // the server goes away in the middle of a line
+        {"closed", "+OK 99 octets\r\nSubject: x\r\n\r\npart of a li", false},
+        // the server stops sending and stays connected
+        {"silent", "+OK 99 octets\r\nSubject: x\r\n\r\n", true},
+        {"closed at once", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> replies = upToRetr;
+        if (!c.reply.empty()) replies.push_back(c.reply);
+        ScriptedServer server(login, replies, c.keepOpen);
+        Pop3Client pop;
+        pop.SetReadTimeout(1s);
+        pop.Connect(kHost, server.Port());
+        pop.Login("taro", "pw", false);
+        const auto start = Clock::now();
+        const Pop3Error e = Thrown([&] { pop.Retr(1); });
+        EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+        EXPECT_LT(Clock::now() - start, 5s);
+        EXPECT_FALSE(pop.Connected());
+        // Nothing more goes out on a broken connection.
+        EXPECT_FALSE(Thrown([&] { pop.Noop(); }).ConnectionUsable());
+    }
+}
+
+TEST(Pop3Connection, NotAPop3Server) {
+    ScriptedServer server("HTTP/1.1 400 Bad Request\r\n", {}, true);
+    Pop3Client pop;
+    const Pop3Error e = Thrown([&] { pop.Connect(kHost, server.Port()); });
+    EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+    EXPECT_FALSE(pop.Connected());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
