@@ -368,6 +368,7 @@ TEST(Pop3Login, RefusedBeforeSending) {
         SCOPED_TRACE(c.greeting + c.user);
         ScriptedServer server(c.greeting, {"+OK\r\n", "+OK\r\n"}, true);
         Pop3Client pop;
+        pop.SetReadTimeout(2s);
         pop.Connect(kHost, server.Port());
         const Pop3Error e = Thrown([&] { pop.Login(c.user, c.password, c.apop); });
         EXPECT_TRUE(e.ConnectionUsable()) << e.what();

@@ -12,8 +12,10 @@
 // Every call blocks until the server has answered, a time-out has passed or the connection is
 // gone. While it waits it runs the thread's Qt event loop with
 // QEventLoop::ExcludeUserInputEvents: windows repaint (status texts set before the call are
-// seen) and timers fire, but no key press or mouse click is handled until the call returns, so
-// no command can start in the middle of a conversation. Deferred deletes do not run either.
+// seen), but no key press or mouse click is handled until the call returns, so no command can
+// start in the middle of a conversation. Timers and socket events do run: a timer slot that
+// may start a conversation must refuse to start a second one while the first waits. Objects
+// the caller gave to deleteLater() stay until control returns to the caller's own loop.
 // A QCoreApplication must exist.
 //
 // Failures throw Pop3Error. Pop3Error::ConnectionUsable() tells the two kinds apart:
@@ -50,7 +52,7 @@ class Pop3Error : public ZelError {
         : ZelError(message), kind_(kind), serverLine_(std::move(serverLine)) {}
     Kind GetKind() const noexcept { return kind_; }
     bool ConnectionUsable() const noexcept { return kind_ == Kind::Refused; }
-    // The server's "-ERR ..." line when it refused, otherwise empty.
+    // The server's "-ERR ..." line when it refused (a password in it masked), otherwise empty.
     const std::string& ServerLine() const noexcept { return serverLine_; }
 
   private:
