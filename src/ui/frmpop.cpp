@@ -182,6 +182,12 @@ void TFrmPop::showEvent(QShowEvent* event) {
 
 void TFrmPop::FormShow() { CmbName->setFocus(); }
 
+void TFrmPop::done(int result) {
+    QDialog::done(result);
+    Accounts = {};
+    EdtPasswd->clear();
+}
+
 void TFrmPop::CmbNameKeyUp(int key) {
     // The arrow keys move through the list; they do not type.
     if (key >= Qt::Key_Left && key <= Qt::Key_Down) return;

@@ -65,6 +65,8 @@ class TFrmPop : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // However the dialog closes, the passwords it showed do not stay behind in it.
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

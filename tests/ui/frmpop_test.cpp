@@ -107,6 +107,10 @@ void FrmPopTest::controlsAndTabOrder() {
 
     pop.EdtPasswd->setText(QStringLiteral("pw!"));
     QCOMPARE(pop.EdtPasswd->displayText(), QStringLiteral("***"));
+    pop.Button2->click();
+    QCOMPARE(pop.EdtPasswd->text(), QString());
+    QCOMPARE(pop.Accounts.Count(), size_t{0});
+    pop.show();
 
     QApplication::setActiveWindow(&pop);
     QVERIFY(QTest::qWaitForWindowActive(&pop));
