@@ -103,4 +103,18 @@ std::string RowStatus(long long folderId, std::string_view mailId, std::string_v
 // "設定を保存できませんでした。\n" + reason + "\n\n保存せずに終了しますか?"
 std::string SaveFailedQuestion(std::string_view reason);
 
+// ---- Receiving: POP3 accounts ----
+// "名前を付けて": an account without a name cannot be stored.
+inline constexpr char kAccountNameMissing[] = "\x96\xBC\x91O\x82\xF0\x95t\x82\xAF\x82\xC4";
+// Caption of that message. "設定"
+inline constexpr char kSettingCaption[] = "\x90\xDD\x92\xE8";
+// "最後の1個は消せません": the only account cannot be deleted.
+inline constexpr char kLastAccount[] =
+    "\x8D\xC5\x8C\xE3\x82\xCC"
+    "1\x8C\xC2\x82\xCD\x8F\xC1\x82\xB9\x82\xDC\x82\xB9\x82\xF1";
+// Caption of that message. "削除"
+inline constexpr char kDeleteCaption[] = "\x8D\xED\x8F\x9C";
+// "削除?": asked, without a caption, before an account is deleted.
+inline constexpr char kDeleteAccountQuestion[] = "\x8D\xED\x8F\x9C?";
+
 }  // namespace zel::text

@@ -168,6 +168,8 @@ class TFrmZel : public QMainWindow {
     void DBGrid1TitleClick(int column);
     void DBMemo1KeyDown();
     void mnRefreshClick();
+    // POP3 accounts (frmpop.cpp)
+    void mnPOP3Click();
 
   signals:
     // The close was accepted: settings are saved (or the user chose to close without saving

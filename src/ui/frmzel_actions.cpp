@@ -244,6 +244,9 @@ void TFrmZel::CreateToolBar() {
 
 void TFrmZel::ConnectHandlers() {
     connect(mnClose, &QAction::triggered, this, Guarded([this] { mnCloseClick(); }));
+    // The accounts need no database.
+    mnPOP3->setEnabled(true);
+    connect(mnPOP3, &QAction::triggered, this, Guarded([this] { mnPOP3Click(); }));
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

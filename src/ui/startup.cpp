@@ -1,17 +1,19 @@
 #include "ui/startup.h"
 
 #include "core/settings/settings_keys.h"
-#include "ui/msgbox.h"
 #include "core/texts.h"
+#include "ui/msgbox.h"
 
 zel::TDM1* DM1 = nullptr;
 TFrmZel* FrmZel = nullptr;
+TFrmPop* FrmPop = nullptr;
 TFrmInput* FrmInput = nullptr;
 
 namespace zel::ui {
 
 Program::~Program() {
     ::FrmInput = nullptr;
+    ::FrmPop = nullptr;
     ::FrmZel = nullptr;
     FrmZel.reset();
     ::DM1 = nullptr;
@@ -32,6 +34,8 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     ::FrmZel = program->FrmZel.get();
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
+    program->FrmPop = new TFrmPop(*program->FrmZel);
+    ::FrmPop = program->FrmPop;
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
     return program;

@@ -1,1 +1,2 @@
 # Receiving sources: accounts.
+target_sources(zelcore PRIVATE accounts.cpp)
