@@ -171,6 +171,22 @@ struct GroupTable {
 };
 constexpr GroupTable kGroups;
 
+// The four nibbles of a 16-bit x, each in the low half of its own byte.
+inline std::uint32_t Nibbles(std::uint32_t x) {
+    x = (x | x << 8) & 0x00FF00FF;
+    return (x | x << 4) & 0x0F0F0F0F;
+}
+
+// Set bits of every byte value (the x86-64 baseline has no population count instruction).
+struct BitCountTable {
+    unsigned char n[256] = {};
+    constexpr BitCountTable() {
+        for (unsigned b = 1; b < 256; ++b) n[b] = static_cast<unsigned char>(n[b >> 1] + (b & 1));
+    }
+    constexpr unsigned operator[](unsigned b) const { return n[b]; }
+};
+constexpr BitCountTable kBitCount;
+
 // Counters and flags of one detection run.
 struct Detector {
     std::size_t utf16_breaks = 0, jis = 0, utf8 = 0, sjis = 0, euc = 0;
@@ -316,16 +332,19 @@ struct Detector {
             const std::uint32_t u = m.utf8_start;
             const std::uint32_t inside = (u | u << 1 | u << 2 | covered) & 0xFFFF;
             covered = (u << 1 | u << 2) >> 16;
-            n_utf8 += static_cast<unsigned>(__builtin_popcount(u));
+            n_utf8 += kBitCount[u & 0xFF] + kBitCount[u >> 8];
             const std::uint32_t open = ~inside & 0xFFFF;
             const std::uint32_t lo = open & (m.sjis | ~m.euc);  // N or S
             const std::uint32_t hi = open & (m.sjis | m.euc);   // E or S
-            for (int g = 0; g < 16; g += 4) {
-                const unsigned v = kGroups[((lo >> g) & 15) | ((hi >> g) & 15) << 4] >> shift;
-                n_sjis += v & 3;
-                n_euc += (v >> 5) & 3;
-                shift = v & 0x18;
-            }
+            // Byte g: the kGroups index of positions 4g to 4g + 3.
+            const std::uint32_t index = Nibbles(lo) | Nibbles(hi) << 4;
+            const unsigned v0 = kGroups[index & 0xFF] >> shift;
+            const unsigned v1 = kGroups[(index >> 8) & 0xFF] >> (v0 & 0x18);
+            const unsigned v2 = kGroups[(index >> 16) & 0xFF] >> (v1 & 0x18);
+            const unsigned v3 = kGroups[index >> 24] >> (v2 & 0x18);
+            shift = v3 & 0x18;
+            n_sjis += (v0 & 3) + (v1 & 3) + (v2 & 3) + (v3 & 3);
+            n_euc += ((v0 >> 5) & 3) + ((v1 >> 5) & 3) + ((v2 >> 5) & 3) + ((v3 >> 5) & 3);
             i += 16;
         }
         utf8 += n_utf8;
@@ -334,7 +353,7 @@ struct Detector {
         state = shift / 8;
         sjis_pending = (state & 1) != 0;
         euc_pending = (state & 2) != 0;
-        utf8_pending = static_cast<unsigned>(__builtin_popcount(covered));
+        utf8_pending = (covered & 1) + (covered >> 1);  // covered is 0, 1 or 3
         return i;
     }
 
