@@ -343,8 +343,10 @@ struct Detector {
             const unsigned v2 = kGroups[(index >> 16) & 0xFF] >> (v1 & 0x18);
             const unsigned v3 = kGroups[index >> 24] >> (v2 & 0x18);
             shift = v3 & 0x18;
-            n_sjis += (v0 & 3) + (v1 & 3) + (v2 & 3) + (v3 & 3);
-            n_euc += ((v0 >> 5) & 3) + ((v1 >> 5) & 3) + ((v2 >> 5) & 3) + ((v3 >> 5) & 3);
+            // At most 8 pairs of each code in a block: the two sums stay in their bits.
+            const unsigned pairs = (v0 & 0x63) + (v1 & 0x63) + (v2 & 0x63) + (v3 & 0x63);
+            n_sjis += pairs & 0x1F;
+            n_euc += pairs >> 5;
             i += 16;
         }
         utf8 += n_utf8;
