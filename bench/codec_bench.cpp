@@ -181,7 +181,8 @@ void Detect(benchmark::State& s, const std::string& in) {
 }
 void DetectCharset_utf8(benchmark::State& s) { Detect(s, Text().mixed.utf8); }
 void DetectCharset_sjis(benchmark::State& s) { Detect(s, Text().mixed.sjis); }
-void DetectCharset_ascii(benchmark::State& s) { Detect(s, Text().base64); }  // 7-bit, CR LF
+void DetectCharset_euc(benchmark::State& s) { Detect(s, Text().dense.euc); }  // as to-sjis sees it
+void DetectCharset_ascii(benchmark::State& s) { Detect(s, Text().base64); }   // 7-bit, CR LF
 // Shift_JIS and EUC-JP prose is decided at its first kanji, so timing InCodeCheck on it
 // measures nothing. Half-width katakana between ASCII words reads as both codes: nothing
 // decides and every byte is looked at, the detector's slow case.
@@ -216,6 +217,7 @@ void Base64DecodeBuffer_flat(benchmark::State& s) {
 #define ZEL_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)
 ZEL_BENCH(DetectCharset_utf8);
 ZEL_BENCH(DetectCharset_sjis);
+ZEL_BENCH(DetectCharset_euc);
 ZEL_BENCH(DetectCharset_ascii);
 ZEL_BENCH(InCodeCheck_undecided);
 ZEL_BENCH(InCodeCheck_ascii);
@@ -262,9 +264,9 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     std::printf("Throughput (target for detection: 1 GB/s)\n");
-    for (const char* name : {"DetectCharset_utf8", "DetectCharset_sjis", "DetectCharset_ascii",
-                             "InCodeCheck_undecided", "InCodeCheck_ascii", "DecodeBase64_lines",
-                             "Base64DecodeBuffer_flat"}) {
+    for (const char* name : {"DetectCharset_utf8", "DetectCharset_sjis", "DetectCharset_euc",
+                             "DetectCharset_ascii", "InCodeCheck_undecided", "InCodeCheck_ascii",
+                             "DecodeBase64_lines", "Base64DecodeBuffer_flat"}) {
         auto r = recorder.rate.find(name);
         if (r != recorder.rate.end()) std::printf("  %-24s %7.0f MB/s\n", name, r->second / 1e6);
     }

@@ -3,6 +3,7 @@
 #include "codec/charset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "codec/sjis_bytes.h"
@@ -76,6 +77,116 @@ struct ClassTable {
 };
 constexpr ClassTable kClass;
 
+// What the 16 positions of a block starting at p hold, one bit per position: a UTF-8
+// three-byte character starts there (lead byte and two continuation bytes), a Shift_JIS pair
+// starts there (lead byte and trail byte), an EUC-JP pair starts there (two bytes 0xA1-0xFE).
+// The tests of the last positions read up to two bytes past the block.
+struct BlockMasks {
+    std::uint32_t utf8_start, sjis, euc;
+    bool ascii;  // every byte of the block is below 0x80
+};
+
+#if defined(__SSE2__)
+// Bytes of v in [lo, hi], as 0xFF.
+inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
+}
+inline __m128i Top2(__m128i v, unsigned char bits) {
+    return _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                          _mm_set1_epi8(static_cast<char>(bits)));
+}
+inline std::uint32_t Mask(__m128i v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+#endif
+
+// Fills m for the block at p; false when the block holds a NUL or ESC byte.
+inline bool ClassifyBlock(const unsigned char* p, BlockMasks& m) {
+#if defined(__SSE2__)
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v0, _mm_setzero_si128()),
+                                      _mm_cmpeq_epi8(v0, _mm_set1_epi8(kEsc)));
+    if (Mask(stop) != 0) return false;
+    m.ascii = Mask(v0) == 0;
+    if (m.ascii) return true;
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    m.utf8_start =
+        Mask(_mm_and_si128(Top2(v0, 0xC0), _mm_and_si128(Top2(v1, 0x80), Top2(v2, 0x80))));
+    const __m128i lead = _mm_or_si128(InRange(v0, 0x81, 0x9F), InRange(v0, 0xE0, 0xFC));
+    const __m128i trail =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(0x7F)), InRange(v1, 0x40, 0xFC));
+    m.sjis = Mask(_mm_and_si128(lead, trail));
+    m.euc = Mask(_mm_and_si128(InRange(v0, 0xA1, 0xFE), InRange(v1, 0xA1, 0xFE)));
+#else
+    std::uint32_t u = 0, s = 0, e = 0;
+    bool ascii = true;
+    for (int k = 0; k < 16; ++k) {
+        const unsigned b = p[k];
+        if (b == 0 || b == kEsc) return false;
+        ascii &= b < 0x80;
+        const unsigned c0 = kClass[b], c1 = kClass[p[k + 1]], c2 = kClass[p[k + 2]];
+        u |= ((c0 & kU8Lead) && (c1 & c2 & kU8Cont) ? 1u : 0u) << k;
+        s |= ((c0 & kSjisLead) && (c1 & kSjisTrail) ? 1u : 0u) << k;
+        e |= (c0 & c1 & kEuc ? 1u : 0u) << k;
+    }
+    m = BlockMasks{u, s, e, ascii};
+#endif
+    return true;
+}
+
+// The pending Shift_JIS and EUC-JP pairs over a group of four positions, each of a class
+// 0 (inside a UTF-8 character), 1 (no pair starts), 2 (an EUC-JP pair starts) or 3 (a
+// Shift_JIS pair starts). Indexed by the low class bits of the four positions, then the high
+// bits four places up. Byte s of an entry is the outcome from state s (bit 0 a Shift_JIS
+// pair pending, bit 1 an EUC-JP one): bits 0-1 the Shift_JIS pairs counted, bits 3-4 the
+// state after the group, bits 5-6 the EUC-JP pairs counted.
+struct GroupTable {
+    std::uint32_t entry[256] = {};
+    constexpr GroupTable() {
+        for (unsigned index = 0; index < 256; ++index) {
+            for (unsigned start = 0; start < 4; ++start) {
+                bool sjis_pending = (start & 1) != 0, euc_pending = (start & 2) != 0;
+                unsigned n_sjis = 0, n_euc = 0;
+                for (unsigned k = 0; k < 4; ++k) {
+                    const unsigned cls = (index >> k & 1) | (index >> (k + 4) & 1) << 1;
+                    if (cls == 0) continue;
+                    if (!sjis_pending && cls == 3) {
+                        ++n_sjis;
+                        sjis_pending = true;
+                    } else if (sjis_pending) {
+                        sjis_pending = false;
+                    } else if (!euc_pending && cls == 2) {
+                        ++n_euc;
+                        euc_pending = true;
+                    } else {
+                        euc_pending = false;
+                    }
+                }
+                const unsigned state = (sjis_pending ? 1u : 0u) | (euc_pending ? 2u : 0u);
+                entry[index] |= (n_sjis | state << 3 | n_euc << 5) << (8 * start);
+            }
+        }
+    }
+    constexpr std::uint32_t operator[](unsigned i) const { return entry[i]; }
+};
+constexpr GroupTable kGroups;
+
+// The four nibbles of a 16-bit x, each in the low half of its own byte.
+inline std::uint32_t Nibbles(std::uint32_t x) {
+    x = (x | x << 8) & 0x00FF00FF;
+    return (x | x << 4) & 0x0F0F0F0F;
+}
+
+// Set bits of every byte value (the x86-64 baseline has no population count instruction).
+struct BitCountTable {
+    unsigned char n[256] = {};
+    constexpr BitCountTable() {
+        for (unsigned b = 1; b < 256; ++b) n[b] = static_cast<unsigned char>(n[b >> 1] + (b & 1));
+    }
+    constexpr unsigned operator[](unsigned b) const { return n[b]; }
+};
+constexpr BitCountTable kBitCount;
+
 // Counters and flags of one detection run.
 struct Detector {
     std::size_t utf16_breaks = 0, jis = 0, utf8 = 0, sjis = 0, euc = 0;
@@ -137,51 +248,26 @@ struct Detector {
         return true;
     }
 
-    // The scan once an odd high byte has been seen (so the text cannot be UTF-16 and UTF-7 is
-    // no longer checked) and no NUL: only the three character counts change. Stops at a NUL
-    // or ESC byte (left for Step) or at end; returns the position reached.
-    // REQUIRES: odd_high, !nul_seen, and end + 3 <= the bytes available at p.
-    std::size_t Settled(const unsigned char* p, std::size_t i, std::size_t end) {
-        while (i < end) {
-            unsigned b = p[i];
-            if (b < 0x80) {
-                if (b == 0 || b == kEsc) return i;
-                if (utf8_pending == 0 && !sjis_pending && !euc_pending) {
-                    std::size_t k = QuietBlocks(p + i, end - i, false);
-                    if (k != 0) {
-                        i += k;
-                        continue;
-                    }
-                }
-                if (utf8_pending != 0)
-                    --utf8_pending;
-                else if (sjis_pending)
-                    sjis_pending = false;
-                else
-                    euc_pending = false;
-                ++i;
-                continue;
-            }
-            if (utf8_pending != 0) {
-                --utf8_pending;
-                ++i;
-                continue;
-            }
+    // One position of the scan once an odd high byte has been seen (so the text cannot be
+    // UTF-16 and UTF-7 is no longer checked), for a byte that is neither NUL nor ESC: only the
+    // three character counts change. Returns the next position; a counted UTF-8 character is
+    // taken whole. REQUIRES: i + 3 < the bytes available at p.
+    std::size_t SettledStep(const unsigned char* p, std::size_t i) {
+        const unsigned b = p[i];
+        if (utf8_pending != 0) {
+            --utf8_pending;
+            return i + 1;
+        }
+        if (b >= 0x80) {
             const unsigned c0 = kClass[b], c1 = kClass[p[i + 1]], c2 = kClass[p[i + 2]];
             if ((c0 & kU8Lead) && (c1 & c2 & kU8Cont)) {
                 ++utf8;  // the two continuation bytes are skipped whole
-                i += 3;
-                continue;
+                return i + 3;
             }
             if (!sjis_pending && (c0 & kSjisLead) && (c1 & kSjisTrail)) {
                 ++sjis;
-                if ((c1 & kU8Lead) && (c2 & kClass[p[i + 3]] & kU8Cont)) {
-                    sjis_pending = true;  // the trail byte starts a UTF-8 character
-                    ++i;
-                } else {
-                    i += 2;
-                }
-                continue;
+                sjis_pending = true;
+                return i + 1;
             }
             if (sjis_pending) {
                 sjis_pending = false;
@@ -191,8 +277,85 @@ struct Detector {
             } else {
                 euc_pending = false;
             }
-            ++i;
+            return i + 1;
         }
+        if (sjis_pending)
+            sjis_pending = false;
+        else
+            euc_pending = false;
+        return i + 1;
+    }
+
+    // The same scan over [i, end): stops at a NUL or ESC byte (left for Step) or at end;
+    // returns the position reached. Whole blocks of 16 positions go through Blocks.
+    // REQUIRES: odd_high, !nul_seen, and end + 3 <= the bytes available at p.
+    std::size_t Settled(const unsigned char* p, std::size_t i, std::size_t end) {
+        for (;;) {
+            if (utf8_pending == 0) i = Blocks(p, i, end);
+            // The rest of the text, or the block that holds a NUL or ESC.
+            const std::size_t limit = std::min(end, i + 16);
+            while (i < limit) {
+                if (p[i] == 0 || p[i] == kEsc) return i;
+                i = SettledStep(p, i);
+            }
+            if (i >= end) return i;
+        }
+    }
+
+    // Settled over whole blocks of 16 positions that hold no NUL or ESC byte, from a position
+    // with no UTF-8 character pending. Returns the position of the first block that holds a
+    // NUL or ESC, or that would pass end.
+    //
+    // The counting runs in two passes per block. UTF-8 three-byte characters never overlap
+    // (their second and third bytes cannot start one), so every start is counted and the
+    // positions they cover are known from the bytes alone. The positions left over see the
+    // Shift_JIS and EUC-JP tests; each falls into one of four classes: inside a UTF-8
+    // character (changes nothing), a Shift_JIS pair starts here, an EUC-JP pair starts here,
+    // neither. The two pending flags then run through a table of every group of four classes,
+    // which gives, for each of the four flag states, the state after the group and the pairs
+    // counted in it.
+    std::size_t Blocks(const unsigned char* p, std::size_t i, std::size_t end) {
+        unsigned state = (sjis_pending ? 1u : 0u) | (euc_pending ? 2u : 0u);
+        unsigned shift = state * 8;  // the byte of a kGroups entry for this state
+        std::uint32_t covered = 0;   // positions 0 and 1 of the block inside a UTF-8 character
+        std::size_t n_utf8 = 0, n_sjis = 0, n_euc = 0;
+        while (end - i >= 16) {
+            BlockMasks m;
+            if (!ClassifyBlock(p + i, m)) break;
+            if (m.ascii) {
+                // No multi-byte start: whatever was pending is cleared by two plain bytes.
+                shift = 0;
+                covered = 0;
+                i += 16;
+                continue;
+            }
+            const std::uint32_t u = m.utf8_start;
+            const std::uint32_t inside = (u | u << 1 | u << 2 | covered) & 0xFFFF;
+            covered = (u << 1 | u << 2) >> 16;
+            n_utf8 += kBitCount[u & 0xFF] + kBitCount[u >> 8];
+            const std::uint32_t open = ~inside & 0xFFFF;
+            const std::uint32_t lo = open & (m.sjis | ~m.euc);  // N or S
+            const std::uint32_t hi = open & (m.sjis | m.euc);   // E or S
+            // Byte g: the kGroups index of positions 4g to 4g + 3.
+            const std::uint32_t index = Nibbles(lo) | Nibbles(hi) << 4;
+            const unsigned v0 = kGroups[index & 0xFF] >> shift;
+            const unsigned v1 = kGroups[(index >> 8) & 0xFF] >> (v0 & 0x18);
+            const unsigned v2 = kGroups[(index >> 16) & 0xFF] >> (v1 & 0x18);
+            const unsigned v3 = kGroups[index >> 24] >> (v2 & 0x18);
+            shift = v3 & 0x18;
+            // At most 8 pairs of each code in a block: the two sums stay in their bits.
+            const unsigned pairs = (v0 & 0x63) + (v1 & 0x63) + (v2 & 0x63) + (v3 & 0x63);
+            n_sjis += pairs & 0x1F;
+            n_euc += pairs >> 5;
+            i += 16;
+        }
+        utf8 += n_utf8;
+        sjis += n_sjis;
+        euc += n_euc;
+        state = shift / 8;
+        sjis_pending = (state & 1) != 0;
+        euc_pending = (state & 2) != 0;
+        utf8_pending = (covered & 1) + (covered >> 1);  // covered is 0, 1 or 3
         return i;
     }
 
@@ -219,13 +382,15 @@ struct Detector {
 
 }  // namespace
 
-Charset DetectCharset(std::string_view buffer, std::size_t length) {
+namespace {
+
+// DetectCharset, leaving its counts in d.
+Charset Detect(std::string_view buffer, std::size_t length, Detector& d) {
     if (length > buffer.size()) length = buffer.size();
     if (length < 2) return CS_UNDECIDED;
     const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
     const std::size_t avail = buffer.size();
     const std::size_t last = length - 2;  // the last position examined
-    Detector d;
     std::size_t i = 0;
     // Positions whose three look-ahead bytes lie inside the buffer.
     const std::size_t inner_end = avail >= 3 ? std::min(last + 1, avail - 3) : 0;
@@ -274,6 +439,20 @@ Charset DetectCharset(std::string_view buffer, std::size_t length) {
         if (!d.Step(i, p[i], at(i + 1), at(i + 2), at(i + 3))) return CS_NONTEXT;
     }
     return d.Decide();
+}
+
+}  // namespace
+
+Charset DetectCharset(std::string_view buffer, std::size_t length) {
+    Detector d;
+    return Detect(buffer, length, d);
+}
+
+Charset detail::DetectCharset(std::string_view buffer, std::size_t length, DetectCounts& counts) {
+    Detector d;
+    const Charset charset = Detect(buffer, length, d);
+    counts = DetectCounts{d.utf8, d.sjis, d.euc};
+    return charset;
 }
 
 void ConvertTextToSjis(std::string& text) {

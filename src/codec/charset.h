@@ -45,6 +45,16 @@ inline Charset DetectCharset(std::string_view buffer) {
     return DetectCharset(buffer, buffer.size());
 }
 
+namespace detail {
+// The character counts that DetectCharset decided by, for tests of the detector: UTF-8
+// three-byte sequences, Shift_JIS pairs and EUC-JP pairs, as counted up to the position where
+// the scan stopped.
+struct DetectCounts {
+    std::size_t utf8 = 0, sjis = 0, euc = 0;
+};
+Charset DetectCharset(std::string_view buffer, std::size_t length, DetectCounts& counts);
+}  // namespace detail
+
 // Detects the charset of text and converts text to Shift_JIS in place: ISO-2022-JP, EUC-JP,
 // UTF-8 and UTF-16LE are converted; Shift_JIS, ASCII, UTF-7, undecided and non-text are left
 // as they are. Either way the text ends before its first NUL byte. The last byte of the text

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 namespace {
 
 using namespace charset;
+using namespace std::string_view_literals;
 
 // "82 A0 41" -> the bytes 0x82 0xA0 0x41.
 std::string Bytes(const char* hex) {
@@ -97,6 +100,219 @@ TEST(DetectLength, LookAheadBeyondLength) {
     std::string utf8 = Bytes("41 E3 81 82");     // A あ
     EXPECT_EQ(DetectCharset(utf8, 3), CS_UTF8);  // position 1 sees E3 81 82
     EXPECT_EQ(DetectCharset(std::string_view(utf8).substr(0, 3)), CS_SJIS);  // E3 81 only
+}
+
+// ---------------------------------------------------------------- DetectCharset, differential
+
+// The detection rules one byte at a time, with no block or multi-byte shortcut: what
+// DetectCharset must decide and count for every input.
+struct Reference {
+    Charset charset;
+    detail::DetectCounts counts;
+};
+
+bool Base64Char(unsigned b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
+           b == '/';
+}
+
+Reference DetectByteByByte(std::string_view buffer, std::size_t length) {
+    if (length < 2) return {CS_UNDECIDED, {}};
+    auto at = [&](std::size_t k) -> unsigned {
+        return k < buffer.size() ? static_cast<unsigned char>(buffer[k]) : 0;
+    };
+    std::size_t breaks = 0, jis = 0, u8 = 0, sj = 0, eu = 0;
+    unsigned u8pend = 0;
+    bool sjpend = false, eupend = false, nul = false, high = false, oddhigh = false;
+    bool utf7 = true, in7 = false;
+    auto counts = [&] { return detail::DetectCounts{u8, sj, eu}; };
+    for (std::size_t i = 0; i + 2 <= length; ++i) {
+        const unsigned b = at(i), b1 = at(i + 1), b2 = at(i + 2), b3 = at(i + 3);
+        const bool even = i % 2 == 0;
+        if (even && b == 0 && b1 == 0) return {CS_NONTEXT, counts()};
+        if (b == 0) nul = true;
+        if (b > 0x80) high = true;
+        if (even && (b == 13 || b == 10) && b1 == 0)
+            ++breaks;
+        else if (!even && b >= 0xA0 && b <= 0xF7)
+            oddhigh = true;
+        if (!nul && !high && utf7) {
+            if (!in7)
+                in7 = b == '+';
+            else if (b == '-')
+                in7 = false;
+            else if (!Base64Char(b))
+                utf7 = false;
+        }
+        if (nul) continue;
+        if (b == 0x1B && b1 == '$' &&
+            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
+            ++jis;
+            continue;
+        }
+        if (u8pend == 0 && (b & 0xC0) == 0xC0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            ++u8;
+            u8pend = 2;
+            continue;
+        }
+        if (u8pend != 0) {
+            --u8pend;
+            continue;
+        }
+        if (!sjpend && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) &&
+            ((b1 >= 0x40 && b1 <= 0x7E) || (b1 >= 0x80 && b1 <= 0xFC))) {
+            ++sj;
+            sjpend = true;
+            continue;
+        }
+        if (sjpend) {
+            sjpend = false;
+            continue;
+        }
+        if (!eupend && b >= 0xA1 && b <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE) {
+            ++eu;
+            eupend = true;
+            continue;
+        }
+        eupend = false;
+    }
+    Charset cs = CS_UNDECIDED;
+    if (breaks != 0 && !oddhigh)
+        cs = CS_UTF16;
+    else if (nul)
+        cs = CS_NONTEXT;
+    else if (jis != 0)
+        cs = CS_JIS;
+    else if (u8 > sj && u8 > eu)
+        cs = CS_UTF8;
+    else if (sj > u8 && sj > eu)
+        cs = CS_SJIS;
+    else if (eu > u8 && eu > sj)
+        cs = CS_EUC;
+    else if (u8 == 0 && sj == 0 && eu == 0)
+        cs = utf7 ? CS_UTF7 : CS_ASCII;
+    return {cs, counts()};
+}
+
+// Random texts made of pieces: runs of bytes from one alphabet (every byte value, every
+// value but NUL, high bytes only, the bytes at the edges of the byte classes) and characters
+// of each code, whole or cut short, with line breaks, JIS escapes and long runs of ASCII
+// between them, so that block boundaries fall everywhere.
+class TextMaker {
+  public:
+    explicit TextMaker(unsigned seed) : rng_(seed) {}
+
+    std::string Make(std::size_t size) {
+        std::string out;
+        while (out.size() < size) Piece(out);
+        out.resize(size);
+        return out;
+    }
+    std::size_t Below(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
+
+  private:
+    void Piece(std::string& out) {
+        static const unsigned char kEdges[] = {0x00, 0x0A, 0x0D, 0x1B, 0x24, 0x28, 0x2B, 0x2D, 0x40,
+                                               0x41, 0x42, 0x4F, 0x50, 0x61, 0x7E, 0x7F, 0x80, 0x81,
+                                               0x8E, 0x8F, 0x9F, 0xA0, 0xA1, 0xBF, 0xC0, 0xDF, 0xE0,
+                                               0xEF, 0xF0, 0xF7, 0xF8, 0xFC, 0xFD, 0xFE, 0xFF};
+        static const std::string_view kChars[] = {
+            "\xA4\xA2"sv,     "\xB4\xC1"sv,     "\xFE\xFE"sv,
+            "\x8E\xB1"sv,     "\x8F\xB0\xA1"sv,  // EUC-JP
+            "\x82\xA0"sv,     "\x8A\xBF"sv,     "\xE0\x40"sv,
+            "\x83\x41"sv,     "\x95\x5C"sv,  // Shift_JIS
+            "\xFC\xFC"sv,     "\xB1"sv,         "\xE3\x81\x82"sv,
+            "\xE6\xBC\xA2"sv, "\xC3\xA9"sv,  // UTF-8
+            "\xEF\xBD\xB1"sv, "\x1B$B"sv,       "\x1B$@"sv,
+            "\x1B$(O"sv,      "\x1B$(P"sv,      "\x1B(B"sv,
+            "\r\n"sv,         "\r\0"sv,         "+AB-"sv};
+        const std::size_t run = 1 + Below(24);
+        switch (Below(8)) {
+            case 0:  // every byte value
+                for (std::size_t k = 0; k < run; ++k) out.push_back(static_cast<char>(Below(256)));
+                break;
+            case 1:  // no NUL
+                for (std::size_t k = 0; k < run; ++k)
+                    out.push_back(static_cast<char>(1 + Below(255)));
+                break;
+            case 2:  // high bytes
+                for (std::size_t k = 0; k < run; ++k)
+                    out.push_back(static_cast<char>(0x80 + Below(128)));
+                break;
+            case 3:  // class edges
+                for (std::size_t k = 0; k < run; ++k)
+                    out.push_back(static_cast<char>(kEdges[Below(sizeof kEdges)]));
+                break;
+            case 4:  // plain ASCII, sometimes long enough for whole blocks
+                out.append(Below(4) == 0 ? run * 8 : run, static_cast<char>(' ' + Below(95)));
+                break;
+            default: {  // characters, a few cut short
+                for (std::size_t k = 0; k < run; ++k) {
+                    std::string ch(kChars[Below(std::size(kChars))]);
+                    if (Below(16) == 0) ch.pop_back();
+                    out += ch;
+                }
+                break;
+            }
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+// Block-wise counting must count exactly what the byte-at-a-time rules count, at every
+// length, with look-ahead beyond the length and up to the end of the buffer.
+TEST(DetectDifferential, CountsAsByteByByte) {
+    TextMaker maker(20240601);
+    int checked = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const std::size_t size = round % 10 == 0 ? 200 + maker.Below(3000) : maker.Below(200);
+        const std::string text = maker.Make(size);
+        for (std::size_t length : {size, size == 0 ? 0 : size - 1, maker.Below(size + 1)}) {
+            detail::DetectCounts got;
+            const Charset charset = detail::DetectCharset(text, length, got);
+            const Reference want = DetectByteByByte(text, length);
+            ASSERT_EQ(charset, want.charset) << "length " << length << ": " << Hex(text);
+            ASSERT_EQ(got.utf8, want.counts.utf8) << "length " << length << ": " << Hex(text);
+            ASSERT_EQ(got.sjis, want.counts.sjis) << "length " << length << ": " << Hex(text);
+            ASSERT_EQ(got.euc, want.counts.euc) << "length " << length << ": " << Hex(text);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 18000);
+}
+
+// Pairs and characters on either side of a run of plain bytes, at every place in a block:
+// what is left pending at the end of a block (a Shift_JIS pair whose trail byte is ASCII, a
+// UTF-8 character cut by the block end) must carry over into the next one.
+TEST(DetectDifferential, PendingAcrossBlocks) {
+    static const std::string_view kEnds[] = {
+        ""sv,         "\xA4\xA2"sv, "\xA4"sv,     "\x83\x41"sv,     "\x83"sv,
+        "\xE3\x81"sv, "\xB1\xB1"sv, "\xC3\xA9"sv, "\xE3\x81\x82"sv, "\x8E\xB1\xE0"sv};
+    int checked = 0;
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::string_view before : kEnds) {
+            for (std::size_t plain : {0, 1, 2, 14, 15, 16, 17, 31, 32, 33}) {
+                for (std::string_view after : kEnds) {
+                    // A kana whose second byte is odd and high settles the text first.
+                    std::string text = "\xA4\xA2" + std::string(offset, '\xA4');
+                    text += before;
+                    text.append(plain, '@');
+                    text += after;
+                    text += "\xA4\xA2\xA4\xA2 ";
+                    detail::DetectCounts got;
+                    const Charset charset = detail::DetectCharset(text, text.size(), got);
+                    const Reference want = DetectByteByByte(text, text.size());
+                    ASSERT_EQ(charset, want.charset) << Hex(text);
+                    ASSERT_EQ(got.utf8, want.counts.utf8) << Hex(text);
+                    ASSERT_EQ(got.sjis, want.counts.sjis) << Hex(text);
+                    ASSERT_EQ(got.euc, want.counts.euc) << Hex(text);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 16 * 10 * 10 * 10);
 }
 
 // ---------------------------------------------------------------- ConvertTextToSjis
