@@ -103,4 +103,16 @@ std::string RowStatus(long long folderId, std::string_view mailId, std::string_v
 // "設定を保存できませんでした。\n" + reason + "\n\n保存せずに終了しますか?"
 std::string SaveFailedQuestion(std::string_view reason);
 
+// ---- Sorting rules and attachments ----
+// "振り分けｴﾗｰ": heads the status piece that names the sorting rules that failed.
+inline constexpr char kSortingError[] = "\x90\x55\x82\xE8\x95\xAA\x82\xAF\xB4\xD7\xB0";
+// "振り分け先が数値ではありません": a folder rule whose target is not a whole number.
+inline constexpr char kSortingTargetNotNumber[] =
+    "\x90\x55\x82\xE8\x95\xAA\x82\xAF\x90\xE6\x82\xAA\x90\x94\x92\x6C\x82\xC5\x82\xCD"
+    "\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// "a:" + attachment id + " " + name + "(" + encoding + ")": shown while an attachment is
+// written out.
+std::string AttachmentStatus(long long attachmentId, std::string_view name,
+                             std::string_view encoding);
+
 }  // namespace zel::text

@@ -1,17 +1,24 @@
 #include "ui/startup.h"
 
+#include <QAction>
+
 #include "core/settings/settings_keys.h"
+#include "core/settings/zel_ini.h"
 #include "ui/msgbox.h"
 #include "core/texts.h"
 
 zel::TDM1* DM1 = nullptr;
 TFrmZel* FrmZel = nullptr;
+TFrmNew* FrmNew = nullptr;
 TFrmInput* FrmInput = nullptr;
+TFrmPopup* FrmPopup = nullptr;
 
 namespace zel::ui {
 
 Program::~Program() {
+    ::FrmPopup = nullptr;
     ::FrmInput = nullptr;
+    ::FrmNew = nullptr;
     ::FrmZel = nullptr;
     FrmZel.reset();
     ::DM1 = nullptr;
@@ -32,8 +39,19 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     ::FrmZel = program->FrmZel.get();
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
+    TFrmZel& frmZel = *program->FrmZel;
+    program->FrmNew = new TFrmNew(frmZel);
+    ::FrmNew = program->FrmNew;
+    frmZel.LayoutParts.push_back([frmNew = program->FrmNew](zel::SavedLayout& layout) {
+        layout.newMail = frmNew->Geometry();
+    });
+    // "新着ｳｨﾝﾄﾞｳ(&N)" shows it at any time.
+    frmZel.mnNewWindow->setEnabled(true);
+    QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
+    program->FrmPopup = new TFrmPopup(frmZel);
+    ::FrmPopup = program->FrmPopup;
     return program;
 }
 

@@ -8,6 +8,8 @@
 
 #include "core/store/tdm1.h"
 #include "ui/frminput.h"
+#include "ui/frmnew.h"
+#include "ui/frmpopup.h"
 #include "ui/frmzel.h"
 
 namespace zel::ui {
@@ -15,7 +17,9 @@ namespace zel::ui {
 struct Program {
     std::unique_ptr<zel::TDM1> DM1;
     std::unique_ptr<TFrmZel> FrmZel;
+    TFrmNew* FrmNew = nullptr;      // owned by FrmZel
     TFrmInput* FrmInput = nullptr;  // owned by FrmZel
+    TFrmPopup* FrmPopup = nullptr;  // owned by FrmZel
 
     Program() = default;
     Program(const Program&) = delete;
@@ -25,7 +29,7 @@ struct Program {
 };
 
 // Creates, in order: DM1, FrmZel (programFolder holds zel.ini), the first-run guidance when
-// no database is configured, FrmInput. Sets the global pointers below. Errors of FrmZel's
+// no database is configured, FrmNew, FrmInput, FrmPopup. Sets the global pointers below. Errors of FrmZel's
 // construction (a settings value that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
@@ -39,4 +43,6 @@ void ShowFirstRunGuidance(TFrmZel& frmZel);
 // CreateProgram and after the Program is destroyed.
 extern zel::TDM1* DM1;
 extern TFrmZel* FrmZel;
+extern TFrmNew* FrmNew;
 extern TFrmInput* FrmInput;
+extern TFrmPopup* FrmPopup;
