@@ -7,20 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <memory>
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/test_text.h"
+#include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/receive/attachments.h"
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
 #include "ui/attachbuttons.h"
 #include "ui/errors.h"
+#include "ui/foldertree.h"
 #include "ui/fonts.h"
 #include "ui/startup.h"
 
@@ -168,7 +172,16 @@ void AttachTest::buttonsFollowTheMessageShown() {
     w.ShowMailById(2);
     QVERIFY(s.Buttons().empty());
     QCOMPARE(w.ToolBar2->width(), 0);
-    w.ShowMailById(1);
+    // A row clicked in the mail list shows its attachments too.
+    for (int i = 0; i < w.TreeView1->topLevelItemCount(); ++i)
+        if (zel::ui::FolderIdOf(w.TreeView1->topLevelItem(i)) == 1)
+            w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(i));
+    QCOMPARE(w.SelectedFolderId(), 1);
+    int row = 0;
+    while (row < w.ClientDataSet1->RowCount() && w.ClientDataSet1->MailId(row) != 1) ++row;
+    QVERIFY(row < w.ClientDataSet1->RowCount());
+    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
+                      w.DBGrid1->visualRect(w.ClientDataSet1->index(row, 0)).center());
     QCOMPARE(s.Buttons().size(), std::size_t(4));
     QVERIFY(s.log.shown.empty());
 }
