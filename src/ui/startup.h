@@ -29,8 +29,8 @@ struct Program {
 };
 
 // Creates, in order: DM1, FrmZel (programFolder holds zel.ini), the first-run guidance when
-// no database is configured, FrmNew, FrmInput, FrmPopup. Sets the global pointers below. Errors of FrmZel's
-// construction (a settings value that cannot be converted) propagate.
+// no database is configured, FrmNew, FrmInput, FrmPopup. Sets the global pointers below.
+// Errors of FrmZel's construction (a settings value that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
 // When DBName is empty: shows the main window, then the guidance message (caption "手順",
