@@ -31,4 +31,12 @@ std::string SaveFailedQuestion(std::string_view reason) {
     return std::string(kSaveFailed) + "\n" + std::string(reason) + "\n\n" + kCloseWithoutSaving;
 }
 
+// ---- Sorting rules and attachments ----
+
+std::string AttachmentStatus(long long attachmentId, std::string_view name,
+                             std::string_view encoding) {
+    return "a:" + std::to_string(attachmentId) + " " + std::string(name) + "(" +
+           std::string(encoding) + ")";
+}
+
 }  // namespace zel::text

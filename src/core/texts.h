@@ -117,4 +117,16 @@ inline constexpr char kDeleteCaption[] = "\x8D\xED\x8F\x9C";
 // "削除?": asked, without a caption, before an account is deleted.
 inline constexpr char kDeleteAccountQuestion[] = "\x8D\xED\x8F\x9C?";
 
+// ---- Sorting rules and attachments ----
+// "振り分けｴﾗｰ": heads the status piece that names the sorting rules that failed.
+inline constexpr char kSortingError[] = "\x90\x55\x82\xE8\x95\xAA\x82\xAF\xB4\xD7\xB0";
+// "振り分け先が数値ではありません": a folder rule whose target is not a whole number.
+inline constexpr char kSortingTargetNotNumber[] =
+    "\x90\x55\x82\xE8\x95\xAA\x82\xAF\x90\xE6\x82\xAA\x90\x94\x92\x6C\x82\xC5\x82\xCD"
+    "\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// "a:" + attachment id + " " + name + "(" + encoding + ")": shown while an attachment is
+// written out.
+std::string AttachmentStatus(long long attachmentId, std::string_view name,
+                             std::string_view encoding);
+
 }  // namespace zel::text

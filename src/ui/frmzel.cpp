@@ -190,6 +190,7 @@ void TFrmZel::SaveSettings() {
     layout.frmBodyH = Splitter2->sizes().value(0);
     layout.autoRecieve = mnAutoRecieve->isChecked();
     // The editor, address book, condition editor and new-mail window add their parts here.
+    for (const auto& part : LayoutParts) part(layout);
     zel::WriteLayout(Settings, layout);
     zel::SaveIni(Settings, ProgramFolder);
 }

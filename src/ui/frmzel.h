@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ class QLabel;
 
 namespace zel {
 class MailListModel;
+struct SavedLayout;
+enum class ExtractMode : int;
 }
 
 class TFrmZel : public QMainWindow {
@@ -74,6 +77,25 @@ class TFrmZel : public QMainWindow {
 
     std::string StatusText() const;
     void SetStatusText(const std::string& text);  // Shift_JIS
+
+    // Windows created after this one add the parts of the saved layout they own; SaveSettings
+    // calls each before it writes.
+    std::vector<std::function<void(zel::SavedLayout&)>> LayoutParts;
+
+    // ---- Attachments (attachbuttons.cpp) ----
+    // The file the last writing out in temporary mode aimed at (written or not).
+    QString LastAttachmentPath;
+    // One button per attachment of the message on ToolBar2, replacing the previous ones.
+    void ShowAttachmentButtons(std::int64_t mailId);
+    // With Ctrl: write into TempDir and open it with the desktop; without: the save dialog.
+    void AttachmentButtonClick(std::int64_t attachmentId, bool ctrl);
+    // Writes attachment a out (temporary mode: into TempDir, setting LastAttachmentPath;
+    // dialog mode: where the save dialog says). False when nothing was written: no row, no
+    // raw file, the dialog cancelled, base64 that does not decode, or a failed write.
+    bool ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode);
+    // Asks the desktop to open the file with the program registered for its type; returns at
+    // once, the outcome is not examined.
+    void OpenWithShell(const QString& path);
 
     // ---- Controls (fixed names) ----
     QList<QIcon> ImageList1;

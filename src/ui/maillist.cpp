@@ -133,6 +133,7 @@ void TFrmZel::RefreshMailList(bool searchMode) {
 
 void TFrmZel::ShowMailById(std::int64_t mailId) {
     DBMemo1->setPlainText(BodyText(zel::ShowMailById(DM1, mailId)));
+    ShowAttachmentButtons(mailId);
 }
 
 void TFrmZel::DBGrid1CellClick() {
@@ -141,6 +142,7 @@ void TFrmZel::DBGrid1CellClick() {
     SetStatusText(zel::text::RowStatus(SelectedFolderId(), ClientDataSet1->MailIdText(row),
                                        ClientDataSet1->Subject(row)));
     DBMemo1->setPlainText(BodyText(zel::FetchBody(DM1, ClientDataSet1->MailId(row))));
+    ShowAttachmentButtons(ClientDataSet1->MailId(row));
 }
 
 void TFrmZel::DBGrid1KeyUp() { DBGrid1CellClick(); }

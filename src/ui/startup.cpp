@@ -1,19 +1,27 @@
 #include "ui/startup.h"
 
+#include <QAction>
+
 #include "core/settings/settings_keys.h"
+#include "core/settings/zel_ini.h"
+#include "ui/msgbox.h"
 #include "core/texts.h"
 #include "ui/msgbox.h"
 
 zel::TDM1* DM1 = nullptr;
 TFrmZel* FrmZel = nullptr;
 TFrmPop* FrmPop = nullptr;
+TFrmNew* FrmNew = nullptr;
 TFrmInput* FrmInput = nullptr;
+TFrmPopup* FrmPopup = nullptr;
 
 namespace zel::ui {
 
 Program::~Program() {
+    ::FrmPopup = nullptr;
     ::FrmInput = nullptr;
     ::FrmPop = nullptr;
+    ::FrmNew = nullptr;
     ::FrmZel = nullptr;
     FrmZel.reset();
     ::DM1 = nullptr;
@@ -36,8 +44,19 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     ShowFirstRunGuidance(*program->FrmZel);
     program->FrmPop = new TFrmPop(*program->FrmZel);
     ::FrmPop = program->FrmPop;
+    TFrmZel& frmZel = *program->FrmZel;
+    program->FrmNew = new TFrmNew(frmZel);
+    ::FrmNew = program->FrmNew;
+    frmZel.LayoutParts.push_back([frmNew = program->FrmNew](zel::SavedLayout& layout) {
+        layout.newMail = frmNew->Geometry();
+    });
+    // "新着ｳｨﾝﾄﾞｳ(&N)" shows it at any time.
+    frmZel.mnNewWindow->setEnabled(true);
+    QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
+    program->FrmPopup = new TFrmPopup(frmZel);
+    ::FrmPopup = program->FrmPopup;
     return program;
 }
 

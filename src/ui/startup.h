@@ -9,6 +9,8 @@
 #include "core/store/tdm1.h"
 #include "ui/frminput.h"
 #include "ui/frmpop.h"
+#include "ui/frmnew.h"
+#include "ui/frmpopup.h"
 #include "ui/frmzel.h"
 
 namespace zel::ui {
@@ -17,7 +19,9 @@ struct Program {
     std::unique_ptr<zel::TDM1> DM1;
     std::unique_ptr<TFrmZel> FrmZel;
     TFrmPop* FrmPop = nullptr;      // owned by FrmZel
+    TFrmNew* FrmNew = nullptr;      // owned by FrmZel
     TFrmInput* FrmInput = nullptr;  // owned by FrmZel
+    TFrmPopup* FrmPopup = nullptr;  // owned by FrmZel
 
     Program() = default;
     Program(const Program&) = delete;
@@ -27,8 +31,8 @@ struct Program {
 };
 
 // Creates, in order: DM1, FrmZel (programFolder holds zel.ini), the first-run guidance when
-// no database is configured, FrmPop, FrmInput. Sets the global pointers below. Errors of FrmZel's
-// construction (a settings value that cannot be converted) propagate.
+// no database is configured, FrmPop, FrmNew, FrmInput, FrmPopup. Sets the global pointers
+// below. Errors of FrmZel's construction (a settings value that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
 // When DBName is empty: shows the main window, then the guidance message (caption "手順",
@@ -42,4 +46,6 @@ void ShowFirstRunGuidance(TFrmZel& frmZel);
 extern zel::TDM1* DM1;
 extern TFrmZel* FrmZel;
 extern TFrmPop* FrmPop;
+extern TFrmNew* FrmNew;
 extern TFrmInput* FrmInput;
+extern TFrmPopup* FrmPopup;

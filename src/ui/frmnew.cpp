@@ -1,0 +1,132 @@
+#include "ui/frmnew.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "core/qtext.h"
+#include "core/settings/settings_keys.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/frmzel.h"
+
+namespace keys = zel::keys;
+using zel::Q;
+using zel::S;
+using zel::ui::Guarded;
+
+TFrmNew::TFrmNew(TFrmZel& frmZel) : QMainWindow(&frmZel, Qt::Tool), frmZel_(frmZel) {
+    setObjectName(QStringLiteral("FrmNew"));
+    setWindowTitle(QStringLiteral("新着ﾒｰﾙ"));
+    setFont(zel::ui::PGothicFont(9));
+    resize(172, 232);
+
+    ListBox1 = new QListWidget;
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setCentralWidget(ListBox1);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    StatusPanel = new QLabel;
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(StatusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    const auto action = [this](const QString& name, const QString& caption,
+                               const QKeySequence& shortcut) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        a->setShortcut(shortcut);
+        addAction(a);  // the shortcut acts anywhere in this window
+        return a;
+    };
+    N1 = action(QStringLiteral("N1"), QStringLiteral("ﾘｽﾄｸﾘｱ(&C)"),
+                QKeySequence(Qt::ALT | Qt::Key_C));
+    mnDelmail = action(QStringLiteral("mnDelmail"), QStringLiteral("選択ﾒｰﾙを削除"),
+                       QKeySequence(Qt::Key_Delete));
+    N3 = action(QStringLiteral("N3"), QStringLiteral("閉じる"), QKeySequence(Qt::Key_Escape));
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* menu = bar->addMenu(QStringLiteral("ﾒﾆｭｰ(&M)"));
+    menu->setObjectName(QStringLiteral("MainMenu1Menu"));
+    menu->addActions({N1, mnDelmail});
+    menu->addSeparator();
+    menu->addAction(N3);
+
+    connect(N1, &QAction::triggered, this, Guarded([this] { N1Click(); }));
+    connect(mnDelmail, &QAction::triggered, this, Guarded([this] { mnDelmailClick(); }));
+    connect(N3, &QAction::triggered, this, Guarded([this] { N3Click(); }));
+    connect(ListBox1, &QListWidget::itemClicked, this, Guarded([this] { ListBox1Click(); }));
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+            Guarded([this] { ListBox1DblClick(); }));
+
+    const zel::Settings& s = frmZel_.Settings;
+    if (!s.Get(keys::NewWidth).empty()) {
+        resize(*s.GetInt(keys::NewWidth), s.GetInt(keys::NewHeight).value_or(height()));
+        move(s.GetInt(keys::NewLeft).value_or(x()), s.GetInt(keys::NewTop).value_or(y()));
+    }
+}
+
+void TFrmNew::AddNewMail(std::int64_t id, const std::string& text) {
+    NewMailIds.push_back(std::to_string(id));
+    ListBox1->addItem(Q(text));
+}
+
+int TFrmNew::Count() const { return ListBox1->count(); }
+
+void TFrmNew::SetStatusText(const std::string& text) { StatusPanel->setText(Q(text)); }
+
+std::string TFrmNew::StatusText() const { return S(StatusPanel->text()); }
+
+zel::WindowRect TFrmNew::Geometry() const { return {x(), y(), width(), height()}; }
+
+std::int64_t TFrmNew::FocusedId() const {
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= static_cast<int>(NewMailIds.size())) return -1;
+    return std::stoll(NewMailIds[static_cast<std::size_t>(row)]);
+}
+
+void TFrmNew::ListBox1Click() {
+    const std::int64_t id = FocusedId();
+    if (id == -1) return;
+    frmZel_.ShowMailById(id);
+    frmZel_.SetStatusText(S(ListBox1->currentItem()->text()));
+}
+
+void TFrmNew::ListBox1DblClick() {
+    // Opening the entry's message in the editor belongs here; the editor window does not
+    // exist yet, so a double click does no more than its first click has done.
+}
+
+void TFrmNew::N1Click() {
+    if (ReceiveRunning && ReceiveRunning()) return;
+    ListBox1->clear();
+    NewMailIds.clear();
+}
+
+void TFrmNew::mnDelmailClick() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : ListBox1->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    std::string ids;
+    for (int row : rows) {
+        if (!ids.empty()) ids += ",";
+        ids += NewMailIds[static_cast<std::size_t>(row)];
+    }
+    // Separators go too; their id -1 matches no row.
+    frmZel_.DM1.ExecSql("update mail set d_id=4 where m_id in (" + ids + ")");
+    frmZel_.DM1.ReleaseSql();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        delete ListBox1->takeItem(*it);
+        NewMailIds.erase(NewMailIds.begin() + *it);
+    }
+}
+
+void TFrmNew::N3Click() { hide(); }

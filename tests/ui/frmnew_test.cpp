@@ -1,0 +1,253 @@
+// The new-mail window and the pop-up against a store of three messages:
+//   1 "会議のお知らせ" and 2 "second", both unread in folder 1, with bodies; 3 "third".
+// Every message box is answered through the seam.
+
+#include "ui/frmnew.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/test_text.h"
+#include "core/qtext.h"
+#include "core/settings/settings.h"
+#include "core/store/sqltext.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/frmpopup.h"
+#include "ui/startup.h"
+
+namespace {
+
+using zeltest::Sjis;
+
+class Session {
+  public:
+    explicit Session(const std::vector<std::string>& extraIni = {}) {
+        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+        zel::Settings ini;
+        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
+                       "DBUser=" + zeltest::OsUser()};
+        for (const std::string& line : extraIni) ini.Lines().push_back(line);
+        ini.WriteFile(Folder() + "zel.ini");
+        program_ = zel::ui::CreateProgram(Folder());
+        const std::string subjects[] = {Sjis(u"会議のお知らせ"), "second", "third"};
+        for (int id = 1; id <= 3; ++id)
+            Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject,body) values (" +
+                         std::to_string(id) + ",1,1," + zel::SqlChar(subjects[id - 1]) + ",'body " +
+                         std::to_string(id) + "')");
+        log.shown.clear();
+    }
+
+    std::string Folder() const { return dir_.path().toStdString() + "/"; }
+    zel::TDM1& Dm() { return *program_->DM1; }
+    TFrmZel& Main() { return *program_->FrmZel; }
+    TFrmNew& New() { return *program_->FrmNew; }
+    TFrmPopup& Popup() { return *program_->FrmPopup; }
+    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
+    static QStringList Texts(QListWidget* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+        return texts;
+    }
+    static void Click(QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    void Close() { program_.reset(); }
+
+    zeltest::MessageLog log;
+
+  private:
+    zeltest::TestDatabase db_;
+    QTemporaryDir dir_;
+    std::unique_ptr<zel::ui::Program> program_;
+};
+
+}  // namespace
+
+class FrmNewTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+    }
+    void windowsAreCreatedWithTheirLayout();
+    void newMailListGroupsRetrievalsAndShowsAMessageOnClick();
+    void deleteMovesSelectedMessagesToTheTrash();
+    void clearWaitsForTheRetrievalToEnd();
+    void geometryIsReadAndSaved();
+    void popupAnnouncesAndKeepsEntriesWhileOpen();
+};
+
+void FrmNewTest::windowsAreCreatedWithTheirLayout() {
+    Session s;
+    TFrmNew& n = s.New();
+    QCOMPARE(::FrmNew, &n);
+    QCOMPARE(n.windowTitle(), QStringLiteral("新着ﾒｰﾙ"));
+    QVERIFY(n.windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(n.size(), QSize(172, 232));
+    QVERIFY(!n.isVisible());
+    QCOMPARE(n.ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const QList<QAction*> menus = n.menuBar()->actions();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus[0]->text(), QStringLiteral("ﾒﾆｭｰ(&M)"));
+    QStringList items;
+    for (QAction* a : menus[0]->menu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-")
+                                   : a->text() + QLatin1Char('|') +
+                                         a->shortcut().toString(QKeySequence::PortableText));
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("ﾘｽﾄｸﾘｱ(&C)|Alt+C"), QStringLiteral("選択ﾒｰﾙを削除|Del"),
+                          QStringLiteral("-"), QStringLiteral("閉じる|Esc")}));
+    // "新着ｳｨﾝﾄﾞｳ(&N)" shows it; "閉じる" hides it.
+    QVERIFY(s.Main().mnNewWindow->isEnabled());
+    s.Main().mnNewWindow->trigger();
+    QVERIFY(n.isVisible());
+    n.N3->trigger();
+    QVERIFY(!n.isVisible());
+
+    TFrmPopup& p = s.Popup();
+    QCOMPARE(::FrmPopup, &p);
+    QCOMPARE(p.windowTitle(), QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"));
+    QVERIFY(p.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!p.isModal());
+    QCOMPARE(p.size(), QSize(547, 87));
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QCOMPARE(p.ListBox1->geometry(), p.rect());
+    QVERIFY(p.ListBox1->font().bold());
+    QCOMPARE(p.ListBox1->font().pixelSize(), 15);
+    QCOMPARE(p.ListBox1->palette().color(QPalette::Text), QColor(Qt::blue));
+}
+
+void FrmNewTest::newMailListGroupsRetrievalsAndShowsAMessageOnClick() {
+    Session s;
+    TFrmNew& n = s.New();
+    n.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&n));
+    n.AddNewMail(1, Sjis(u"会議のお知らせ"));
+    n.AddNewMail(-1, "");
+    n.AddNewMail(2, "second");
+    n.SetStatusText("acct:Ok");
+    QCOMPARE(Session::Texts(n.ListBox1),
+             (QStringList{QStringLiteral("会議のお知らせ"), QString(), QStringLiteral("second")}));
+    QCOMPARE(n.NewMailIds, (std::vector<std::string>{"1", "-1", "2"}));
+    QCOMPARE(n.StatusText(), std::string("acct:Ok"));
+
+    // A separator shows nothing.
+    s.Main().SetStatusText("before");
+    Session::Click(n.ListBox1, 1);
+    QCOMPARE(s.Main().StatusText(), std::string("before"));
+    QCOMPARE(s.Main().DBMemo1->toPlainText(), QString());
+
+    Session::Click(n.ListBox1, 0);
+    QCOMPARE(s.Main().DBMemo1->toPlainText(), QStringLiteral("body 1"));
+    QCOMPARE(s.Main().StatusText(), Sjis(u"会議のお知らせ"));
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=1"), std::string("0"));
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=2"), std::string("1"));
+    // A double click waits for the editor: it changes nothing more.
+    QTest::mouseDClick(n.ListBox1->viewport(), Qt::LeftButton, {},
+                       n.ListBox1->visualItemRect(n.ListBox1->item(2)).center());
+    QCOMPARE(n.ListBox1->count(), 3);
+    QVERIFY(s.log.shown.empty());
+}
+
+void FrmNewTest::deleteMovesSelectedMessagesToTheTrash() {
+    Session s;
+    TFrmNew& n = s.New();
+    n.AddNewMail(1, "a");
+    n.AddNewMail(-1, "");
+    n.AddNewMail(2, "b");
+    n.AddNewMail(3, "c");
+    n.mnDelmail->trigger();  // nothing selected: nothing happens
+    QCOMPARE(n.ListBox1->count(), 4);
+    for (int row : {0, 1, 3}) n.ListBox1->item(row)->setSelected(true);
+    n.mnDelmail->trigger();
+    QCOMPARE(Session::Texts(n.ListBox1), QStringList{QStringLiteral("b")});
+    QCOMPARE(n.NewMailIds, std::vector<std::string>{"2"});
+    QCOMPARE(s.Scalar("select group_concat(m_id,':',d_id order by m_id) from mail"),
+             std::string("1:4,2:1,3:4"));
+    // Without a connection the store is left alone, and the entry still goes.
+    s.Dm().Disconnect();
+    n.ListBox1->item(0)->setSelected(true);
+    n.mnDelmail->trigger();
+    QCOMPARE(n.ListBox1->count(), 0);
+    QVERIFY(n.NewMailIds.empty());
+}
+
+void FrmNewTest::clearWaitsForTheRetrievalToEnd() {
+    Session s;
+    TFrmNew& n = s.New();
+    bool receiving = true;
+    n.ReceiveRunning = [&] { return receiving; };
+    n.AddNewMail(1, "a");
+    n.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&n));
+    n.activateWindow();
+    QTest::keyClick(&n, Qt::Key_C, Qt::AltModifier);  // a key queued during a retrieval
+    QCOMPARE(n.ListBox1->count(), 1);
+    receiving = false;
+    n.N1->trigger();
+    QCOMPARE(n.ListBox1->count(), 0);
+    QVERIFY(n.NewMailIds.empty());
+}
+
+void FrmNewTest::geometryIsReadAndSaved() {
+    Session s({"NewWidth=300", "NewHeight=200", "NewLeft=40", "NewTop=50"});
+    TFrmNew& n = s.New();
+    QCOMPARE(n.size(), QSize(300, 200));
+    QCOMPARE(n.pos(), QPoint(40, 50));
+    n.resize(310, 210);
+    n.move(41, 51);
+    s.Main().SaveSettings();
+    const zel::Settings saved = zel::Settings::ReadFile(s.Folder() + "zel.ini");
+    QCOMPARE(saved.Get("NewWidth") + "," + saved.Get("NewHeight") + "," + saved.Get("NewLeft") +
+                 "," + saved.Get("NewTop"),
+             std::string("310,210,41,51"));
+}
+
+void FrmNewTest::popupAnnouncesAndKeepsEntriesWhileOpen() {
+    Session s;
+    TFrmPopup& p = s.Popup();
+    p.Announce(2, {});  // no pop-up rule matched
+    QVERIFY(!p.isVisible());
+    p.Announce(1, {Sjis(u"会議のお知らせ")});
+    QVERIFY(p.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    // Entries of the next retrieval add to the open window.
+    p.ResetPopupList();
+    p.Announce(2, {"second", "second"});  // two pop-up rules matched
+    QCOMPARE(Session::Texts(p.ListBox1),
+             (QStringList{QStringLiteral("会議のお知らせ"), QStringLiteral("second"),
+                          QStringLiteral("second")}));
+    QCOMPARE(p.PopupIds, (std::vector<std::string>{"1", "2", "2"}));
+
+    Session::Click(p.ListBox1, 0);
+    QCOMPARE(s.Main().DBMemo1->toPlainText(), QStringLiteral("body 1"));
+    QCOMPARE(s.Scalar("select s_id from mail where m_id=1"), std::string("0"));
+
+    // Once the user has closed it, the next retrieval starts a fresh list.
+    p.close();
+    p.ResetPopupList();
+    QCOMPARE(p.ListBox1->count(), 0);
+    QVERIFY(p.PopupIds.empty());
+}
+
+int main(int argc, char** argv) {
+    zel::ui::ZelApplication app(argc, argv);
+    zel::ui::InstallFontSubstitutions();
+    FrmNewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "frmnew_test.moc"
