@@ -103,4 +103,10 @@ std::string RowStatus(long long folderId, std::string_view mailId, std::string_v
 // "設定を保存できませんでした。\n" + reason + "\n\n保存せずに終了しますか?"
 std::string SaveFailedQuestion(std::string_view reason);
 
+// ---- Receiving: message parsing and storage
+
+// Made names of attachments without a file name: "不明" + n (not base64), "添付" + n (base64).
+inline constexpr char kUnknownPartName[] = "\x95\x73\x96\xBE";
+inline constexpr char kAttachmentPartName[] = "\x93\x59\x95\x74";
+
 }  // namespace zel::text
