@@ -93,6 +93,14 @@ TEST_F(StoreMessageTest, AlternativeRowAttachmentAndFile) {
     EXPECT_EQ(RawFile("1"), html);
 }
 
+TEST_F(StoreMessageTest, DecodedFieldsMissingDateAndPriority) {
+    Store("folded-subject.eml", 2);
+    EXPECT_EQ(Mail(2, "concat_ws('|',subject,mailfrom,date,priority,flag,size)"),
+              Sjis(u"お見積りのご案内|山田 <yamada@example.jp>|1899-12-30 00:00:00|5|0|") +
+                  std::to_string(Sjis(u"\r\n本文です。\r\n").size()));
+    EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "0");
+}
+
 TEST_F(StoreMessageTest, AttachmentBeforeTextGivesEmptyBodyAndNumberedFiles) {
     Store("mixed-pdf-first.eml", 3);
     EXPECT_EQ(Mail(3, "body"), "");
