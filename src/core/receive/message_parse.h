@@ -120,8 +120,11 @@ class MessageSink {
 // safe with SafeAttachmentName), else by the name parameter of its content type, else "n.html"
 // for HTML, "不明n" and "添付n" (base64) with a counter n per message; a nested
 // multipart/alternative is entered, other nested containers are stored as an attachment of
-// their preamble and their parts follow as parts of their own. A part still open when the
-// lines run out is not stored.
+// their preamble and their parts follow as parts of their own. A part ends at a line that
+// holds "--" + any boundary met so far (the top one and every nested one); text in front of
+// it becomes the part's last line, so a part ended by a plain delimiter line ends with one
+// empty line. Content-type tests match letter case exactly. A part still open when the lines
+// run out is not stored.
 void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
                  MessageSink& sink);
 
