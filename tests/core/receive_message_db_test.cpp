@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/test_text.h"
@@ -189,6 +190,21 @@ TEST_F(StoreMessageTest, TakenIdMovesToTheNextFreeOne) {
     EXPECT_EQ(Mail(8, "subject"), "alternative");
     EXPECT_EQ(Scalar(dm, "select m_id from attachment"), "8");
     EXPECT_EQ(Mail(8, "flag"), "1");
+}
+
+TEST_F(StoreMessageTest, TwoProgramsNeverShareARawFile) {
+    // Two programs adding attachment rows at once both read the same max(rowfile).
+    auto add = [this] {
+        zel::TDM1 other;
+        other.ConnectDatabase(Db().Params());
+        for (int i = 0; i < 150; ++i) zel::AddAttachmentRow(other, 1, "a", "");
+    };
+    std::thread first(add);
+    std::thread second(add);
+    first.join();
+    second.join();
+    EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "300");
+    EXPECT_EQ(Scalar(dm, "select count(distinct rowfile) from attachment"), "300");
 }
 
 TEST_F(StoreMessageTest, ThreeMegabyteAttachment) {
