@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,6 +191,37 @@ TEST_F(StoreMessageTest, TakenIdMovesToTheNextFreeOne) {
     EXPECT_EQ(Mail(8, "subject"), "alternative");
     EXPECT_EQ(Scalar(dm, "select m_id from attachment"), "8");
     EXPECT_EQ(Mail(8, "flag"), "1");
+}
+
+TEST_F(StoreMessageTest, TwoProgramsStoringAtOnceLoseNothing) {
+    // Each reserves max(m_id) + 1 as retrieval does, so both often reserve the same id.
+    std::atomic<int> failures{0};
+    auto receive = [&](char who) {
+        zel::TDM1 other;
+        other.ConnectDatabase(Db().Params());
+        zel::MessageStoreContext c;
+        c.dm = &other;
+        c.tenpDir = tenp_;
+        for (int i = 0; i < 60; ++i) {
+            std::vector<std::string> lines = {std::string("Subject: ") + who + std::to_string(i),
+                                              "", "text"};
+            const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+            const std::int64_t id =
+                zel::NextId(other, "select max(m_id) from mail", zel::Conn::Second);
+            try {
+                zel::StoreMessage(lines, h, id, c);
+            } catch (const zel::ZelError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread first(receive, 'a');
+    std::thread second(receive, 'b');
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "120");
+    EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "120");
 }
 
 TEST_F(StoreMessageTest, TwoProgramsNeverShareARawFile) {
