@@ -129,4 +129,10 @@ inline constexpr char kSortingTargetNotNumber[] =
 std::string AttachmentStatus(long long attachmentId, std::string_view name,
                              std::string_view encoding);
 
+// ---- Receiving: message parsing and storage
+
+// Made names of attachments without a file name: "不明" + n (not base64), "添付" + n (base64).
+inline constexpr char kUnknownPartName[] = "\x95\x73\x96\xBE";
+inline constexpr char kAttachmentPartName[] = "\x93\x59\x95\x74";
+
 }  // namespace zel::text

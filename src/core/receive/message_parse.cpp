@@ -1,0 +1,744 @@
+#include "core/receive/message_parse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "codec/base64.h"
+#include "codec/charset.h"
+#include "codec/codes.h"
+#include "codec/jconvert.h"
+#include "core/texts.h"
+
+namespace zel {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = Lower(c);
+    return out;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// As Trim, keeping ESC: raw ISO-2022-JP text starts and ends with its escape sequences.
+std::string_view TrimRaw(std::string_view s) {
+    auto blank = [](char c) { return IsBlank(c) && c != '\x1B'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Lines of text at CR LF, LF or CR; a break at the very end starts no further line.
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        out.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) out.push_back(text.substr(start));
+    return out;
+}
+
+// text up to its first NUL, its lines each followed by CR LF.
+std::string CrLfLines(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    for (std::string_view line : Lines(text)) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines, std::size_t from = 0) {
+    std::size_t size = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) size += lines[i].size() + 2;
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        out += lines[i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+// ---- encoded words
+
+enum class WordCharset { Jis, Euc, Utf8, Sjis, Unknown };
+
+WordCharset CharsetOf(std::string_view name) {
+    std::string n = LowerText(name);
+    if (const std::size_t star = n.find('*'); star != std::string::npos)
+        n.erase(star);  // RFC 2231 language
+    if (n == "iso-2022-jp" || n == "iso-2022-jp-2" || n == "iso-2022-jp-3" ||
+        n == "iso-2022-jp-2004" || n == "csiso2022jp")
+        return WordCharset::Jis;
+    if (n == "euc-jp" || n == "x-euc-jp" || n == "euc-jis-2004") return WordCharset::Euc;
+    if (n == "utf-8" || n == "utf8") return WordCharset::Utf8;
+    if (n == "shift_jis" || n == "shift-jis" || n == "sjis" || n == "x-sjis" || n == "cp932" ||
+        n == "windows-31j" || n == "ms932" || n == "shift_jis-2004" || n == "us-ascii" ||
+        n == "ascii")
+        return WordCharset::Sjis;
+    return WordCharset::Unknown;
+}
+
+void ToSjis(std::string& bytes, WordCharset cs) {
+    switch (cs) {
+        case WordCharset::Jis:
+            charset::ConvertBufferToSjis(bytes, charset::CS_JIS);
+            break;
+        case WordCharset::Euc:
+            charset::ConvertBufferToSjis(bytes, charset::CS_EUC);
+            break;
+        case WordCharset::Utf8:
+            charset::ConvertBufferToSjis(bytes, charset::CS_UTF8);
+            break;
+        default:
+            break;
+    }
+}
+
+bool IsBase64Char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// Q payload of an encoded word (RFC 2047 4.2): "_" is a space, "=XX" a byte; any other "="
+// is dropped with the control bytes after it.
+std::string DecodeQWord(std::string_view p) {
+    std::string out;
+    out.reserve(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '_') {
+            out += ' ';
+        } else if (c != '=') {
+            out += c;
+        } else if (i + 2 < p.size() && HexValue(p[i + 1]) >= 0 && HexValue(p[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(p[i + 1]) * 16 + HexValue(p[i + 2]));
+            i += 2;
+        } else {
+            while (i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) < 0x20) ++i;
+        }
+    }
+    return out;
+}
+
+// One encoded word at text[pos] ("=?"): its decoded Shift_JIS text and its length. False when
+// it is not a word of a known charset that decodes.
+bool DecodeWordAt(std::string_view text, std::size_t pos, std::string& out, std::size_t& length) {
+    const std::size_t q1 = text.find('?', pos + 2);
+    if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?') return false;
+    const std::string_view charsetName = text.substr(pos + 2, q1 - pos - 2);
+    if (charsetName.empty() || charsetName.find_first_of(" \t\r\n") != std::string_view::npos)
+        return false;
+    const char enc = Lower(text[q1 + 1]);
+    if (enc != 'b' && enc != 'q') return false;
+    const std::size_t start = q1 + 3;
+    const std::size_t end = text.find("?=", start);
+    if (end == std::string_view::npos) return false;
+    const WordCharset cs = CharsetOf(charsetName);
+    if (cs == WordCharset::Unknown) return false;
+    const std::string_view payload = text.substr(start, end - start);
+    std::string bytes;
+    if (enc == 'b') {
+        if (!std::all_of(payload.begin(), payload.end(), IsBase64Char)) return false;
+        bytes = Jconvert::DecodeBase64(payload);
+    } else {
+        bytes = DecodeQWord(payload);
+    }
+    ToSjis(bytes, cs);
+    out = std::move(bytes);
+    length = end + 2 - pos;
+    return true;
+}
+
+// ---- parameters
+
+struct Param {
+    std::string attribute;  // lower case
+    std::string value;      // quotes removed
+};
+
+// The parameters after the first ";" of a header value, split at ";" outside quotes.
+std::vector<Param> Params(std::string_view value) {
+    std::vector<Param> out;
+    std::size_t i = value.find(';');
+    while (i != std::string_view::npos && i < value.size()) {
+        ++i;
+        while (i < value.size() && IsBlank(value[i])) ++i;
+        const std::size_t eq = value.find_first_of("=;", i);
+        if (eq == std::string_view::npos) break;
+        if (value[eq] == ';') {
+            i = eq;
+            continue;
+        }
+        Param p;
+        p.attribute = LowerText(Trim(value.substr(i, eq - i)));
+        std::size_t j = eq + 1;
+        while (j < value.size() && (value[j] == ' ' || value[j] == '\t')) ++j;
+        if (j < value.size() && value[j] == '"') {
+            ++j;
+            while (j < value.size() && value[j] != '"') {
+                if (value[j] == '\\' && j + 1 < value.size()) ++j;
+                p.value += value[j++];
+            }
+            i = value.find(';', j);
+        } else {
+            const std::size_t stop = value.find(';', j);
+            p.value = std::string(Trim(value.substr(
+                j, stop == std::string_view::npos ? std::string_view::npos : stop - j)));
+            i = stop;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string PercentDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// RFC 2231: name*=charset'lang'value, or the sections name*0[*]=, name*1[*]=, ...
+bool ExtendedParameter(std::string_view value, std::string_view name, std::string& out) {
+    const std::vector<Param> params = Params(value);
+    const std::string single = std::string(name) + "*";
+    std::map<int, std::pair<bool, std::string>> sections;  // number -> (encoded, text)
+    for (const Param& p : params) {
+        if (p.attribute == single) {
+            sections.clear();
+            sections[0] = {true, p.value};
+            break;
+        }
+        if (p.attribute.size() <= single.size() || p.attribute.compare(0, single.size(), single))
+            continue;
+        std::string_view rest = std::string_view(p.attribute).substr(single.size());
+        const bool encoded = rest.back() == '*';
+        if (encoded) rest.remove_suffix(1);
+        if (rest.empty() || rest.size() > 3 ||
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int n = std::stoi(std::string(rest));
+        if (!sections.count(n)) sections[n] = {encoded, p.value};
+    }
+    if (sections.empty() || !sections.count(0)) return false;
+    WordCharset cs = WordCharset::Sjis;
+    std::string text;
+    for (int n = 0; sections.count(n); ++n) {
+        auto [encoded, part] = sections[n];
+        if (n == 0 && encoded) {
+            const std::size_t q1 = part.find('\'');
+            const std::size_t q2 = q1 == std::string::npos ? q1 : part.find('\'', q1 + 1);
+            if (q2 != std::string::npos) {
+                const WordCharset named = CharsetOf(part.substr(0, q1));
+                if (named != WordCharset::Unknown) cs = named;
+                part.erase(0, q2 + 1);
+            }
+        }
+        text += encoded ? PercentDecode(part) : part;
+    }
+    ToSjis(text, cs);
+    if (text.empty()) return false;
+    out = std::move(text);
+    return true;
+}
+
+// ---- dates
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view s) {
+    int n = 0;
+    for (char c : s) n = n * 10 + (c - '0');
+    return n;
+}
+
+int MonthOf(std::string_view s) {
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (s.size() < 3) return 0;
+    const std::string l = LowerText(s.substr(0, 3));
+    for (int i = 0; i < 12; ++i)
+        if (l == kMonths[i]) return i + 1;
+    return 0;
+}
+
+bool IsDayName(std::string_view s) {
+    static const char* const kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    if (s.size() < 3) return false;
+    const std::string l = LowerText(s.substr(0, 3));
+    return std::any_of(std::begin(kDays), std::end(kDays), [&](const char* d) { return l == d; });
+}
+
+// Offset east of UTC in minutes; false when the text is no zone.
+bool ZoneOffset(std::string_view z, int& minutes) {
+    if (z.size() == 5 && (z[0] == '+' || z[0] == '-') && AllDigits(z.substr(1))) {
+        const int hh = Number(z.substr(1, 2));
+        const int mm = Number(z.substr(3, 2));
+        if (mm > 59) return false;
+        minutes = (z[0] == '-' ? -1 : 1) * (hh * 60 + mm);
+        return true;
+    }
+    const std::string l = LowerText(z);
+    static const std::pair<const char*, int> kNames[] = {
+        {"ut", 0},        {"gmt", 0},       {"utc", 0},       {"z", 0},         {"est", -5 * 60},
+        {"edt", -4 * 60}, {"cst", -6 * 60}, {"cdt", -5 * 60}, {"mst", -7 * 60}, {"mdt", -6 * 60},
+        {"pst", -8 * 60}, {"pdt", -7 * 60}, {"jst", 9 * 60}};
+    for (const auto& [name, offset] : kNames) {
+        if (l == name) {
+            minutes = offset;
+            return true;
+        }
+    }
+    if (l.size() == 1 && l[0] >= 'a' && l[0] <= 'z' && l[0] != 'j') {  // military: as +0000
+        minutes = 0;
+        return true;
+    }
+    return false;
+}
+
+bool ParseTime(std::string_view s, int& h, int& m, int& sec) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == ':') {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    for (std::string_view p : parts)
+        if (!AllDigits(p) || p.size() > 2) return false;
+    h = Number(parts[0]);
+    m = Number(parts[1]);
+    sec = parts.size() == 3 ? Number(parts[2]) : 0;
+    return h <= 23 && m <= 59 && sec <= 60;
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+}  // namespace
+
+// ---- header fields
+
+std::string DecodeHeaderWords(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    std::size_t lastWordEnd = std::string_view::npos;  // end in out of the last decoded word
+    std::size_t lastWordSource = std::string_view::npos;
+    while (i < text.size()) {
+        const std::size_t p = text.find("=?", i);
+        if (p == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        std::string decoded;
+        std::size_t length = 0;
+        if (!DecodeWordAt(text, p, decoded, length)) {
+            out.append(text.substr(i, p + 2 - i));
+            i = p + 2;
+            continue;
+        }
+        const std::string_view between = text.substr(i, p - i);
+        const bool onlySpace = between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (!(onlySpace && lastWordSource == i && lastWordEnd == out.size())) out.append(between);
+        out += decoded;
+        i = p + length;
+        lastWordEnd = out.size();
+        lastWordSource = i;
+    }
+    return out;
+}
+
+std::string HeaderValue(std::string_view name, const std::vector<std::string>& lines) {
+    const std::string lname = LowerText(name);
+    std::size_t k = 0;
+    for (; k < lines.size(); ++k)
+        if (lines[k].size() >= lname.size() && LowerText(lines[k].substr(0, lname.size())) == lname)
+            break;
+    if (k == lines.size()) return {};
+    const std::size_t colon = lines[k].find(':');
+    std::string raw(colon == std::string::npos
+                        ? std::string_view()
+                        : TrimRaw(std::string_view(lines[k]).substr(colon + 1)));
+    for (++k; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.empty() || static_cast<signed char>(line[0]) > 32) break;
+        const std::string_view part = TrimRaw(line);
+        if (part.empty()) continue;
+        if ((line[0] == ' ' || line[0] == '\t') && !raw.empty()) raw += ' ';
+        raw += part;
+    }
+    // Raw 8-bit text (a header written without encoded words) first, so that decoded words,
+    // which are Shift_JIS already, are never taken for another code.
+    const bool eightBit = std::any_of(raw.begin(), raw.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
+    });
+    if (eightBit) {
+        if (charset::DetectCharset(raw) == charset::CS_UTF8)
+            charset::ConvertBufferToSjis(raw, charset::CS_UTF8);
+        else
+            raw = Jconvert::ConvertJCode(raw, Jconvert::CODE_SJIS);
+    }
+    return std::string(Trim(DecodeHeaderWords(raw)));
+}
+
+bool HeaderParameter(std::string_view value, std::string_view name, std::string& out) {
+    if (ExtendedParameter(value, name, out)) return true;
+    const std::string lvalue = LowerText(value);
+    const std::size_t at = lvalue.find(name);
+    if (at == std::string::npos) return false;
+    const std::size_t eq = value.find('=', at + name.size());
+    if (eq == std::string_view::npos) return false;
+    std::string_view text = value.substr(eq + 1);
+    if (!text.empty() && text[0] == '"') {
+        text.remove_prefix(1);
+        text = text.substr(0, text.find('"'));
+    } else {
+        text = text.substr(0, text.find_first_of(" ;\""));
+    }
+    if (text.empty()) return false;
+    out = std::string(text);
+    return true;
+}
+
+MailDate ParseMailDate(std::string_view text) {
+    // Tokens at blanks and commas, comments in parentheses left out.
+    std::vector<std::string_view> tokens;
+    int depth = 0;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        const bool separator = depth > 0 || c == '(' || c == ')' || c == ',' || IsBlank(c);
+        if (separator && start != std::string_view::npos) {
+            tokens.push_back(text.substr(start, i - start));
+            start = std::string_view::npos;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        else if (!separator && start == std::string_view::npos)
+            start = i;
+    }
+    std::size_t t = 0;
+    if (t < tokens.size() && IsDayName(tokens[t]) && !AllDigits(tokens[t])) ++t;
+    int day = 0, month = 0, year = -1, h = 0, m = 0, s = 0;
+    std::string_view yearText, zoneText;
+    bool haveTime = false;
+    if (t < tokens.size() && AllDigits(tokens[t])) {
+        // day month year time [zone]
+        if (tokens.size() < t + 4 || tokens[t].size() > 2) return {};
+        day = Number(tokens[t]);
+        month = MonthOf(tokens[t + 1]);
+        yearText = tokens[t + 2];
+        haveTime = ParseTime(tokens[t + 3], h, m, s);
+        if (t + 4 < tokens.size()) zoneText = tokens[t + 4];
+    } else if (t + 3 < tokens.size() && MonthOf(tokens[t]) && AllDigits(tokens[t + 1])) {
+        // asctime: month day time year [zone]
+        if (tokens[t + 1].size() > 2) return {};
+        month = MonthOf(tokens[t]);
+        day = Number(tokens[t + 1]);
+        haveTime = ParseTime(tokens[t + 2], h, m, s);
+        yearText = tokens[t + 3];
+        if (t + 4 < tokens.size()) zoneText = tokens[t + 4];
+    } else {
+        return {};
+    }
+    if (!haveTime || month == 0 || !AllDigits(yearText) || yearText.size() > 4) return {};
+    year = Number(yearText);
+    if (yearText.size() == 2)
+        year += year < 50 ? 2000 : 1900;
+    else if (yearText.size() == 3)
+        year += 1900;
+    if (year < 1000 || day < 1 || day > DaysInMonth(year, month)) return {};
+    int offset = 0;
+    if (!zoneText.empty() && !ZoneOffset(zoneText, offset)) return {};
+    if (s == 60) s = 59;
+
+    const std::int64_t utc =
+        DaysFromCivil(year, month, day) * 86400 + h * 3600 + m * 60 + s - offset * 60;
+    const std::time_t when = static_cast<std::time_t>(utc);
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return {};
+    MailDate d;
+    d.year = local.tm_year + 1900;
+    d.month = local.tm_mon + 1;
+    d.day = local.tm_mday;
+    d.hour = local.tm_hour;
+    d.minute = local.tm_min;
+    d.second = local.tm_sec;
+    if (d.year < 1000 || d.year > 9999) return {};
+    d.known = true;
+    return d;
+}
+
+MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    while (n < lines.size() && !lines[n].empty()) ++n;
+    std::vector<std::string> header(std::make_move_iterator(lines.begin()),
+                                    std::make_move_iterator(lines.begin() + n));
+    lines.erase(lines.begin(), lines.begin() + n);
+
+    MessageHeaders h;
+    h.subject = HeaderValue("Subject", header);
+    h.sender = HeaderValue("From", header);
+    h.recipients = HeaderValue("To", header);
+    h.cc = HeaderValue("Cc", header);
+    h.replyTo = HeaderValue("Reply-To", header);
+    h.date = ParseMailDate(HeaderValue("Date", header));
+    const std::string priority = HeaderValue("X-Priority", header);
+    if (!priority.empty())
+        h.priority = static_cast<std::int8_t>(static_cast<unsigned char>(priority[0]) - 48);
+    h.contentType = HeaderValue("Content-Type", header);
+    h.messageId = HeaderValue("Message-ID", header);
+    h.headerBlock = JoinCrLf(header);
+    h.transferEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
+    return h;
+}
+
+std::string SafeAttachmentName(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name)
+        if (c != '\0') out += c;
+    if (out == "." || out == "..") out.clear();
+    return out;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::string_view line : Lines(text)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        bool soft = false;
+        if (!line.empty() && line.back() == '=') {
+            soft = true;
+            line.remove_suffix(1);
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '=' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 &&
+                HexValue(line[i + 2]) >= 0) {
+                out += static_cast<char>(HexValue(line[i + 1]) * 16 + HexValue(line[i + 2]));
+                i += 2;
+            } else {
+                out += line[i];
+            }
+        }
+        if (!soft) out += "\r\n";
+    }
+    return out;
+}
+
+std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
+    if (encoding == "base64") {
+        std::string clean;
+        clean.reserve(text.size());
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x21 && static_cast<unsigned char>(c) <= 0x7F)
+                clean += c;
+        std::string decoded(clean.size() / 4 * 3 + 3, '\0');
+        if (Jconvert::Base64DecodeBuffer(clean.c_str(), decoded.data()) != 0)
+            return std::string(text);
+        decoded.resize(static_cast<std::size_t>(std::max(Jconvert::Base64DecodedLength, 0)));
+        return CrLfLines(decoded);
+    }
+    if (encoding == "quoted-printable") return CrLfLines(DecodeQuotedPrintable(text));
+    return std::string(text);
+}
+
+// ---- the walk
+
+namespace {
+
+enum class WalkState { WaitBoundary, PartHeaders, TextBody, RawAttachment, Base64Attachment };
+
+std::string BodyText(std::string text, std::string_view encoding) {
+    text = DecodeBodyText(text, encoding);
+    charset::ConvertTextToSjis(text);
+    return text;
+}
+
+}  // namespace
+
+void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                 MessageSink& sink) {
+    std::string top;
+    if (!HeaderParameter(headers.contentType, "boundary", top)) {
+        const std::size_t from = !lines.empty() && lines[0].empty() &&
+                                         (headers.transferEncoding == "base64" ||
+                                          headers.transferEncoding == "quoted-printable")
+                                     ? 1
+                                     : 0;
+        std::string raw = JoinCrLf(lines, from);
+        std::string body = BodyText(std::move(raw), headers.transferEncoding);
+        sink.Body(std::move(body));
+        return;
+    }
+
+    std::vector<std::string> boundaries{top};
+    WalkState state = WalkState::WaitBoundary;
+    bool boundarySeen = false;
+    bool textStored = false;
+    int counter = 0;
+    std::vector<std::string> partHeaders;
+    std::vector<std::string> content;
+    std::string buffer;
+    std::string name;
+    std::string partEncoding;
+
+    auto finishAttachment = [&](std::string_view data) -> bool {
+        if (!textStored) {
+            textStored = true;
+            if (!sink.Body(std::string())) return false;
+        }
+        sink.Attachment(name, partEncoding, data);
+        return true;
+    };
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (i % 512 == 511) sink.Progress();
+        if (state != WalkState::PartHeaders) {
+            // A delimiter is "--" + boundary; the text in front of it ends the part's last
+            // line. Base64 text never holds "-", so a boundary never cuts a base64 part.
+            for (const std::string& b : boundaries) {
+                const std::size_t p = line.find("--" + b);
+                if (p == std::string::npos) continue;
+                boundarySeen = true;
+                content.push_back(line.substr(0, p));
+                partHeaders.clear();
+            }
+        }
+        switch (state) {
+            case WalkState::WaitBoundary:
+                if (boundarySeen) state = WalkState::PartHeaders;
+                break;
+            case WalkState::PartHeaders: {
+                if (!line.empty()) {
+                    partHeaders.push_back(line);
+                    break;
+                }
+                boundarySeen = false;
+                const std::string type = HeaderValue("Content-Type", partHeaders);
+                partEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", partHeaders));
+                std::string nested;
+                if (HeaderParameter(type, "boundary", nested)) boundaries.push_back(nested);
+                if (type.find("text/html") != std::string::npos) {
+                    content.clear();
+                    name = std::to_string(++counter) + ".html";
+                    state = WalkState::RawAttachment;
+                } else if (type.find("text/plain") != std::string::npos && !textStored) {
+                    content.clear();
+                    textStored = true;
+                    state = WalkState::TextBody;
+                } else if (type.find("alternative") != std::string::npos) {
+                    state = WalkState::WaitBoundary;
+                } else if (!type.empty()) {
+                    const std::string disposition = HeaderValue("Content-Disposition", partHeaders);
+                    std::string file;
+                    if (!HeaderParameter(disposition, "filename", file)) {
+                        for (const Param& p : Params(type))
+                            if (p.attribute == "name" && !p.value.empty()) file = p.value;
+                        std::string extended;
+                        if (ExtendedParameter(type, "name", extended)) file = extended;
+                    }
+                    file = SafeAttachmentName(file);
+                    const bool base64 = partEncoding == "base64";
+                    if (file.empty())
+                        file = std::string(base64 ? text::kAttachmentPartName
+                                                  : text::kUnknownPartName) +
+                               std::to_string(++counter);
+                    name = file;
+                    if (base64) {
+                        buffer.clear();
+                        state = WalkState::Base64Attachment;
+                    } else {
+                        content.clear();
+                        state = WalkState::RawAttachment;
+                    }
+                }
+                break;
+            }
+            case WalkState::TextBody:
+                if (boundarySeen) {
+                    state = WalkState::PartHeaders;
+                    if (!sink.Body(BodyText(JoinCrLf(content), partEncoding))) return;
+                } else {
+                    content.push_back(line);
+                }
+                break;
+            case WalkState::RawAttachment:
+                if (boundarySeen) {
+                    state = WalkState::PartHeaders;
+                    if (!finishAttachment(JoinCrLf(content))) return;
+                } else {
+                    content.push_back(line);
+                }
+                break;
+            case WalkState::Base64Attachment:
+                if (boundarySeen) {
+                    state = WalkState::PartHeaders;
+                    if (!finishAttachment(buffer)) return;
+                    std::string().swap(buffer);
+                } else {
+                    buffer += line;
+                }
+                break;
+        }
+    }
+}
+
+}  // namespace zel

@@ -1,0 +1,170 @@
+#include "core/receive/message_store.h"
+
+#include <QDateTime>
+#include <QString>
+#include <fstream>
+
+#include "core/store/sqltext.h"
+#include "core/store/tdm1.h"
+
+namespace zel {
+namespace {
+
+// ER_DUP_ENTRY: the key is taken.
+constexpr unsigned kDuplicateKey = 1062;
+// How often a taken id is given up for the next one before the failure is reported.
+constexpr int kIdAttempts = 1000;
+
+constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
+constexpr std::string_view kMaxRowfile = "select max(rowfile) from attachment";
+
+std::string DateText(const MailDate& d) {
+    return SqlDateText(d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
+
+std::vector<std::string> HeaderLines(std::string_view block) {
+    std::vector<std::string> out;
+    for (const std::string& line : SplitLines(block)) out.push_back(line);
+    return out;
+}
+
+class StoreSink : public MessageSink {
+  public:
+    StoreSink(const MessageHeaders& headers, std::int64_t id, const MessageStoreContext& ctx)
+        : headers_(headers), ctx_(ctx) {
+        outcome_.id = id;
+    }
+
+    bool Body(std::string body) override {
+        const auto size = static_cast<std::int64_t>(body.size());
+        const bool check = ctx_.keepOnServer || !headers_.messageId.empty();
+        std::int64_t id = outcome_.id;
+        if (!InsertMessage(*ctx_.dm, id, body, size, headers_, check, outcome_.copy)) {
+            outcome_.isNew = false;
+            outcome_.id = 0;
+            return false;
+        }
+        outcome_.id = id;
+        inserted_ = true;
+        return true;
+    }
+
+    void Attachment(const std::string& name, const std::string& encoding,
+                    std::string_view content) override {
+        TDM1& dm = *ctx_.dm;
+        const std::int64_t r = AddAttachmentRow(dm, outcome_.id, name, encoding);
+        WriteAttachmentFile(ctx_.tenpDir, r, content);
+        dm.ExecSql2("update mail set size=size+" + std::to_string(content.size()) +
+                    ",flag=1 where m_id=" + std::to_string(outcome_.id));
+        dm.ReleaseSql2();
+    }
+
+    void Progress() override {
+        if (ctx_.progress) ctx_.progress();
+    }
+
+    bool Inserted() const { return inserted_; }
+    const StoreOutcome& Outcome() const { return outcome_; }
+
+  private:
+    const MessageHeaders& headers_;
+    const MessageStoreContext& ctx_;
+    StoreOutcome outcome_;
+    bool inserted_ = false;
+};
+
+}  // namespace
+
+StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers) {
+    StoredCopy copy;
+    ScopedRelease release(dm, Conn::Second);
+    dm.OpenSql2("select m_id,regdate,header from mail where date='" + DateText(headers.date) +
+                "' and subject=" + SqlChar(headers.subject));
+    SqlQuery& q = dm.SQLQuery3();
+    for (; !q.Eof(); q.Next()) {
+        if (!headers.messageId.empty() &&
+            HeaderValue("Message-ID", HeaderLines(q.FieldByName("header"))) != headers.messageId)
+            continue;
+        copy.found = true;
+        copy.id = q.FieldAsIntByName("m_id");
+        const QDateTime reg = QDateTime::fromString(QString::fromLatin1(q.FieldByName("regdate")),
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (reg.isValid())
+            copy.ageDays = static_cast<int>(reg.secsTo(QDateTime::currentDateTime()) / 86400);
+        break;
+    }
+    return copy;
+}
+
+bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64_t size,
+                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy) {
+    if (checkDuplicate) {
+        copy = IsStoredAlready(dm, headers);
+        if (copy.found) return false;
+    }
+    const std::vector<std::string> chunks = SqlCharChunks(body);
+    // Everything of the statement after the id.
+    const std::string values =
+        ",1,0,1," + SqlChar(headers.sender) + "," + SqlChar(headers.recipients) + "," +
+        SqlChar(headers.cc) + "," + SqlChar(headers.replyTo) + ",'" + DateText(headers.date) +
+        "'," + SqlChar(headers.subject) + ",'" + std::to_string(headers.priority) + "'," +
+        chunks.front() + "," + std::to_string(size) + "," +
+        SqlDateTime(QDateTime::currentDateTime()) + "," + SqlChar(headers.headerBlock) + ")";
+    for (int attempt = 1;; ++attempt) {
+        try {
+            dm.ExecSql2(
+                "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,date,"
+                "subject,priority,body,size,regdate,header) values (" +
+                std::to_string(id) + values);
+            break;
+        } catch (const DbError& e) {
+            if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
+            id = std::max(id + 1, NextId(dm, kMaxMailId, Conn::Second));
+        }
+    }
+    AppendBodyChunks(dm, Conn::Second, id, chunks);
+    return true;
+}
+
+std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
+                              std::string_view encoding) {
+    std::int64_t r = NextId(dm, kMaxRowfile, Conn::Second);
+    dm.ExecSql2("insert into attachment (m_id,filename,encode,rowfile) values (" +
+                std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
+                std::to_string(r) + ")");
+    const std::int64_t aId = dm.LastInsertId(Conn::Second);
+    // The row that came first keeps a shared number; a later one moves on.
+    for (int attempt = 1; attempt < kIdAttempts; ++attempt) {
+        dm.OpenSql2("select min(a_id) from attachment where rowfile=" + std::to_string(r));
+        const std::int64_t first = dm.SQLQuery3().FieldAsInt(0);
+        dm.ReleaseSql2();
+        if (first == aId) break;
+        r = NextId(dm, kMaxRowfile, Conn::Second);
+        dm.ExecSql2("update attachment set rowfile=" + std::to_string(r) +
+                    " where a_id=" + std::to_string(aId));
+    }
+    return r;
+}
+
+bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::string_view bytes) {
+    std::ofstream out(tenpDir + "/" + std::to_string(rowfile), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                          std::int64_t id, const MessageStoreContext& ctx) {
+    StoreSink sink(headers, id, ctx);
+    WalkMessage(lines, headers, sink);
+    StoreOutcome outcome = sink.Outcome();
+    if (!sink.Inserted()) {
+        if (outcome.isNew) outcome.id = 0;  // nothing finished: no row
+        return outcome;
+    }
+    if (ctx.stored) ctx.stored(outcome.id);
+    return outcome;
+}
+
+}  // namespace zel

@@ -1,0 +1,77 @@
+#pragma once
+// Storing a received message: one mail row in folder 1 (received) with state 1 (unread), its
+// body in CHAR chunks and its header block, one attachment row and one raw file in TenpDir
+// per attachment. All statements go over the second connection of TDM1; a database failure
+// throws (DbError) and leaves what was written before it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/receive/message_parse.h"
+
+namespace zel {
+
+class TDM1;
+
+// A stored copy of a message found by the duplicate test.
+struct StoredCopy {
+    bool found = false;
+    std::int64_t id = 0;
+    int ageDays = 0;  // whole days from the copy's regdate to now
+};
+
+// What StoreMessage needs besides the message.
+struct MessageStoreContext {
+    TDM1* dm = nullptr;
+    std::string tenpDir;  // folder of the raw attachment files
+    // The account keeps its mail on the server: the duplicate test runs for every message
+    // (it runs for a message with a Message-ID in any case).
+    bool keepOnServer = false;
+    // Called every 512 lines of a multi-part message.
+    std::function<void()> progress;
+    // Called once the message is stored completely (row, body, attachments), with its id:
+    // where the header log and the sorting rules come in.
+    std::function<void(std::int64_t id)> stored;
+};
+
+struct StoreOutcome {
+    // false: the message was stored already (see copy) and nothing was written.
+    bool isNew = true;
+    // The id the mail row got: the one asked for, or the next free one when another program
+    // took it first. 0 when no row was written.
+    std::int64_t id = 0;
+    StoredCopy copy;
+};
+
+// The duplicate test: a stored message with the same date and subject and, when headers
+// carries a Message-ID, the same Message-ID in its stored header block.
+StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers);
+
+// Walks the message (WalkMessage) and stores the body and attachments it finds under id.
+// lines are the body lines left by ReadMessageHeaders.
+StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                          std::int64_t id, const MessageStoreContext& ctx);
+
+// Inserts the mail row (d_id 1, flag 0, s_id 1, the header fields, date, priority, body,
+// size, regdate now, the header block), then appends the further body chunks. When the
+// insert fails because id is taken (another program stored a message under it meanwhile),
+// id becomes the next free id and the insert is tried again. With checkDuplicate the
+// duplicate test runs first: a found copy is returned in copy and nothing is written.
+// Gives true when the row was written.
+bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64_t size,
+                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy);
+
+// Inserts an attachment row for message id with rowfile = max(rowfile) + 1 and gives that
+// rowfile. Should another program have taken the same number meanwhile, the row with the
+// higher a_id moves on to a free number, so no two rows share a raw file.
+std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
+                              std::string_view encoding);
+
+// Writes bytes into the raw file tenpDir + "/" + rowfile (created or replaced). False when
+// the file cannot be written; the row stays and opening the attachment finds no file.
+bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::string_view bytes);
+
+}  // namespace zel

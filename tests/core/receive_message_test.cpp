@@ -1,0 +1,365 @@
+// Taking received messages apart without a store: encoded words, parameters, dates, header
+// fields, and the walk over every fixture in tests/data/mail.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/test_text.h"
+#include "core/receive/message_parse.h"
+#include "core/store/sqltext.h"
+
+namespace {
+
+using zeltest::Sjis;
+
+// Dates are checked in Japan's zone.
+class JapanTime : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("TZ", "JST-9", 1);
+        tzset();
+    }
+};
+const auto* const kJapanTime = ::testing::AddGlobalTestEnvironment(new JapanTime);
+
+std::vector<std::string> FixtureLines(const std::string& name) {
+    std::ifstream in(std::string(ZEL_MAIL_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return zel::SplitLines(text);
+}
+
+// ---- encoded words
+
+struct WordCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeHeaderWordsTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(DecodeHeaderWordsTest, Decodes) {
+    EXPECT_EQ(zel::DecodeHeaderWords(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, DecodeHeaderWordsTest,
+    ::testing::Values(
+        // "日本語" as 7-bit JIS: ESC $ B F| K\ 8l ESC ( B
+        WordCase{"jis_b", "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=", Sjis(u"日本語")},
+        WordCase{"jis_b_lower_case", "=?iso-2022-jp?b?GyRCRnxLXDhsGyhC?=", Sjis(u"日本語")},
+        // "日本語" in EUC-JP: C6 FC CB DC B8 EC
+        WordCase{"euc_b", "=?EUC-JP?B?xvzL3Ljs?=", Sjis(u"日本語")},
+        WordCase{"euc_q", "=?euc-jp?Q?=C6=FC=CB=DC=B8=EC?=", Sjis(u"日本語")},
+        // "日本語" in UTF-8: E6 97 A5 E6 9C AC E8 AA 9E
+        WordCase{"utf8_b", "=?UTF-8?B?5pel5pys6Kqe?=", Sjis(u"日本語")},
+        WordCase{"utf8_q_underscore_is_space", "=?utf-8?q?a_=E6=97=A5?=", Sjis(u"a 日")},
+        WordCase{"sjis_b", "=?Shift_JIS?B?k/qWe4zq?=", Sjis(u"日本語")},
+        WordCase{"jis_q", "=?ISO-2022-JP?Q?=1B$BF|K\\8l=1B(B?=", Sjis(u"日本語")},
+        WordCase{"space_between_words_dropped",
+                 "=?UTF-8?B?5pel?= \t =?ISO-2022-JP?B?GyRCS1w4bBsoQg==?=", Sjis(u"日本語")},
+        WordCase{"text_around_words_kept", "Re: =?UTF-8?B?5pel?= (x)",
+                 "Re: " + Sjis(u"日") + " (x)"},
+        WordCase{"space_before_text_kept", "=?UTF-8?B?5pel?= x", Sjis(u"日") + " x"},
+        WordCase{"unknown_charset_stays", "=?KOI8-R?B?5pel?=", "=?KOI8-R?B?5pel?="},
+        WordCase{"broken_payload_stays", "=?UTF-8?B?5p*l?=", "=?UTF-8?B?5p*l?="},
+        WordCase{"unterminated_stays", "=?UTF-8?B?5pel", "=?UTF-8?B?5pel"},
+        WordCase{"plain_text", "hello", "hello"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- parameters
+
+struct ParamCase {
+    const char* name;
+    std::string value;
+    const char* param;
+    bool found;
+    std::string expected;
+};
+
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderParameterTest : public ::testing::TestWithParam<ParamCase> {};
+
+TEST_P(HeaderParameterTest, Finds) {
+    const ParamCase& c = GetParam();
+    std::string out = "unchanged";
+    EXPECT_EQ(zel::HeaderParameter(c.value, c.param, out), c.found);
+    EXPECT_EQ(out, c.found ? c.expected : "unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Params, HeaderParameterTest,
+    ::testing::Values(
+        ParamCase{"quoted", "multipart/mixed; boundary=\"b=1 x\"", "boundary", true, "b=1 x"},
+        ParamCase{"unquoted_then_more", "multipart/mixed; BOUNDARY=b1;charset=x", "boundary", true,
+                  "b1"},
+        ParamCase{"missing", "text/plain; charset=x", "boundary", false, ""},
+        ParamCase{"empty", "text/plain; boundary=\"\"", "boundary", false, ""},
+        ParamCase{"rfc2231_utf8", "attachment; filename*=UTF-8''%E6%97%A5%E6%9C%AC.txt", "filename",
+                  true, Sjis(u"日本.txt")},
+        ParamCase{"rfc2231_language", "attachment; filename*=iso-2022-jp'ja'%1B$BF|%1B(B.txt",
+                  "filename", true, Sjis(u"日.txt")},
+        ParamCase{"rfc2231_sections",
+                  "attachment; filename*1=\"b c\"; filename*0*=UTF-8''%E6%97%A5a; "
+                  "filename*2*=%E6%9C%AC",
+                  "filename", true, Sjis(u"日ab c本")},
+        ParamCase{"rfc2231_plain_sections", "attachment; filename*0=\"ab\"; filename*1=cd",
+                  "filename", true, "abcd"},
+        ParamCase{"rfc2231_before_plain", "attachment; filename=\"old.txt\"; filename*=UTF-8''new",
+                  "filename", true, "new"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- dates
+
+struct DateCase {
+    const char* name;
+    const char* text;
+    const char* expected;  // local time in Japan, or "" for an unknown date
+};
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseMailDateTest : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ParseMailDateTest, ReadsLocalTime) {
+    const zel::MailDate d = zel::ParseMailDate(GetParam().text);
+    const std::string expected = GetParam().expected;
+    if (expected.empty()) {
+        EXPECT_FALSE(d.known);
+        EXPECT_EQ(zel::SqlDateText(d.year, d.month, d.day, d.hour, d.minute, d.second),
+                  "1899-12-30 00:00:00");
+    } else {
+        EXPECT_TRUE(d.known);
+        EXPECT_EQ(zel::SqlDateText(d.year, d.month, d.day, d.hour, d.minute, d.second), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ParseMailDateTest,
+    ::testing::Values(
+        DateCase{"japan", "Mon, 15 Jan 2024 10:20:30 +0900", "2024-01-15 10:20:30"},
+        DateCase{"utc_name", "15 Jan 2024 01:20:30 GMT", "2024-01-15 10:20:30"},
+        DateCase{"negative_offset_next_day", "Sun, 14 Jan 2024 20:20:30 -0500",
+                 "2024-01-15 10:20:30"},
+        DateCase{"north_american_name", "Sun, 14 Jan 2024 21:20:30 EDT", "2024-01-15 10:20:30"},
+        DateCase{"jst_name_and_comment", "Mon,15 Jan 2024 10:20:30 JST (Japan)",
+                 "2024-01-15 10:20:30"},
+        DateCase{"comment_after_offset", "Mon, 15 Jan 2024 10:20:30 +0900 (JST)",
+                 "2024-01-15 10:20:30"},
+        DateCase{"no_seconds", "15 Jan 2024 10:20 +0900", "2024-01-15 10:20:00"},
+        DateCase{"no_zone_is_utc", "15 Jan 2024 01:20:30", "2024-01-15 10:20:30"},
+        DateCase{"two_digit_year_2000s", "1 Feb 24 10:00:00 +0900", "2024-02-01 10:00:00"},
+        DateCase{"two_digit_year_1900s", "1 Feb 99 10:00:00 +0900", "1999-02-01 10:00:00"},
+        DateCase{"three_digit_year", "1 Feb 103 10:00:00 +0900", "2003-02-01 10:00:00"},
+        DateCase{"asctime", "Wed Jan 10 01:00:00 2024", "2024-01-10 10:00:00"},
+        DateCase{"leap_day", "29 Feb 2024 00:00:00 +0900", "2024-02-29 00:00:00"},
+        DateCase{"crosses_year", "31 Dec 2023 20:00:00 -0000", "2024-01-01 05:00:00"},
+        DateCase{"empty", "", ""}, DateCase{"garbage", "yesterday", ""},
+        DateCase{"no_leap_day", "29 Feb 2023 00:00:00 +0900", ""},
+        DateCase{"bad_month", "15 Foo 2024 10:20:30 +0900", ""},
+        DateCase{"bad_hour", "15 Jan 2024 24:20:30 +0900", ""},
+        DateCase{"bad_zone", "15 Jan 2024 10:20:30 +09", ""},
+        DateCase{"missing_time", "15 Jan 2024", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- names
+
+TEST(SafeAttachmentName, KeepsOneNameInsideTheFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"../../x", "x"},
+        {"/etc/passwd", "passwd"},
+        {"..", ""},
+        {".", ""},
+        {"dir/", ""},
+        {"a..b.txt", "a..b.txt"},
+        {std::string("a\0b", 3), "ab"},
+        {Sjis(u"表示.txt"), Sjis(u"表示.txt")},  // 0x5C trail byte of 表 is no separator here
+        {"C:\\tmp\\x.txt", "C:\\tmp\\x.txt"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(zel::SafeAttachmentName(in), out) << in;
+}
+
+// ---- header fields
+
+TEST(ReadMessageHeaders, DecodesFoldedWordsAndDefaults) {
+    std::vector<std::string> lines = FixtureLines("folded-subject.eml");
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    EXPECT_EQ(h.subject, Sjis(u"お見積りのご案内"));
+    EXPECT_EQ(h.sender, Sjis(u"山田 <yamada@example.jp>"));
+    EXPECT_EQ(h.recipients, "taro@example.jp");
+    EXPECT_FALSE(h.date.known);
+    EXPECT_EQ(h.priority, 5);
+    EXPECT_EQ(h.contentType, "text/plain; charset=ISO-2022-JP");
+    EXPECT_EQ(h.messageId, "<folded@example.jp>");
+    EXPECT_EQ(h.headerBlock.substr(0, 31), "From: =?euc-jp?q?=BB=B3=C5=C4?=");
+    EXPECT_EQ(h.headerBlock.substr(h.headerBlock.size() - 2), "\r\n");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "") << "the separator line stays";
+}
+
+TEST(ReadMessageHeaders, FieldRules) {
+    std::vector<std::string> lines = {
+        "subject:no space",
+        "Subject: second one is not read",
+        "To: a@example.jp,",
+        " b@example.jp",
+        "Tox: not To",
+        "Content-Transfer-Encoding: BASE64",
+        "X-Priority:",
+        "Date: Mon, 15 Jan 2024 10:20:30 +0900",
+        "",
+        "body",
+    };
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    EXPECT_EQ(h.subject, "no space");
+    EXPECT_EQ(h.recipients, "a@example.jp, b@example.jp");
+    EXPECT_EQ(h.transferEncoding, "base64");
+    EXPECT_EQ(h.priority, 3);
+    EXPECT_TRUE(h.date.known);
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "body"}));
+}
+
+TEST(ReadMessageHeaders, RawEightBitHeaders) {
+    // Headers written without encoded words, in ISO-2022-JP and in UTF-8.
+    std::vector<std::string> lines = {"Subject: \x1B$BF|K\\8l\x1B(B", "From: \xE6\x97\xA5 <a@b>",
+                                      ""};
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    EXPECT_EQ(h.subject, Sjis(u"日本語"));
+    EXPECT_EQ(h.sender, Sjis(u"日 <a@b>"));
+}
+
+// ---- the walk
+
+struct Part {
+    std::string name;
+    std::string encoding;
+    std::string content;
+    bool operator==(const Part&) const = default;
+};
+
+void PrintTo(const Part& p, std::ostream* os) {
+    *os << "{" << p.name << ", " << p.encoding << ", " << ::testing::PrintToString(p.content)
+        << "}";
+}
+
+class Collect : public zel::MessageSink {
+  public:
+    bool Body(std::string body) override {
+        ++bodies;
+        this->body = std::move(body);
+        return true;
+    }
+    void Attachment(const std::string& name, const std::string& encoding,
+                    std::string_view content) override {
+        parts.push_back({name, encoding, std::string(content)});
+    }
+    int bodies = 0;
+    std::string body;
+    std::vector<Part> parts;
+};
+
+struct WalkCase {
+    const char* file;
+    std::string body;
+    std::vector<Part> parts;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.file; }
+
+class WalkMessageTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkMessageTest, BodyAndAttachments) {
+    const WalkCase& c = GetParam();
+    std::vector<std::string> lines = FixtureLines(c.file);
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    Collect sink;
+    zel::WalkMessage(lines, h, sink);
+    EXPECT_EQ(sink.bodies, 1);
+    EXPECT_EQ(sink.body, c.body);
+    EXPECT_EQ(sink.parts, c.parts);
+}
+
+const std::string kUnknown = Sjis(u"不明");
+const std::string kAttached = Sjis(u"添付");
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, WalkMessageTest,
+    ::testing::Values(
+        WalkCase{"folded-subject.eml", Sjis(u"\r\n本文です。\r\n"), {}},
+        WalkCase{"single-base64-utf8.eml", Sjis(u"こんにちは\r\n二行目\r\n"), {}},
+        WalkCase{
+            "single-qp-utf8.eml",
+            Sjis(u"価格は=100円です。とても長い行が続きます。とても長い行が続きます。\r\n次の行"
+                 u"\r\n"),
+            {}},
+        WalkCase{"alternative.eml",
+                 Sjis(u"平文の本文\r\n\r\n"),
+                 {{"1.html", "quoted-printable", "<p>=E6=9C=AC=E6=96=87</p>\r\n\r\n"}}},
+        WalkCase{"mixed-pdf-first.eml",
+                 "",
+                 {{"report.pdf", "base64", "JVBERi0xLjQgdGlueQo="},
+                  {kUnknown + "1", "", "late text\r\n\r\n"}}},
+        WalkCase{"mixed-text-base64.eml",
+                 Sjis(u"添付をお送りします。\r\n"),
+                 {{kUnknown + "1", "", "upper\r\n\r\n"}}},
+        WalkCase{"related-nested.eml",
+                 "",
+                 {{kUnknown + "1", "", "related preamble\r\n\r\n"},
+                  {"2.html", "", "<img src=\"cid:a\">\r\n\r\n"},
+                  {kAttached + "3", "base64", "R0lGODlhAQABAA=="}}},
+        WalkCase{"rfc2231-names.eml",
+                 "body\r\n\r\n",
+                 {{Sjis(u"見積書.pdf"), "base64", "QUJD"},
+                  {Sjis(u"とても長い名前の添付ファイル.txtx"), "", "line\r\n\r\n"}}},
+        WalkCase{"hostile-name.eml", "body\r\n\r\n", {{"x", "", "evil\r\n\r\n"}}}),
+    [](const auto& info) {
+        std::string n = info.param.file;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(WalkMessage, StopsWhenTheBodyIsRefused) {
+    std::vector<std::string> lines = FixtureLines("mixed-pdf-first.eml");
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    struct Refuse : Collect {
+        bool Body(std::string) override {
+            ++bodies;
+            return false;
+        }
+    } sink;
+    zel::WalkMessage(lines, h, sink);
+    EXPECT_EQ(sink.bodies, 1);
+    EXPECT_TRUE(sink.parts.empty());
+}
+
+TEST(WalkMessage, AnOpenPartIsNotStored) {
+    std::vector<std::string> lines = {"Content-Type: multipart/mixed; boundary=Z",
+                                      "",
+                                      "--Z",
+                                      "Content-Type: text/plain",
+                                      "",
+                                      "cut off"};
+    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+    Collect sink;
+    zel::WalkMessage(lines, h, sink);
+    EXPECT_EQ(sink.bodies, 0);
+    EXPECT_TRUE(sink.parts.empty());
+}
+
+TEST(DecodeQuotedPrintable, Rules) {
+    EXPECT_EQ(zel::DecodeQuotedPrintable("a=3Db=3d  \r\nsoft= \r\nbreak=\r\nx=ZZ"),
+              "a=b=\r\nsoftbreakx=ZZ\r\n");
+}
+
+}  // namespace
