@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include "codec/sjis_bytes.h"
 #include "core/qtext.h"
 #include "core/receive/attachments.h"
 #include "core/settings/settings_keys.h"
@@ -24,8 +25,6 @@ using zel::Q;
 namespace zel::ui {
 
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 OpenUrlHandler& OpenUrl() {
     static OpenUrlHandler handler;
@@ -65,7 +64,8 @@ std::string AttachmentCaption(std::string_view name) {
     if (name.size() <= kLimit) return std::string(name);
     std::size_t cut = 0;
     while (cut < kLimit) {
-        const std::size_t next = cut + (IsLeadByte(static_cast<unsigned char>(name[cut])) ? 2 : 1);
+        const std::size_t next =
+            cut + (Jconvert::IsSjisLead(static_cast<unsigned char>(name[cut])) ? 2 : 1);
         if (next > kLimit) break;
         cut = next;
     }

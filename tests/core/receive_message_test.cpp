@@ -359,7 +359,7 @@ TEST(WalkMessage, AnOpenPartIsNotStored) {
 
 TEST(DecodeQuotedPrintable, Rules) {
     EXPECT_EQ(zel::DecodeQuotedPrintable("a=3Db=3d  \r\nsoft= \r\nbreak=\r\nx=ZZ"),
-              "a=b=\r\nsoftbreakx=ZZ\r\n");
+              "a=b=\r\nsoftbreakx=ZZ");  // no line end added at the end
 }
 
 }  // namespace

@@ -227,11 +227,12 @@ TEST(AttachmentDecoding, ByEncoding) {
         {"SGVsbG8", "base64", std::nullopt},  // not whole groups of four
         {"", "base64", std::nullopt},
         {"SGk=", "BASE64", "SGk="},  // the encoding is compared exactly
+        // A soft break joins, a hard one (the empty line) stays; no line end is added.
         {"line one=\r\ncontinued=3D=41=\r\n\r\nnext", "quoted-printable",
-         "line onecontinued=Anext"},
-        {"a=4", "quoted-printable", "a4"},  // "=" without two digits is dropped
+         "line onecontinued=A\r\nnext"},
+        {"a=4", "quoted-printable", "a=4"},  // "=" without two hex digits stays
         {"=e3=81=82 =\t\r\nx", "quoted-printable", "\xE3\x81\x82 x"},
-        {"a= b", "quoted-printable", "a b"},
+        {"a= b\n", "quoted-printable", "a= b\r\n"},
         {binary, "copy", binary},
         {binary, "7bit", binary},
         {binary, "", binary},

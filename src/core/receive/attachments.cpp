@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "codec/base64.h"
+#include "codec/sjis_bytes.h"
 #include "core/qtext.h"
+#include "core/receive/message_parse.h"
 #include "core/texts.h"
 
 namespace zel {
 
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 std::optional<std::string> DecodeBase64File(std::string_view raw) {
     // The decoder reads a NUL-terminated text and writes three bytes per group of four.
@@ -60,26 +53,6 @@ std::optional<std::string> DecodeAttachment(std::string_view raw, std::string_vi
     return std::string(raw);
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '=') {
-            out += text[i++];
-            continue;
-        }
-        if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 3;
-            continue;
-        }
-        // A soft line break: the "=" and the line end after it.
-        ++i;
-        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x20) ++i;
-    }
-    return out;
-}
-
 std::string CleanAttachmentName(std::string_view name) {
     std::string out(name);
     for (char& c : out)
@@ -92,7 +65,7 @@ std::string SafeFileName(std::string_view name) {
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(c) && i + 1 < name.size()) {
+        if (Jconvert::IsSjisLead(c) && i + 1 < name.size()) {
             out += name[i];
             out += name[++i];
         } else if (c == '/' || c == '\\' || c == '\0') {

@@ -561,7 +561,11 @@ std::string SafeAttachmentName(std::string_view name) {
 std::string DecodeQuotedPrintable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::string_view line : Lines(text)) {
+    const std::vector<std::string_view> lines = Lines(text);
+    // A last line without a line end gets none: an attachment keeps its exact length.
+    const bool lastEnded = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string_view line = lines[k];
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         bool soft = false;
         if (!line.empty() && line.back() == '=') {
@@ -577,7 +581,7 @@ std::string DecodeQuotedPrintable(std::string_view text) {
                 out += line[i];
             }
         }
-        if (!soft) out += "\r\n";
+        if (!soft && (k + 1 < lines.size() || lastEnded)) out += "\r\n";
     }
     return out;
 }

@@ -85,7 +85,8 @@ std::string SafeAttachmentName(std::string_view name);
 
 // text of a quoted-printable body (RFC 2045 6.7): "=XX" (hex digits in either case) gives the
 // byte, "=" at the end of a line (blanks after it allowed) joins the line with the next,
-// blanks at the end of a line are dropped, any other "=" stays. Lines end with CR LF.
+// blanks at the end of a line are dropped, any other "=" stays. Lines end with CR LF; a last
+// line without a line end stays without one.
 std::string DecodeQuotedPrintable(std::string_view text);
 
 // Text of a body part whose transfer encoding is encoding (lower case): "base64" is decoded

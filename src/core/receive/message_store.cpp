@@ -133,12 +133,18 @@ std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
                 std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
                 std::to_string(r) + ")");
     const std::int64_t aId = dm.LastInsertId(Conn::Second);
-    // The row that came first keeps a shared number; a later one moves on.
+    // A new row keeps a shared number when it is the oldest row holding it; a row that has
+    // moved keeps its number only when no other row holds it (an older row may have moved onto
+    // it after a newer one checked).
+    bool moved = false;
     for (int attempt = 1; attempt < kIdAttempts; ++attempt) {
-        dm.OpenSql2("select min(a_id) from attachment where rowfile=" + std::to_string(r));
+        dm.OpenSql2("select min(a_id),count(*) from attachment where rowfile=" +
+                    std::to_string(r));
         const std::int64_t first = dm.SQLQuery3().FieldAsInt(0);
+        const std::int64_t holders = dm.SQLQuery3().FieldAsInt(1);
         dm.ReleaseSql2();
-        if (first == aId) break;
+        if (holders == 1 || (!moved && first == aId)) break;
+        moved = true;
         r = NextId(dm, kMaxRowfile, Conn::Second);
         dm.ExecSql2("update attachment set rowfile=" + std::to_string(r) +
                     " where a_id=" + std::to_string(aId));
