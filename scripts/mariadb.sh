@@ -36,11 +36,13 @@ start)
     mkdir -p "$dir/tmp"
     setsid /usr/sbin/mariadbd "${args[@]}" >"$dir/stdout.log" 2>&1 < /dev/null &
     pid=$!
-    for _ in $(seq 300); do
-      mariadb-admin --no-defaults --socket="$sock" -u"$me" ping >/dev/null 2>&1 && break
+    ready=0
+    for _ in $(seq 600); do
+      mariadb-admin --no-defaults --socket="$sock" -u"$me" ping >/dev/null 2>&1 && { ready=1; break; }
       kill -0 $pid 2>/dev/null || { cat "$dir/error.log" >&2; exit 1; }
       sleep 0.1
     done
+    [ "$ready" = 1 ] || { echo "mariadb.sh: the server in $dir did not answer within 60 s" >&2; exit 1; }
   fi
   echo "$sock"
   ;;
