@@ -56,11 +56,11 @@ std::optional<StoredAttachment> ReadStoredAttachment(TDM1& dm, std::string_view 
 
 std::optional<std::string> DecodeAttachment(std::string_view raw, std::string_view encoding) {
     if (encoding == "base64") return DecodeBase64File(raw);
-    if (encoding == "quoted-printable") return DecodeQuotedPrintable(raw);
+    if (encoding == "quoted-printable") return DecodeQuotedPrintableFile(raw);
     return std::string(raw);
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) {
+std::string DecodeQuotedPrintableFile(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -41,10 +41,11 @@ std::optional<StoredAttachment> ReadStoredAttachment(TDM1& dm, std::string_view 
 // the raw file unchanged.
 std::optional<std::string> DecodeAttachment(std::string_view raw, std::string_view encoding);
 
-// "=" and two hexadecimal digits give the byte they spell; "=" followed by anything else is
-// dropped together with the control bytes (below 0x20) right after it, which joins a soft
-// line break; every other byte is copied.
-std::string DecodeQuotedPrintable(std::string_view text);
+// Quoted-printable of an attachment file (DecodeQuotedPrintable of message_parse.h is the body
+// text's): "=" and two hexadecimal digits give the byte they spell; "=" followed by anything
+// else is dropped together with the control bytes (below 0x20) right after it, which joins a
+// soft line break; every other byte is copied.
+std::string DecodeQuotedPrintableFile(std::string_view text);
 
 // The name with every byte 01-1F turned into a space.
 std::string CleanAttachmentName(std::string_view name);
