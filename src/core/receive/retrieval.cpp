@@ -175,7 +175,7 @@ class Conversation {
                 log.Append(id, headers.headerBlock);
                 SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                 for (const std::string& s : sorted.popupSubjects)
-                    if (ctx_.popup) ctx_.popup(s);
+                    if (ctx_.popup) ctx_.popup(id, s);
                 for (SortingFailure& f : sorted.failures)
                     r_.sortingFailures.push_back(std::move(f));
             };

@@ -55,8 +55,8 @@ struct ReceiveContext {
     std::function<void()> messagesWaiting;
     // Each new message as it is stored (or removed by a delete filter).
     std::function<void(const NewMessage&)> newMail;
-    // Each subject a pop-up rule announced.
-    std::function<void(const std::string& subject)> popup;
+    // Each subject a pop-up rule announced for the stored message id.
+    std::function<void(std::int64_t id, const std::string& subject)> popup;
 };
 
 struct AccountResult {
