@@ -135,4 +135,21 @@ std::string AttachmentStatus(long long attachmentId, std::string_view name,
 inline constexpr char kUnknownPartName[] = "\x95\x73\x96\xBE";
 inline constexpr char kAttachmentPartName[] = "\x93\x59\x95\x74";
 
+// ---- Retrieval
+
+// Status pieces of one account: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ".
+inline constexpr char kReceiveOk[] = ":Ok";
+// ":ｴﾗｰ"
+inline constexpr char kReceiveErrors[] = ":\xB4\xD7\xB0";
+// "通"
+inline constexpr char kReceiveErrorsEnd[] = "\x92\xCA";
+// ":接続ｴﾗｰ"
+inline constexpr char kReceiveConnectionError[] = ":\x90\xDA\x91\xB1\xB4\xD7\xB0";
+// ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ": the header log could not be opened; the account was not received.
+inline constexpr char kReceiveHeaderLogError[] = ":\xCD\xAF\xC0\xDE\xDB\xB8\xDE\xB4\xD7\xB0";
+// "接続": followed by the host while the connection is made.
+inline constexpr char kReceiveConnecting[] = "\x90\xDA\x91\xB1";
+// "★": in front of the subject of a message a delete filter removed.
+inline constexpr char kDeleteFilterMark[] = "\x81\x9A";
+
 }  // namespace zel::text

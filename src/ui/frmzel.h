@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QTime>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,23 @@ class TFrmZel : public QMainWindow {
     void ShowMailById(std::int64_t mailId);
     void BuildStateMenu();
     void BuildReceiveMenu();
+
+    // ---- Receiving (frmzel_receive.cpp) ----
+    static constexpr std::uint8_t kReceiveIdle = 254;
+    static constexpr std::uint8_t kReceiveAll = 255;
+    // kReceiveIdle, kReceiveAll, or the index of the account being received.
+    std::uint8_t ReceiveSelector = kReceiveIdle;
+    std::string ReceiveStatus;  // the summary of the running receive command
+    int ReceiveCooldown = 0;    // timer ticks before the next automatic receive may start
+    std::string HeaderLogPath;  // TempDir + "/header.log"
+    // The local time the auto-receive timer reads (a test sets its own clock).
+    std::function<QTime()> CurrentTime;
+    void mnRecieveAllClick();
+    void ReceiveAccountClick(int index);
+    void mnAutoRecieveClick();
+    // Performs the command ReceiveSelector names, then returns it to idle.
+    void RunReceive();
+    void Timer1Timer();
 
     std::string StatusText() const;
     void SetStatusText(const std::string& text);  // Shift_JIS

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -247,6 +248,12 @@ void TFrmZel::ConnectHandlers() {
     // The accounts need no database.
     mnPOP3->setEnabled(true);
     connect(mnPOP3, &QAction::triggered, this, Guarded([this] { mnPOP3Click(); }));
+    // Receiving: without a store connection an account is passed over.
+    mnRecieveAll->setEnabled(true);
+    mnAutoRecieve->setEnabled(true);
+    connect(mnRecieveAll, &QAction::triggered, this, Guarded([this] { mnRecieveAllClick(); }));
+    connect(mnAutoRecieve, &QAction::triggered, this, Guarded([this] { mnAutoRecieveClick(); }));
+    connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

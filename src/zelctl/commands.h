@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 int InitStore(const Args& args);   // init-store HOST DATABASE USER
 int InitTables(const Args& args);  // init-tables [--if-empty]
 int Conv(const Args& args);        // conv SUBCOMMAND ...
+int Fetch(const Args& args);       // fetch [--account N]
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

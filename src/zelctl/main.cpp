@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"init-store", zelctl::InitStore, "init-store HOST DATABASE USER"},
     {"init-tables", zelctl::InitTables, "init-tables [--if-empty]"},
     {"conv", zelctl::Conv, "conv SUBCOMMAND ...  (zelctl conv help)"},
+    {"fetch", zelctl::Fetch, "fetch [--account N]"},
 };
 
 int Usage() {

@@ -305,7 +305,7 @@ void FrmZelTest::menuItems_data() {
                             << on;
     };
     row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", false);
-    row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", false);
+    row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", true);
     row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", false);
     row("mnClose", QStringLiteral("終了(&Q)"), "", true);
     row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);

@@ -1,0 +1,93 @@
+#pragma once
+// Mail retrieval: one POP3 conversation per account, each message fetched, checked against
+// the size limit and the delete filters, stored (StoreMessage), written to the header log,
+// sorted (ApplySortingRules) and deleted on the server or kept.
+//
+//   ReceiveContext ctx{&dm, &settings, &credentials};
+//   ctx.headerLogPath = tempDir + "/header.log";
+//   ctx.tenpDir = tenpDir;
+//   std::vector<AccountResult> results = ReceiveAll(ctx);
+//   std::string status = ReceiveStatus(results);   // "home:Ok/work:接続ｴﾗｰ"
+//
+// The POP3 client runs the thread's event loop while it waits: a QCoreApplication must exist.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/receive/pop3_client.h"
+#include "core/receive/sorting.h"
+
+namespace zel {
+
+class CredentialStore;
+class Settings;
+class TDM1;
+
+// Messages at most that one conversation processes; the rest stay for the next one.
+inline constexpr long long kMaxMessagesPerConversation = 500;
+
+struct NewMessage {
+    std::int64_t id = 0;
+    std::string subject;  // "★" + subject for a message a delete filter removed
+};
+
+struct ReceiveContext {
+    TDM1* dm = nullptr;
+    const Settings* settings = nullptr;
+    CredentialStore* credentials = nullptr;
+    std::string headerLogPath;  // TempDir + "/header.log"
+    std::string tenpDir;        // raw attachment files
+    std::chrono::milliseconds connectTimeout = Pop3Client::kDefaultConnectTimeout;
+    std::chrono::milliseconds readTimeout = Pop3Client::kDefaultReadTimeout;
+
+    // Status bar texts while an account is received: "接続" + host, name + ":" + j + "/" +
+    // count, and name + ":" + j + "/" + count + ":" + percent + "%" while a long message is
+    // stored.
+    std::function<void(const std::string& text)> status;
+    // Before the conversation of every account (the pop-up list starts afresh).
+    std::function<void()> accountStarting;
+    // When the mailbox holds messages, before the first is fetched (a separator in a list
+    // that already shows entries).
+    std::function<void()> messagesWaiting;
+    // Each new message as it is stored (or removed by a delete filter).
+    std::function<void(const NewMessage&)> newMail;
+    // Each subject a pop-up rule announced for the stored message id.
+    std::function<void(std::int64_t id, const std::string& subject)> popup;
+};
+
+struct AccountResult {
+    std::string name;  // the account name, "" when the record is missing
+    // Messages skipped or failed; -1 when the conversation itself failed.
+    int errors = 0;
+    // The header log could not be opened: nothing was fetched.
+    bool headerLogFailed = false;
+    // Why the conversation failed or the first message failed, "" when nothing did.
+    std::string error;
+    std::vector<NewMessage> newMessages;
+    std::vector<SortingFailure> sortingFailures;
+
+    // Everything worked: every message processed, every sorting rule ran.
+    bool Ok() const { return errors == 0 && !headerLogFailed && sortingFailures.empty(); }
+    // The status piece: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ" or
+    // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ"; failed sorting rules add " " + SortingFailureStatus.
+    std::string StatusPiece() const;
+};
+
+// One conversation for the account record Pop<n> of the settings. Never throws: every
+// failure ends in the result. A missing record, or a port, day count or MaxMailSize that is
+// not a whole number, fails the account as a conversation failure with the reason in error.
+// Returns nullopt, doing nothing, when the store is not connected.
+std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size_t n);
+
+// Every account: one conversation for each line whose name begins with "Pop" exactly, the
+// k-th such line in file order receiving from Pop<k>.
+std::vector<AccountResult> ReceiveAll(const ReceiveContext& ctx);
+
+// The status pieces joined by "/".
+std::string ReceiveStatus(const std::vector<AccountResult>& results);
+
+}  // namespace zel

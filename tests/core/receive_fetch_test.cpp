@@ -1,0 +1,489 @@
+// Retrieval end to end: the private Dovecot (ZEL_TEST_POP3_PORT, ZEL_TEST_POP3_DIR) and the
+// private MariaDB (ZEL_TEST_DB_SOCKET); skipped without them. A scripted server of the test's
+// own drops the connection in the middle of a message.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/test_text.h"
+#include "core/receive/retrieval.h"
+#include "core/settings/password.h"
+#include "core/settings/settings.h"
+#include "core/texts.h"
+#include "store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zeltest::Scalar;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A message with a Date, a Message-ID and the given subject; body lines as given.
+std::string Mail(const std::string& subject, int serial, const std::string& body = "body") {
+    return "From: sender@example.jp\r\nTo: me@example.jp\r\nSubject: " + subject +
+           "\r\nDate: Mon, 1 Jan 2024 10:00:" + std::to_string(10 + serial % 50) +
+           " +0900\r\nMessage-ID: <m" + std::to_string(serial) + "@example.jp>\r\n\r\n" + body +
+           "\r\n";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The record of an account on 127.0.0.1: the password kept in the record's old scrambled
+// form, so no credential store is needed.
+std::string Record(const std::string& name, const std::string& user, int port,
+                   const std::string& keep = "0", const std::string& days = "") {
+    return name + "|127.0.0.1|" + user + "|" +
+           zel::ScramblePassword("secret123", zel::PasswordKey(name)) + "|" + std::to_string(port) +
+           "|0|" + keep + "|" + days;
+}
+
+class FetchTest : public zeltest::StoreTest {
+  protected:
+    void SetUp() override {
+        const std::string port = Env("ZEL_TEST_POP3_PORT");
+        root_ = Env("ZEL_TEST_POP3_DIR");
+        if (port.empty() || root_.empty()) GTEST_SKIP() << "ZEL_TEST_POP3_PORT is not set";
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        port_ = std::stoi(port);
+        char tmp[] = "/tmp/zel-fetch-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmp), nullptr);
+        work_ = tmp;
+        fs::create_directories(work_ + "/log");
+        fs::create_directories(work_ + "/tenp");
+        ctx.dm = &dm;
+        ctx.settings = &settings;
+        ctx.headerLogPath = work_ + "/log/header.log";
+        ctx.tenpDir = work_ + "/tenp";
+        ctx.connectTimeout = 5s;
+        ctx.readTimeout = 10s;
+    }
+    void TearDown() override {
+        for (const std::string& u : users_) fs::remove_all(root_ + "/" + u);
+        if (!work_.empty()) fs::remove_all(work_);
+        StoreTest::TearDown();
+    }
+
+    // A mailbox of the test's own on the test server.
+    std::string User(const std::string& suffix = "") {
+        const std::string user = "f" + std::to_string(getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 suffix;
+        for (const char* sub : {"", "/new", "/cur", "/tmp"}) {
+            fs::create_directories(root_ + "/" + user + sub);
+            chmod((root_ + "/" + user + sub).c_str(), 0777);
+        }
+        users_.push_back(user);
+        return user;
+    }
+
+    void Deliver(const std::string& user, const std::string& text) {
+        static int serial = 0;
+        ++serial;
+        const std::string name = std::to_string(1700000000 + serial) + ".M" +
+                                 std::to_string(serial) + "P" + std::to_string(getpid()) +
+                                 ".zelfetch";
+        const std::string tmp = root_ + "/" + user + "/tmp/" + name;
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out << text;
+        }
+        chmod(tmp.c_str(), 0666);
+        fs::rename(tmp, root_ + "/" + user + "/new/" + name);
+    }
+
+    // Messages left on the server for user.
+    std::size_t OnServer(const std::string& user) {
+        std::size_t n = 0;
+        for (const char* sub : {"/new", "/cur"})
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_ + "/" + user + sub))
+                ++n;
+        return n;
+    }
+
+    std::string MailCount() { return Scalar(dm, "select count(*) from mail"); }
+
+    zel::AccountResult ReceiveOne(std::size_t n = 0) {
+        std::optional<zel::AccountResult> r = zel::ReceiveAccount(ctx, n);
+        if (!r) throw std::runtime_error("not connected");
+        return *r;
+    }
+
+    std::string root_;
+    std::string work_;
+    int port_ = 0;
+    std::vector<std::string> users_;
+    zel::Settings settings;
+    zel::ReceiveContext ctx;
+};
+
+const std::string kOk = zel::text::kReceiveOk;
+
+TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
+    const std::string user = User();
+    Deliver(user, Mail("first", 1));
+    Deliver(user, Mail("second", 2));
+    settings.Set("Pop0", Record("home", user, port_));
+    // Nothing listens on port 1.
+    settings.Set("Pop1", "work|127.0.0.1|" + user + "||1|0|0|");
+    std::vector<std::string> shown;
+    ctx.status = [&](const std::string& s) { shown.push_back(s); };
+
+    const std::vector<zel::AccountResult> results = zel::ReceiveAll(ctx);
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(zel::ReceiveStatus(results),
+              "home:Ok/work" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_EQ(results[1].errors, -1);
+    EXPECT_FALSE(results[1].error.empty());
+    ASSERT_EQ(results[0].newMessages.size(), 2u);
+    EXPECT_EQ(results[0].newMessages[0].subject, "first");
+    EXPECT_EQ(results[0].newMessages[1].subject, "second");
+    EXPECT_EQ(std::to_string(results[0].newMessages[1].id),
+              Scalar(dm, "select m_id from mail where subject='second'"));
+    EXPECT_EQ(MailCount(), "2");
+    EXPECT_EQ(OnServer(user), 0u);
+    const std::string connecting = zel::text::kReceiveConnecting + std::string("127.0.0.1");
+    EXPECT_EQ(shown.front(), connecting);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "home:2/2"), shown.end());
+}
+
+TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
+    const std::string user = User();
+    Deliver(user, Mail("small one", 1));
+    Deliver(user, Mail("large", 2, std::string(1100, 'x')));
+    Deliver(user, Mail("small two", 3));
+    settings.Set("Pop0", Record("acct", user, port_));
+    settings.Set("MaxMailSize", "1");
+
+    const zel::AccountResult r = ReceiveOne();
+
+    EXPECT_EQ(r.StatusPiece(),
+              "acct" + std::string(zel::text::kReceiveErrors) + "1" + zel::text::kReceiveErrorsEnd);
+    EXPECT_EQ(MailCount(), "2");
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='large'"), "0");
+    EXPECT_EQ(OnServer(user), 1u);
+}
+
+// Keep-on-server: a message stored before is deleted on the server once its stored copy is
+// older than the day count, and is never stored again.
+TEST_F(FetchTest, KeepOnServerDeletesByTheAgeOfTheStoredCopy) {
+    struct Case {
+        const char* days;
+        int ageDays;
+        bool deleted;
+    };
+    const Case cases[] = {{"7", 8, true}, {"7", 7, false}, {"", 30, false}, {"0", 1, true}};
+    int serial = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("days '") + c.days + "' age " + std::to_string(c.ageDays));
+        const std::string user = User(std::to_string(serial));
+        const std::string subject = "kept " + std::to_string(serial);
+        Deliver(user, Mail(subject, ++serial));
+        settings.Set("Pop0", Record("acct", user, port_, "1", c.days));
+
+        zel::AccountResult r = ReceiveOne();
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        EXPECT_EQ(r.newMessages.size(), 1u);
+        EXPECT_EQ(OnServer(user), 1u);
+
+        dm.ExecSql("update mail set regdate=now() - interval " + std::to_string(c.ageDays) +
+                   " day - interval 60 second where subject='" + subject + "'");
+        r = ReceiveOne();
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        EXPECT_TRUE(r.newMessages.empty());
+        EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+        EXPECT_EQ(OnServer(user), c.deleted ? 0u : 1u);
+    }
+}
+
+TEST_F(FetchTest, DeleteFilter) {
+    struct Case {
+        const char* filter1;
+        const char* filter2;
+        bool filtered;
+    };
+    const Case cases[] = {{"spam", "", true}, {"", "spam", false}, {"nothing", "spam", true}};
+    int serial = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("DelFilter1 '") + c.filter1 + "' DelFilter2 '" + c.filter2 + "'");
+        const std::string user = User(std::to_string(serial));
+        const std::string subject = "buy spam " + std::to_string(serial);
+        Deliver(user, Mail(subject, ++serial));
+        const std::string plain = "plain " + std::to_string(serial);
+        Deliver(user, Mail(plain, ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+        settings.Set("DelFilter1", c.filter1);
+        settings.Set("DelFilter2", c.filter2);
+        const std::string next =
+            std::to_string(std::stoll(Scalar(dm, "select ifnull(max(m_id),0) from mail")) + 1);
+
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        ASSERT_EQ(r.newMessages.size(), 2u);
+        EXPECT_EQ(OnServer(user), 0u);
+        const std::string stored =
+            Scalar(dm, "select count(*) from mail where subject='" + subject + "'");
+        if (c.filtered) {
+            EXPECT_EQ(r.newMessages[0].subject, zel::text::kDeleteFilterMark + subject);
+            EXPECT_EQ(stored, "0");
+            // The next stored message takes the id the filtered one was listed with.
+            EXPECT_EQ(std::to_string(r.newMessages[0].id), next);
+            EXPECT_EQ(std::to_string(r.newMessages[1].id), next);
+        } else {
+            EXPECT_EQ(r.newMessages[0].subject, subject);
+            EXPECT_EQ(stored, "1");
+        }
+    }
+}
+
+TEST_F(FetchTest, AtMostFiveHundredMessagesAConversation) {
+    const std::string user = User();
+    for (int i = 0; i < 600; ++i) Deliver(user, Mail("n" + std::to_string(i), 1000 + i));
+    settings.Set("Pop0", Record("acct", user, port_));
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(r.newMessages.size(), 500u);
+    EXPECT_EQ(MailCount(), "500");
+    EXPECT_EQ(OnServer(user), 100u);
+
+    r = ReceiveOne();
+    EXPECT_EQ(r.newMessages.size(), 100u);
+    EXPECT_EQ(MailCount(), "600");
+    EXPECT_EQ(OnServer(user), 0u);
+}
+
+TEST_F(FetchTest, HeaderLog) {
+    const std::string user = User();
+    const std::string a = Mail("log one", 1);
+    const std::string b = Mail("log two", 2);
+    Deliver(user, a);
+    Deliver(user, b);
+    settings.Set("Pop0", Record("acct", user, port_));
+    // What the file held before stays.
+    { std::ofstream(ctx.headerLogPath, std::ios::binary) << "old\r\n"; }
+
+    const zel::AccountResult r = ReceiveOne();
+
+    ASSERT_EQ(r.newMessages.size(), 2u);
+    const auto headerOf = [](const std::string& m) { return m.substr(0, m.find("\r\n\r\n") + 2); };
+    EXPECT_EQ(ReadFile(ctx.headerLogPath),
+              "old\r\n**" + std::to_string(r.newMessages[0].id) + "**\r\n" + headerOf(a) +
+                  "\r\n**" + std::to_string(r.newMessages[1].id) + "**\r\n" + headerOf(b) + "\r\n");
+}
+
+TEST_F(FetchTest, HeaderLogThatCannotBeOpenedEndsTheAccountWithAnErrorPiece) {
+    const std::string user = User();
+    Deliver(user, Mail("waiting", 1));
+    settings.Set("Pop0", Record("acct", user, port_));
+    ctx.headerLogPath = work_ + "/missing/header.log";
+
+    const zel::AccountResult r = ReceiveOne();
+
+    EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveHeaderLogError));
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(MailCount(), "0");
+    EXPECT_EQ(OnServer(user), 1u);
+}
+
+TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
+    const std::string user = User();
+    Deliver(user, Mail("sorted", 1));
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+    settings.Set("Div0", "no such column >> 5");
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk + " " + zel::SortingFailureStatus(r.sortingFailures));
+    ASSERT_EQ(r.sortingFailures.size(), 1u);
+    EXPECT_EQ(r.sortingFailures[0].rule, "Div0");
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.newMessages.size(), 1u);
+
+    r = ReceiveOne();
+    EXPECT_TRUE(r.newMessages.empty());
+    EXPECT_EQ(MailCount(), "1");
+}
+
+// ---- A server that drops the connection in the middle of a message
+
+// Answers each command line with the next reply, then closes the connection.
+class ScriptedServer {
+  public:
+    explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            listen(listen_, 4) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        shutdown(listen_, SHUT_RDWR);
+        const int c = client_.load();
+        if (c >= 0) shutdown(c, SHUT_RDWR);
+        thread_.join();
+        close(listen_);
+    }
+    int Port() const { return port_; }
+    std::vector<std::string> Commands() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+
+  private:
+    void Serve() {
+        const int c = accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        client_ = c;
+        Write(c, "+OK ready\r\n");
+        std::string pending;
+        std::size_t next = 0;
+        char buf[4096];
+        while (next < replies_.size()) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    commands_.push_back(pending.substr(0, pending.find(' ')).substr(0, lf));
+                }
+                pending.erase(0, lf + 2);
+                if (next < replies_.size()) Write(c, replies_[next++]);
+            }
+        }
+        client_ = -1;
+        close(c);
+    }
+    static void Write(int fd, const std::string& s) {
+        for (std::size_t at = 0; at < s.size();) {
+            const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::vector<std::string> replies_;
+    int listen_ = -1;
+    std::atomic<int> client_{-1};
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> commands_;
+};
+
+class DroppedConnectionTest : public zeltest::StoreTest {};
+
+TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
+    char tmp[] = "/tmp/zel-fetch-drop-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    const std::string work = tmp;
+    zel::Settings settings;
+    zel::ReceiveContext ctx;
+    ctx.dm = &dm;
+    ctx.settings = &settings;
+    ctx.headerLogPath = work + "/header.log";
+    ctx.tenpDir = work;
+    ctx.readTimeout = 5s;
+    const std::string one = Mail("one", 1);
+    const std::string two = Mail("two", 2);
+    const std::string retr = "+OK message follows\r\n";
+
+    zel::AccountResult first;
+    std::vector<std::string> commands;
+    {
+        ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
+                               "+OK deleted\r\n", retr + two.substr(0, 40)});
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        first = *zel::ReceiveAccount(ctx, 0);
+        commands = server.Commands();
+    }
+    EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR"}));
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "1");
+
+    // Without QUIT the server kept both: the next conversation finds the first stored already,
+    // deletes it and stores only the second.
+    zel::AccountResult second;
+    {
+        ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
+                               "+OK deleted\r\n", retr + two + ".\r\n", "+OK deleted\r\n",
+                               "+OK bye\r\n"});
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        second = *zel::ReceiveAccount(ctx, 0);
+        commands = server.Commands();
+    }
+    EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR",
+                                                  "DELE", "QUIT"}));
+    ASSERT_EQ(second.newMessages.size(), 1u);
+    EXPECT_EQ(second.newMessages[0].subject, "two");
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='one'"), "1");
+    fs::remove_all(work);
+}
+
+// A refused command leaves the connection usable: QUIT is sent, so the deletions made before
+// take effect.
+TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
+    char tmp[] = "/tmp/zel-fetch-quit-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    const std::string work = tmp;
+    zel::Settings settings;
+    zel::ReceiveContext ctx;
+    ctx.dm = &dm;
+    ctx.settings = &settings;
+    ctx.headerLogPath = work + "/header.log";
+    ctx.tenpDir = work;
+    ctx.readTimeout = 5s;
+    const std::string retr = "+OK message follows\r\n";
+    ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
+                           "+OK deleted\r\n", "-ERR no such message\r\n", "+OK bye\r\n"});
+    settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+    const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+    EXPECT_EQ(r.errors, -1);
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(commands.back(), "QUIT");
+    fs::remove_all(work);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
