@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/credential_store.h"
+#include "core/settings/settings.h"
+#include "core/store/tdm1.h"
+
 namespace zelctl {
 
 using Args = std::vector<std::string>;
@@ -16,5 +20,10 @@ int Fetch(const Args& args);       // fetch [--account N]
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();
+
+// The store connection zel.ini of folder names (DBHost, DBName, DBUser) with its password
+// from credentials. Throws ZelError when DBName is not set.
+zel::DbParams StoreParams(const zel::Settings& settings, const std::string& folder,
+                          zel::CredentialStore& credentials);
 
 }  // namespace zelctl

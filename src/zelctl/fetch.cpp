@@ -49,15 +49,8 @@ int Fetch(const Args& args) {
     const std::string folder = ProgramFolder();
     zel::Settings settings;
     zel::LoadIni(settings, folder);
-    zel::DbParams params;
-    params.host = settings.Get(zel::keys::DBHost);
-    params.database = settings.Get(zel::keys::DBName);
-    params.user = settings.Get(zel::keys::DBUser);
-    if (params.database.empty())
-        throw zel::ZelError("DBName is not set in " + zel::IniPath(folder) +
-                            " (zelctl init-store)");
     zel::CredentialStore credentials;
-    params.password = zel::ReadDbPassword(settings, credentials);
+    const zel::DbParams params = StoreParams(settings, folder, credentials);
     zel::TDM1 dm;
     dm.ConnectDatabase(params);
 

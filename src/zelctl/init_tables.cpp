@@ -12,6 +12,19 @@
 
 namespace zelctl {
 
+zel::DbParams StoreParams(const zel::Settings& settings, const std::string& folder,
+                          zel::CredentialStore& credentials) {
+    zel::DbParams params;
+    params.host = settings.Get(zel::keys::DBHost);
+    params.database = settings.Get(zel::keys::DBName);
+    params.user = settings.Get(zel::keys::DBUser);
+    if (params.database.empty())
+        throw zel::ZelError("DBName is not set in " + zel::IniPath(folder) +
+                            " (zelctl init-store)");
+    params.password = zel::ReadDbPassword(settings, credentials);
+    return params;
+}
+
 // init-tables [--if-empty]: connects as zel.ini of the program folder says (the password from
 // the credential store) and runs inittbl.sql of the program folder statement by statement.
 // A failing statement is reported on stderr with its text and the rest still run; the exit
@@ -28,15 +41,8 @@ int InitTables(const Args& args) {
     const std::string folder = ProgramFolder();
     zel::Settings settings;
     zel::LoadIni(settings, folder);
-    zel::DbParams params;
-    params.host = settings.Get(zel::keys::DBHost);
-    params.database = settings.Get(zel::keys::DBName);
-    params.user = settings.Get(zel::keys::DBUser);
-    if (params.database.empty())
-        throw zel::ZelError("DBName is not set in " + zel::IniPath(folder) +
-                            " (zelctl init-store)");
     zel::CredentialStore credentials;
-    params.password = zel::ReadDbPassword(settings, credentials);
+    const zel::DbParams params = StoreParams(settings, folder, credentials);
 
     // Read the script before connecting: a missing file runs nothing.
     const std::vector<std::string> statements =
