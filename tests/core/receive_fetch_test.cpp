@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/scripted_server.h"
 #include "../support/test_text.h"
 #include "core/receive/retrieval.h"
 #include "core/settings/password.h"
@@ -332,77 +333,6 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
 
 // ---- A server that drops the connection in the middle of a message
 
-// Answers each command line with the next reply, then closes the connection.
-class ScriptedServer {
-  public:
-    explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~ScriptedServer() {
-        shutdown(listen_, SHUT_RDWR);
-        const int c = client_.load();
-        if (c >= 0) shutdown(c, SHUT_RDWR);
-        thread_.join();
-        close(listen_);
-    }
-    int Port() const { return port_; }
-    std::vector<std::string> Commands() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return commands_;
-    }
-
-  private:
-    void Serve() {
-        const int c = accept(listen_, nullptr, nullptr);
-        if (c < 0) return;
-        client_ = c;
-        Write(c, "+OK ready\r\n");
-        std::string pending;
-        std::size_t next = 0;
-        char buf[4096];
-        while (next < replies_.size()) {
-            const ssize_t n = recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            pending.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    commands_.push_back(pending.substr(0, pending.find(' ')).substr(0, lf));
-                }
-                pending.erase(0, lf + 2);
-                if (next < replies_.size()) Write(c, replies_[next++]);
-            }
-        }
-        client_ = -1;
-        close(c);
-    }
-    static void Write(int fd, const std::string& s) {
-        for (std::size_t at = 0; at < s.size();) {
-            const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            at += static_cast<std::size_t>(n);
-        }
-    }
-
-    std::vector<std::string> replies_;
-    int listen_ = -1;
-    std::atomic<int> client_{-1};
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> commands_;
-};
-
 class DroppedConnectionTest : public zeltest::StoreTest {};
 
 TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
@@ -423,11 +353,12 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     zel::AccountResult first;
     std::vector<std::string> commands;
     {
-        ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-                               "+OK deleted\r\n", retr + two.substr(0, 40)});
+        zeltest::ScriptedServer server("+OK ready\r\n",
+                                       {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
+                                        "+OK deleted\r\n", retr + two.substr(0, 40)});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         first = *zel::ReceiveAccount(ctx, 0);
-        commands = server.Commands();
+        commands = server.Verbs();
     }
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
     EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR"}));
@@ -437,12 +368,13 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     // deletes it and stores only the second.
     zel::AccountResult second;
     {
-        ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-                               "+OK deleted\r\n", retr + two + ".\r\n", "+OK deleted\r\n",
-                               "+OK bye\r\n"});
+        zeltest::ScriptedServer server(
+            "+OK ready\r\n",
+            {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n", "+OK deleted\r\n",
+             retr + two + ".\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
-        commands = server.Commands();
+        commands = server.Verbs();
     }
     EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
     EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR",
@@ -468,14 +400,15 @@ TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     ctx.tenpDir = work;
     ctx.readTimeout = 5s;
     const std::string retr = "+OK message follows\r\n";
-    ScriptedServer server({"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
-                           "+OK deleted\r\n", "-ERR no such message\r\n", "+OK bye\r\n"});
+    zeltest::ScriptedServer server(
+        "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
+                          "+OK deleted\r\n", "-ERR no such message\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
     EXPECT_EQ(r.errors, -1);
-    const std::vector<std::string> commands = server.Commands();
+    const std::vector<std::string> commands = server.Verbs();
     EXPECT_EQ(commands.back(), "QUIT");
     fs::remove_all(work);
 }

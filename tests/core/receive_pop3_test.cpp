@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/scripted_server.h"
 #include "core/receive/pop3_client.h"
 
 namespace {
@@ -249,83 +250,6 @@ TEST_F(DovecotTest, UidlNamesEveryMessage) {
 
 // ---- scripted servers
 
-// A server on 127.0.0.1 for one connection: it sends greeting (nothing when empty), then
-// answers each command line with the next reply. After the last reply it closes the
-// connection, or with keepOpen stays silent until the client goes.
-class ScriptedServer {
-  public:
-    ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false)
-        : greeting_(std::move(greeting)), replies_(std::move(replies)), keepOpen_(keepOpen) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~ScriptedServer() {
-        shutdown(listen_, SHUT_RDWR);
-        const int c = client_.load();
-        if (c >= 0) shutdown(c, SHUT_RDWR);
-        thread_.join();
-        close(listen_);
-    }
-    quint16 Port() const { return port_; }
-    // The command lines received so far, without CR LF.
-    std::vector<std::string> Commands() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return commands_;
-    }
-
-  private:
-    void Serve() {
-        const int c = accept(listen_, nullptr, nullptr);
-        if (c < 0) return;
-        client_ = c;
-        Write(c, greeting_);
-        std::string pending;
-        std::size_t next = 0;
-        char buf[4096];
-        while (next < replies_.size() || keepOpen_) {
-            const ssize_t n = recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            pending.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    commands_.push_back(pending.substr(0, lf));
-                }
-                pending.erase(0, lf + 2);
-                if (next < replies_.size()) Write(c, replies_[next++]);
-            }
-        }
-        client_ = -1;
-        close(c);
-    }
-    static void Write(int fd, const std::string& s) {
-        for (std::size_t at = 0; at < s.size();) {
-            const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            at += static_cast<std::size_t>(n);
-        }
-    }
-
-    std::string greeting_;
-    std::vector<std::string> replies_;
-    bool keepOpen_;
-    int listen_ = -1;
-    std::atomic<int> client_{-1};
-    quint16 port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> commands_;
-};
-
 // What a call throws; fails the test when it throws nothing.
 template <class F>
 Pop3Error Thrown(F&& call) {
@@ -340,8 +264,8 @@ Pop3Error Thrown(F&& call) {
 
 // The example of RFC 1939: the digest of the greeting's time stamp and the password.
 TEST(Pop3Login, ApopSendsTheDigestOfTheTimeStamp) {
-    ScriptedServer server("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n",
-                          {"+OK maildrop has 1 message (369 octets)\r\n"});
+    zeltest::ScriptedServer server("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n",
+                                   {"+OK maildrop has 1 message (369 octets)\r\n"});
     Pop3Client pop;
     pop.Connect(kHost, server.Port());
     pop.Login("mrose", "tanstaaf", true);
@@ -366,7 +290,7 @@ TEST(Pop3Login, RefusedBeforeSending) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.greeting + c.user);
-        ScriptedServer server(c.greeting, {"+OK\r\n", "+OK\r\n"}, true);
+        zeltest::ScriptedServer server(c.greeting, {"+OK\r\n", "+OK\r\n"}, true);
         Pop3Client pop;
         pop.SetReadTimeout(2s);
         pop.Connect(kHost, server.Port());
@@ -380,7 +304,7 @@ TEST(Pop3Login, RefusedBeforeSending) {
 
 // A server that repeats the password in its refusal: the error text does not show it.
 TEST(Pop3Login, RefusalNeverShowsThePassword) {
-    ScriptedServer server("+OK ready\r\n", {"+OK\r\n", "-ERR bad password Geheim-42\r\n"});
+    zeltest::ScriptedServer server("+OK ready\r\n", {"+OK\r\n", "-ERR bad password Geheim-42\r\n"});
     Pop3Client pop;
     pop.Connect(kHost, server.Port());
     const Pop3Error e = Thrown([&] { pop.Login("taro", "Geheim-42", false); });
@@ -394,7 +318,7 @@ TEST(Pop3Login, RefusalNeverShowsThePassword) {
 TEST(Pop3Connection, ClosedPortFailsAtOnce) {
     quint16 port;
     {
-        ScriptedServer gone("", {});
+        zeltest::ScriptedServer gone("", {});
         port = gone.Port();
     }
     Pop3Client pop;
@@ -406,7 +330,7 @@ TEST(Pop3Connection, ClosedPortFailsAtOnce) {
 }
 
 TEST(Pop3Connection, ListenerThatNeverGreetsTimesOut) {
-    ScriptedServer silent("", {}, true);
+    zeltest::ScriptedServer silent("", {}, true);
     Pop3Client pop;
     pop.SetConnectTimeout(1s);
     const auto start = Clock::now();
@@ -437,7 +361,7 @@ TEST(Pop3Connection, BrokenRetr) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> replies = upToRetr;
         if (!c.reply.empty()) replies.push_back(c.reply);
-        ScriptedServer server(login, replies, c.keepOpen);
+        zeltest::ScriptedServer server(login, replies, c.keepOpen);
         Pop3Client pop;
         pop.SetReadTimeout(1s);
         pop.Connect(kHost, server.Port());
@@ -453,7 +377,7 @@ TEST(Pop3Connection, BrokenRetr) {
 }
 
 TEST(Pop3Connection, NotAPop3Server) {
-    ScriptedServer server("HTTP/1.1 400 Bad Request\r\n", {}, true);
+    zeltest::ScriptedServer server("HTTP/1.1 400 Bad Request\r\n", {}, true);
     Pop3Client pop;
     const Pop3Error e = Thrown([&] { pop.Connect(kHost, server.Port()); });
     EXPECT_FALSE(e.ConnectionUsable()) << e.what();

@@ -1,0 +1,102 @@
+#pragma once
+// A scripted line server on 127.0.0.1 for tests of network clients (POP3 here): it stands for a
+// server that answers oddly, drops the connection or never answers.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QtGlobal>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zeltest {
+
+// A server on 127.0.0.1 for one connection: it sends greeting (nothing when empty), then
+// answers each command line with the next reply. After the last reply it closes the
+// connection, or with keepOpen stays silent until the client goes.
+class ScriptedServer {
+  public:
+    ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false)
+        : greeting_(std::move(greeting)), replies_(std::move(replies)), keepOpen_(keepOpen) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            listen(listen_, 4) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        shutdown(listen_, SHUT_RDWR);
+        const int c = client_.load();
+        if (c >= 0) shutdown(c, SHUT_RDWR);
+        thread_.join();
+        close(listen_);
+    }
+    quint16 Port() const { return port_; }
+    // The command lines received so far, without CR LF.
+    std::vector<std::string> Commands() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+    // The first word of each command line (USER, PASS, RETR, ...).
+    std::vector<std::string> Verbs() {
+        std::vector<std::string> verbs;
+        for (const std::string& c : Commands()) verbs.push_back(c.substr(0, c.find(' ')));
+        return verbs;
+    }
+
+  private:
+    void Serve() {
+        const int c = accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        client_ = c;
+        Write(c, greeting_);
+        std::string pending;
+        std::size_t next = 0;
+        char buf[4096];
+        while (next < replies_.size() || keepOpen_) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    commands_.push_back(pending.substr(0, lf));
+                }
+                pending.erase(0, lf + 2);
+                if (next < replies_.size()) Write(c, replies_[next++]);
+            }
+        }
+        client_ = -1;
+        close(c);
+    }
+    static void Write(int fd, const std::string& s) {
+        for (std::size_t at = 0; at < s.size();) {
+            const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::string greeting_;
+    std::vector<std::string> replies_;
+    bool keepOpen_;
+    int listen_ = -1;
+    std::atomic<int> client_{-1};
+    quint16 port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> commands_;
+};
+
+}  // namespace zeltest
