@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Receiving speed: zelctl fetch (download, parse and store every message) against a bare
+# download of the same mailbox by Python's poplib (USER/PASS, RETR each, no parsing, no DELE),
+# over a private Dovecot and into a private MariaDB, both started here and stopped on exit.
+# Usage: bench/fetch_bench.sh [BUILD_DIR [COUNT]]   (default build/ and 1000 messages;
+#        RUNS=n runs each side n times, default 3; the best wall time counts)
+# The corpus comes from fetch_corpus.py (fixed seed); keep-on-server is off, so zelctl
+# deletes the mail on the server and the corpus is delivered again before each of its runs,
+# into an emptied store. One conversation takes at most 500 messages, so zelctl fetch runs
+# again until the mailbox is empty, as the next receive would; its time is the sum.
+# Last measured (2 shared cores, a busy virtual machine; 1000 messages, 46.5 MB on the wire,
+# 100 attachments; best of 3): poplib 0.50 s, zelctl fetch 8.42 s, ratio 16.9 (runs spread
+# 8.4-10.2 s). zelctl itself uses under 1 s of CPU; the rest is MariaDB, about 70% of its CPU
+# in parsing the CHAR(n,n,...) lists the bodies are sent as (7 ms a 20 KB body, against 0.9 ms
+# as X'..' or a quoted string), plus one log flush per statement (autocommit).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+count=${2:-1000}
+runs=${RUNS:-3}
+for f in zelctl inittbl.sql; do
+  [ -f "$build/bin/$f" ] || { echo "fetch_bench.sh: no $build/bin/$f (build first)" >&2; exit 1; }
+done
+
+state=$(mktemp -d "${TMPDIR:-/tmp}/zelfetch.XXXXXX")
+# Dovecot reads the mail as another user when run as root: it must pass through.
+chmod 0711 "$state"
+cleanup() {
+  "$root/scripts/dovecot.sh" stop "$state/dovecot" >/dev/null 2>&1 || true
+  "$root/scripts/mariadb.sh" stop "$state/mariadb" >/dev/null 2>&1 || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "corpus: $count messages" >&2
+/usr/bin/python3 "$root/bench/fetch_corpus.py" "$state/corpus" "$count"
+
+sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
+read -r port mailroot < <("$root/scripts/dovecot.sh" start "$state/dovecot")
+me=$(id -un)
+db=zelbench
+mariadb --no-defaults --socket="$sock" -u"$me" \
+  -e "CREATE DATABASE $db DEFAULT CHARACTER SET sjis"
+
+# The program folder: zelctl reads zel.ini and inittbl.sql beside itself.
+prog=$state/prog
+mkdir -p "$prog/log" "$prog/tenp"
+cp "$build/bin/zelctl" "$build/bin/inittbl.sql" "$prog/"
+# The POP password in the record's old scrambled form (keyed by the account name's first
+# byte), so that no credential store is needed; the table is the one of password.cpp.
+scrambled=$(/usr/bin/python3 - "$root/src/core/settings/password.cpp" secret123 bench <<'EOF'
+import re, sys
+src = open(sys.argv[1]).read()
+block = src[src.index("PasswordTable = {"):]
+table = [int(x, 16) for x in re.findall(r"0x([0-9A-F]{2})", block[:block.index("};")])]
+assert len(table) == 128
+i, out = ord(sys.argv[3][0]) & 0x7F, ""
+for b in sys.argv[2].encode():
+    l = ((b ^ table[i]) + 2) & 0xFF
+    if chr(l).isdigit() or "A" <= chr(l) <= "Z" or "b" <= chr(l) <= "z":
+        out += chr(l)
+    else:
+        out += "a" + chr(65 + l // 16) + chr(115 - l % 16)
+    i = (i + 1) & 0x7F
+print(out)
+EOF
+)
+cat >"$prog/zel.ini" <<EOF
+DBHost=$sock
+DBName=$db
+DBUser=$me
+TempDir=$prog/log
+TenpDir=$prog/tenp
+MaxMailSize=1000000
+Pop0=bench|127.0.0.1|bench|$scrambled|$port|0|0|
+EOF
+"$prog/zelctl" init-tables
+
+box=$mailroot/bench
+mkdir -p "$box/new" "$box/cur" "$box/tmp"
+chmod 0777 "$box" "$box/new" "$box/cur" "$box/tmp"
+
+/usr/bin/python3 - "$state/corpus" "$box" "$port" "$prog" "$sock" "$me" "$db" "$count" \
+  "$runs" <<'EOF'
+import os, poplib, shutil, subprocess, sys, time
+
+corpus, box, port, prog, sock, me, db = sys.argv[1:8]
+count, runs = int(sys.argv[8]), int(sys.argv[9])
+files = sorted(os.listdir(corpus))
+delivered = 0
+
+
+def deliver():
+    global delivered
+    delivered += 1
+    for name in files:
+        unique = "%d.%s.bench" % (delivered, name)
+        tmp = os.path.join(box, "tmp", unique)
+        shutil.copyfile(os.path.join(corpus, name), tmp)
+        os.chmod(tmp, 0o666)
+        os.rename(tmp, os.path.join(box, "new", unique))
+    # Let Dovecot take the new mail in (cur, its index) before any timed session.
+    pop = poplib.POP3("127.0.0.1", int(port))
+    pop.user("bench")
+    pop.pass_("secret123")
+    n = pop.stat()[0]
+    pop.quit()
+    assert n == count, "the server holds %d messages, not %d" % (n, count)
+
+
+def sql(statement):
+    return subprocess.run(["mariadb", "--no-defaults", "--socket=" + sock, "-u" + me, "-N",
+                           "-e", statement, db], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def poplib_run():
+    t = time.perf_counter()
+    pop = poplib.POP3("127.0.0.1", int(port))
+    pop.user("bench")
+    pop.pass_("secret123")
+    n = pop.stat()[0]
+    size = 0
+    for j in range(1, n + 1):
+        _, lines, octets = pop.retr(j)
+        size += octets
+    pop.quit()
+    return time.perf_counter() - t, n, size
+
+
+def zelctl_run():
+    sql("DELETE FROM mail; DELETE FROM attachment")
+    for name in os.listdir(os.path.join(prog, "tenp")):
+        os.remove(os.path.join(prog, "tenp", name))
+    # One conversation takes at most 500 messages: fetch again, as the next receive would,
+    # until the mailbox is empty.
+    elapsed, fetches = 0.0, 0
+    while fetches == 0 or os.listdir(os.path.join(box, "cur")) or \
+            os.listdir(os.path.join(box, "new")):
+        fetches += 1
+        if fetches > count // 500 + 2:
+            sys.exit("zelctl fetch leaves mail on the server")
+        t = time.perf_counter()
+        r = subprocess.run([os.path.join(prog, "zelctl"), "fetch"], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        elapsed += time.perf_counter() - t
+        if r.returncode != 0:
+            sys.exit("zelctl fetch failed (%d): %s %s" % (
+                r.returncode, r.stderr.decode(errors="replace"),
+                r.stdout.decode(errors="replace")[-300:]))
+    stored = int(sql("SELECT count(*) FROM mail"))
+    assert stored == count, "zelctl stored %d messages, not %d" % (stored, count)
+    return elapsed, int(sql("SELECT count(*) FROM attachment"))
+
+
+pop_times, zel_times = [], []
+deliver()
+for k in range(runs):
+    # poplib leaves the mail on the server; zelctl then takes the same mailbox.
+    t, n, size = poplib_run()
+    pop_times.append(t)
+    t2, attachments = zelctl_run()
+    zel_times.append(t2)
+    print("run %d: poplib %.2f s, zelctl fetch %.2f s" % (k + 1, t, t2), file=sys.stderr)
+    if k + 1 < runs:
+        deliver()
+best_pop, best_zel = min(pop_times), min(zel_times)
+print("%d messages, %.1f MB on the wire, %d attachments stored; best of %d runs" % (
+    n, size / 1e6, attachments, runs))
+print("poplib (download only):       %.2f s  (%.1f MB/s)" % (best_pop, size / 1e6 / best_pop))
+print("zelctl fetch (parse, store):  %.2f s  (%.1f MB/s)" % (best_zel, size / 1e6 / best_zel))
+print("ratio zelctl/poplib:          %.2f  (target <= 2)" % (best_zel / best_pop))
+EOF
