@@ -228,14 +228,14 @@ namespace detail {
 // after it is read, and a character cut off by the end gives one "?".
 void Iso2022ToSjisInPlace(std::string& text) {
     text.resize(UpToNul(text).size());
-    InPlaceSink sink{text.data()};
+    InPlaceSink sink{{text.data()}};
     RunIso2022(sink, text);
     text.resize(sink.len);
 }
 
 void EucToSjisInPlace(std::string& text) {
     text.resize(UpToNul(text).size());
-    InPlaceSink sink{text.data()};
+    InPlaceSink sink{{text.data()}};
     RunEuc(sink, text);
     text.resize(sink.len);
 }

@@ -84,20 +84,8 @@ struct UncheckedSink {
 // The output of a conversion written over its own source. Valid while every character
 // gives no more bytes than it takes and is written after it is read (the converters check
 // the one case where that does not hold); runs may overlap their source.
-struct InPlaceSink {
-    char* out;
-    std::size_t len = 0;
+struct InPlaceSink : UncheckedSink {
     const unsigned char* stopped = nullptr;  // where a converter stopped to avoid overtaking
-    bool Put1(unsigned char c) {
-        out[len++] = static_cast<char>(c);
-        return true;
-    }
-    bool Put2(unsigned char lead, unsigned char trail) {
-        out[len] = static_cast<char>(lead);
-        out[len + 1] = static_cast<char>(trail);
-        len += 2;
-        return true;
-    }
     bool PutRun(const unsigned char* p, std::size_t n) {
         if (out + len != reinterpret_cast<const char*>(p)) std::memmove(out + len, p, n);
         len += n;

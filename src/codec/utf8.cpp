@@ -144,7 +144,7 @@ namespace detail {
 // the worst case, two bytes out per byte in.
 void Utf8ToSjisInPlace(std::string& text) {
     text.resize(UpToNul(text).size());
-    InPlaceSink sink{text.data()};
+    InPlaceSink sink{{text.data()}};
     if (RunUtf8ToSjis(sink, text) || sink.stopped == nullptr) {
         text.resize(sink.len);
         return;
