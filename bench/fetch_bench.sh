@@ -82,11 +82,12 @@ mkdir -p "$box/new" "$box/cur" "$box/tmp"
 chmod 0777 "$box" "$box/new" "$box/cur" "$box/tmp"
 
 /usr/bin/python3 - "$state/corpus" "$box" "$port" "$prog" "$sock" "$me" "$db" "$count" \
-  "$runs" <<'EOF'
-import os, poplib, shutil, subprocess, sys, time
+  "$runs" "$state/mariadb/mysqld.pid" <<'EOF'
+import os, poplib, resource, shutil, subprocess, sys, time
 
 corpus, box, port, prog, sock, me, db = sys.argv[1:8]
 count, runs = int(sys.argv[8]), int(sys.argv[9])
+server_pid = open(sys.argv[10]).read().strip()
 files = sorted(os.listdir(corpus))
 delivered = 0
 
@@ -129,6 +130,16 @@ def poplib_run():
     return time.perf_counter() - t, n, size
 
 
+def server_cpu():
+    fields = open("/proc/%s/stat" % server_pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def own_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
 def zelctl_run():
     sql("DELETE FROM mail; DELETE FROM attachment")
     for name in os.listdir(os.path.join(prog, "tenp")):
@@ -136,6 +147,7 @@ def zelctl_run():
     # One conversation takes at most 500 messages: fetch again, as the next receive would,
     # until the mailbox is empty.
     elapsed, fetches = 0.0, 0
+    cpu0, server0 = own_cpu(), server_cpu()
     while fetches == 0 or os.listdir(os.path.join(box, "cur")) or \
             os.listdir(os.path.join(box, "new")):
         fetches += 1
@@ -149,6 +161,8 @@ def zelctl_run():
             sys.exit("zelctl fetch failed (%d): %s %s" % (
                 r.returncode, r.stderr.decode(errors="replace"),
                 r.stdout.decode(errors="replace")[-300:]))
+    cpu, server = own_cpu() - cpu0, server_cpu() - server0
+    print("  CPU: zelctl %.2f s, MariaDB %.2f s" % (cpu, server), file=sys.stderr)
     stored = int(sql("SELECT count(*) FROM mail"))
     assert stored == count, "zelctl stored %d messages, not %d" % (stored, count)
     return elapsed, int(sql("SELECT count(*) FROM attachment"))

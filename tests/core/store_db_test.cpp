@@ -288,7 +288,7 @@ std::string RandomSjis(std::size_t n, unsigned seed) {
 TEST_F(Store, LongBodyStoredInChunksReadsBackExact) {
     const std::string body = RandomSjis(5 * 1024 * 1024, 7);
     const auto entries = zel::SqlCharChunks(body);
-    ASSERT_GT(entries.size(), 20u);
+    ASSERT_GT(entries.size(), 10u);
     const auto id = zel::NextId(dm, "select max(m_id) from mail", Conn::Second);
     dm.ExecSql2("insert into mail (m_id,d_id,flag,s_id,body,size) values (" + std::to_string(id) +
                 ",1,0,1," + entries[0] + "," + std::to_string(body.size()) + ")");

@@ -16,24 +16,19 @@ namespace {
 using zel::SqlChar;
 using zel::SqlCharChunks;
 
-// Reads the bytes back out of a list of CHAR(...) / '' expressions.
+// Reads the bytes back out of a list of UNHEX('...') / '' expressions.
 std::string Decode(const std::vector<std::string>& entries) {
     std::string out;
     for (const std::string& e : entries) {
         if (e == "''") continue;
-        EXPECT_EQ(e.rfind("CHAR(", 0), 0u) << e.substr(0, 20);
-        EXPECT_EQ(e.back(), ')');
-        int n = 0;
-        for (std::size_t i = 5; i < e.size(); ++i) {
-            const char c = e[i];
-            if (c == ',' || c == ')') {
-                out += static_cast<char>(n);
-                n = 0;
-            } else {
-                EXPECT_TRUE(c >= '0' && c <= '9') << "unexpected character in CHAR list";
-                n = n * 10 + (c - '0');
-            }
-        }
+        EXPECT_EQ(e.rfind("UNHEX('", 0), 0u) << e.substr(0, 20);
+        EXPECT_TRUE(e.ends_with("')"));
+        const std::string digits = e.substr(7, e.size() - 9);
+        EXPECT_EQ(digits.size() % 2, 0u);
+        EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        auto value = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+            out += static_cast<char>(value(digits[i]) * 16 + value(digits[i + 1]));
     }
     return out;
 }
@@ -42,31 +37,37 @@ struct SqlCharCase {
     const char* name;
     std::string bytes;
     std::string expected;
+    std::string hex;  // SqlHex, and the one chunk of a short text
 };
 
 class SqlCharTest : public ::testing::TestWithParam<SqlCharCase> {};
 
 TEST_P(SqlCharTest, Literal) {
     EXPECT_EQ(SqlChar(GetParam().bytes), GetParam().expected);
-    // A short text is one chunk, written exactly as SqlChar writes it.
-    EXPECT_EQ(SqlCharChunks(GetParam().bytes), std::vector<std::string>{GetParam().expected});
+    EXPECT_EQ(zel::SqlHex(GetParam().bytes), GetParam().hex);
+    // A short text is one chunk, written exactly as SqlHex writes it.
+    EXPECT_EQ(SqlCharChunks(GetParam().bytes), std::vector<std::string>{GetParam().hex});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqlCharTest,
-    ::testing::Values(SqlCharCase{"Empty", "", "''"}, SqlCharCase{"Ascii", "abc", "CHAR(97,98,99)"},
-                      SqlCharCase{"SingleQuote", "'", "CHAR(39)"},
-                      SqlCharCase{"BackslashAndDoubleQuote", "\\\"", "CHAR(92,34)"},
-                      // 表ソ: both trail bytes are 0x5C
-                      SqlCharCase{"TrailBackslash", "\x95\x5C\x83\x5C", "CHAR(149,92,131,92)"},
-                      // あ
-                      SqlCharCase{"ShiftJisOver127", "\x82\xA0", "CHAR(130,160)"},
-                      SqlCharCase{"NulAndFF", std::string("\0\xFF", 2), "CHAR(0,255)"},
-                      SqlCharCase{"CrLf", "a\r\nb", "CHAR(97,13,10,98)"}),
+    ::testing::Values(
+        SqlCharCase{"Empty", "", "''", "''"},
+        SqlCharCase{"Ascii", "abc", "CHAR(97,98,99)", "UNHEX('616263')"},
+        SqlCharCase{"SingleQuote", "'", "CHAR(39)", "UNHEX('27')"},
+        SqlCharCase{"BackslashAndDoubleQuote", "\\\"", "CHAR(92,34)", "UNHEX('5C22')"},
+        // 表ソ: both trail bytes are 0x5C
+        SqlCharCase{"TrailBackslash", "\x95\x5C\x83\x5C", "CHAR(149,92,131,92)",
+                    "UNHEX('955C835C')"},
+        // あ
+        SqlCharCase{"ShiftJisOver127", "\x82\xA0", "CHAR(130,160)", "UNHEX('82A0')"},
+        SqlCharCase{"NulAndFF", std::string("\0\xFF", 2), "CHAR(0,255)", "UNHEX('00FF')"},
+        SqlCharCase{"CrLf", "a\r\nb", "CHAR(97,13,10,98)", "UNHEX('610D0A62')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Byte 1 is written "1,": two characters a piece, so n such bytes make 2n characters. Each
-// case is a run of such bytes followed by a tail, and what the entries end and start with.
+// A byte is written as two hexadecimal digits, so n bytes make 2n digits and the limit is
+// passed by the byte after the 400000th. Each case is a run of 01 bytes followed by a tail,
+// and what the entries end and start with.
 struct ChunkCase {
     const char* name;
     std::size_t ones;
@@ -93,26 +94,26 @@ TEST_P(ChunkBoundary, Entries) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChunkBoundary,
     ::testing::Values(
-        // 800000 characters exactly: not more than the limit, one entry.
-        ChunkCase{"LimitExactlyIsOneEntry", 400000, "", 1, ",1,1)", ""},
+        // 800000 digits exactly: not more than the limit, one entry.
+        ChunkCase{"LimitExactlyIsOneEntry", 400000, "", 1, "0101')", ""},
         // Reaching the limit exactly does not close the chunk; passing it does.
-        ChunkCase{"PassingTheLimitCloses", 400000, "\x07\x08", 2, ",1,7)", "CHAR(8)"},
+        ChunkCase{"PassingTheLimitCloses", 400000, "\x07\x08", 2, "0107')", "UNHEX('08')"},
         // The last byte takes the count past the limit: the entry closes and no empty entry
         // follows.
-        ChunkCase{"NoEmptyLastEntry", 400001, "", 1, ",1,1)", ""},
-        // The byte whose piece passes the limit ends the first entry ("200," takes 799998
-        // characters to 800002); the next byte starts the second.
-        ChunkCase{"ByteThatPassesEndsTheEntry", 399999, "\xC8\x07\x08", 2, ",1,200)", "CHAR(7,8)"},
+        ChunkCase{"NoEmptyLastEntry", 400001, "", 1, "0101')", ""},
+        // The byte that passes the limit ends the first entry; the next byte starts the second.
+        ChunkCase{"ByteThatPassesEndsTheEntry", 399999, "\xC8\x07\x08", 2, "01C807')",
+                  "UNHEX('08')"},
         // The limit is passed by the lead byte of a double-byte character (あ 82 A0): the
         // entry ends after its trail, so the server never sees the lead alone.
-        ChunkCase{"PairIsNotSplit", 399999, "\x82\xA0\x07", 2, ",1,130,160)", "CHAR(7)"},
+        ChunkCase{"PairIsNotSplit", 400000, "\x82\xA0\x07", 2, "0182A0')", "UNHEX('07')"},
         // A lead byte followed by a byte that cannot be a trail is a character of its own.
-        ChunkCase{"LeadWithoutTrailStandsAlone", 399999, "\x82\x20\x07", 2, ",1,130)",
-                  "CHAR(32,7)"},
+        ChunkCase{"LeadWithoutTrailStandsAlone", 400000, "\x82\x20\x07", 2, "0182')",
+                  "UNHEX('2007')"},
         // A trail byte after its lead is taken with the pair, also when it is a lead-range
         // byte itself (81 81 ＝), so the scan stays in step with the characters.
-        ChunkCase{"TrailInLeadRangeStaysInStep", 399998, "\x81\x81\x82\xA0\x07", 2, ",1,129,129)",
-                  "CHAR(130,160,7)"}),
+        ChunkCase{"TrailInLeadRangeStaysInStep", 399999, "\x81\x81\x82\xA0\x07", 2, "018181')",
+                  "UNHEX('82A007')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqlCharChunks, LongTextRoundTripsAndEntriesStaySmall) {
@@ -120,10 +121,10 @@ TEST(SqlCharChunks, LongTextRoundTripsAndEntriesStaySmall) {
     std::string text(2'000'000, '\0');
     for (char& c : text) c = static_cast<char>(rng());
     const auto list = SqlCharChunks(text);
-    ASSERT_GT(list.size(), 8u);
+    ASSERT_GT(list.size(), 4u);
     for (const std::string& e : list) {
-        EXPECT_LE(e.size(), 5 + zel::kSqlChunkLimit + 8);  // at most one more character pair
-        EXPECT_GT(e.size(), 5u);
+        EXPECT_LE(e.size(), 9 + zel::kSqlChunkLimit + 4);  // at most one more character pair
+        EXPECT_GT(e.size(), 9u);
     }
     EXPECT_EQ(Decode(list), text);
 }

@@ -1,7 +1,12 @@
 #include "core/receive/message_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "core/store/sqltext.h"
@@ -52,8 +57,10 @@ class StoreSink : public MessageSink {
     void Attachment(const std::string& name, const std::string& encoding,
                     std::string_view content) override {
         TDM1& dm = *ctx_.dm;
-        const std::int64_t r = AddAttachmentRow(dm, outcome_.id, name, encoding);
-        WriteAttachmentFile(ctx_.tenpDir, r, content);
+        const std::int64_t r = AddAttachmentRow(dm, outcome_.id, name, encoding, ctx_.tenpDir);
+        if (!WriteAttachmentFile(ctx_.tenpDir, r, content))
+            throw ZelError("cannot write the attachment file " + ctx_.tenpDir + "/" +
+                           std::to_string(r) + ": " + std::strerror(errno));
         dm.ExecSql2("update mail set size=size+" + std::to_string(content.size()) +
                     ",flag=1 where m_id=" + std::to_string(outcome_.id));
         dm.ReleaseSql2();
@@ -109,7 +116,7 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
         SqlChar(headers.cc) + "," + SqlChar(headers.replyTo) + ",'" + DateText(headers.date) +
         "'," + SqlChar(headers.subject) + ",'" + std::to_string(headers.priority) + "'," +
         chunks.front() + "," + std::to_string(size) + "," +
-        SqlDateTime(QDateTime::currentDateTime()) + "," + SqlChar(headers.headerBlock) + ")";
+        SqlDateTime(QDateTime::currentDateTime()) + "," + SqlHex(headers.headerBlock) + ")";
     for (int attempt = 1;; ++attempt) {
         try {
             dm.ExecSql2(
@@ -126,8 +133,26 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
     return true;
 }
 
+namespace {
+
+enum class Claim { Taken, Exists };
+
+// Creates the raw file of rowfile r, empty, only if it does not exist yet.
+Claim ClaimRawFile(const std::string& tenpDir, std::int64_t r) {
+    const std::string path = tenpDir + "/" + std::to_string(r);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return Claim::Taken;
+    }
+    if (errno == EEXIST) return Claim::Exists;
+    throw ZelError("cannot create the attachment file " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
-                              std::string_view encoding) {
+                              std::string_view encoding, const std::string& tenpDir) {
     std::int64_t r = NextId(dm, kMaxRowfile, Conn::Second);
     dm.ExecSql2("insert into attachment (m_id,filename,encode,rowfile) values (" +
                 std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
@@ -135,17 +160,20 @@ std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
     const std::int64_t aId = dm.LastInsertId(Conn::Second);
     // A new row keeps a shared number when it is the oldest row holding it; a row that has
     // moved keeps its number only when no other row holds it (an older row may have moved onto
-    // it after a newer one checked).
+    // it after a newer one checked). Rows another program has not committed yet are not seen:
+    // the raw file, created only when it does not exist, settles those.
     bool moved = false;
-    for (int attempt = 1; attempt < kIdAttempts; ++attempt) {
-        dm.OpenSql2("select min(a_id),count(*) from attachment where rowfile=" +
-                    std::to_string(r));
+    for (int attempt = 1;; ++attempt) {
+        dm.OpenSql2("select min(a_id),count(*) from attachment where rowfile=" + std::to_string(r));
         const std::int64_t first = dm.SQLQuery3().FieldAsInt(0);
         const std::int64_t holders = dm.SQLQuery3().FieldAsInt(1);
         dm.ReleaseSql2();
-        if (holders == 1 || (!moved && first == aId)) break;
+        const bool keep = holders == 1 || (!moved && first == aId);
+        if (keep && (tenpDir.empty() || ClaimRawFile(tenpDir, r) == Claim::Taken)) break;
+        if (attempt >= kIdAttempts)
+            throw ZelError("no free attachment file number after " + std::to_string(r));
         moved = true;
-        r = NextId(dm, kMaxRowfile, Conn::Second);
+        r = std::max(r + 1, NextId(dm, kMaxRowfile, Conn::Second));
         dm.ExecSql2("update attachment set rowfile=" + std::to_string(r) +
                     " where a_id=" + std::to_string(aId));
     }

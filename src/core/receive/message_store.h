@@ -66,9 +66,11 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
 
 // Inserts an attachment row for message id with rowfile = max(rowfile) + 1 and gives that
 // rowfile. Should another program have taken the same number meanwhile, the row with the
-// higher a_id moves on to a free number, so no two rows share a raw file.
+// higher a_id moves on to a free number, so no two rows share a raw file. With a tenpDir the
+// raw file is created there, empty, as the number's claim: a number whose file exists already
+// (a row another program has not committed yet, or a file left behind) moves on as well.
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
-                              std::string_view encoding);
+                              std::string_view encoding, const std::string& tenpDir = {});
 
 // Writes bytes into the raw file tenpDir + "/" + rowfile (created or replaced). False when
 // the file cannot be written; the row stays and opening the attachment finds no file.

@@ -24,17 +24,34 @@ inline void AppendPiece(std::string& out, unsigned char b) {
     out += ',';
 }
 
-// Turns a chunk of "n," pieces into CHAR(...): the last comma becomes ")".
-inline std::string CloseChunk(std::string& chunk) {
-    chunk.back() = ')';
+// Appends b as two upper-case hexadecimal digits.
+inline void AppendHex(std::string& out, unsigned char b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+}
+
+// Turns a chunk of hexadecimal digits into UNHEX('...').
+inline std::string CloseHexChunk(const std::string& chunk) {
     std::string entry;
-    entry.reserve(chunk.size() + 5);
-    entry += "CHAR(";
+    entry.reserve(chunk.size() + 9);
+    entry += "UNHEX('";
     entry += chunk;
+    entry += "')";
     return entry;
 }
 
 }  // namespace
+
+std::string SqlHex(std::string_view bytes) {
+    if (bytes.empty()) return "''";
+    std::string out;
+    out.reserve(9 + bytes.size() * 2);
+    out += "UNHEX('";
+    for (char c : bytes) AppendHex(out, static_cast<unsigned char>(c));
+    out += "')";
+    return out;
+}
 
 std::string SqlChar(std::string_view bytes) {
     if (bytes.empty()) return "''";
@@ -57,15 +74,15 @@ std::vector<std::string> SqlCharChunks(std::string_view bytes) {
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        AppendPiece(chunk, b);
+        AppendHex(chunk, b);
         if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(bytes[i + 1])))
-            AppendPiece(chunk, static_cast<unsigned char>(bytes[++i]));
+            AppendHex(chunk, static_cast<unsigned char>(bytes[++i]));
         if (chunk.size() > kSqlChunkLimit) {
-            list.push_back(CloseChunk(chunk));
+            list.push_back(CloseHexChunk(chunk));
             chunk.clear();
         }
     }
-    if (!chunk.empty()) list.push_back(CloseChunk(chunk));
+    if (!chunk.empty()) list.push_back(CloseHexChunk(chunk));
     return list;
 }
 

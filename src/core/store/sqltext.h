@@ -27,10 +27,16 @@ inline constexpr std::string_view kSQLQuery4Initial =
 // stored as "?" instead of failing the whole message.
 inline constexpr std::string_view kSessionSqlMode = "SET SESSION sql_mode=''";
 
+// Also sent right after connecting: every statement sees what other clients have committed
+// when it starts, also inside a transaction, so the "max + 1" id allocation and the
+// attachment number rule see the rows another program stored meanwhile.
+inline constexpr std::string_view kSessionIsolation =
+    "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+
 // Gives a row when the store has its mail table (the tables were made already).
 inline constexpr std::string_view kMailTableExists = "show tables like 'mail'";
 
-// Longest run of "n," pieces one body chunk collects before it is closed.
+// Most hexadecimal digits one body chunk collects before it is closed (400000 bytes).
 inline constexpr std::size_t kSqlChunkLimit = 800000;
 
 // Every text from a user or a message enters SQL through this: CHAR( + the bytes as unsigned
@@ -40,11 +46,18 @@ inline constexpr std::size_t kSqlChunkLimit = 800000;
 // session, where the server turns each into "?").
 std::string SqlChar(std::string_view bytes);
 
-// A long text as a list of CHAR(...) expressions whose concatenation is the text. The bytes
-// are turned into "n," pieces collected into a chunk; after each byte, when the chunk holds
-// more than kSqlChunkLimit characters, it loses its last comma and becomes an entry, and a new
-// chunk starts. A non-empty chunk at the end becomes the last entry, so no entry is ever
-// empty. The empty text gives the single entry ''.
+// The same text as UNHEX(' + two upper-case hexadecimal digits per byte + '); the empty text
+// gives ''. Like CHAR(...) it is a binary string made at run time, whose bytes reach the
+// column unchanged (invalid Shift_JIS as "?" in a non-strict session, where a hexadecimal
+// literal X'..' would fail the statement), and only hex digits reach the statement; but the
+// server reads it several times faster. Used for the long texts of a received message.
+std::string SqlHex(std::string_view bytes);
+
+// A long text as a list of SqlHex expressions whose concatenation is the text. The bytes are
+// turned into digit pairs collected into a chunk; after each byte, when the chunk holds more
+// than kSqlChunkLimit digits, it becomes an entry and a new chunk starts. A non-empty chunk at
+// the end becomes the last entry, so no entry is ever empty. The empty text gives the single
+// entry ''.
 // A chunk never ends between the two bytes of a Shift_JIS character (lead 81-9F or E0-FC
 // followed by a trail 40-7E or 80-FC): when the byte that passes the limit is such a lead,
 // the entry ends after its trail byte. Each entry is stored by a statement of its own into

@@ -84,6 +84,7 @@ MYSQL* OpenConnection(const DbParams& p) {
                             e.socket.empty() ? nullptr : e.socket.c_str(), flags))
         Fail(m);
     if (mysql_real_query(m, kSessionSqlMode.data(), kSessionSqlMode.size()) != 0) Fail(m);
+    if (mysql_real_query(m, kSessionIsolation.data(), kSessionIsolation.size()) != 0) Fail(m);
     return guard.release();
 }
 
@@ -189,8 +190,10 @@ void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& 
     params_ = params;
     try {
         link1_.handle = OpenConnection(params);
+        ++link1_.session;
         if (openList) openList();
         link2_.handle = OpenConnection(params);
+        ++link2_.session;
     } catch (...) {
         Disconnect();
         throw;
@@ -212,6 +215,7 @@ st_mysql* TDM1::Ready(Conn c) {
         mysql_close(l.handle);
         l.handle = fresh;
         l.lost = false;
+        ++l.session;
     }
     return l.handle;
 }

@@ -141,6 +141,11 @@ class TDM1 {
     void Release(Conn c) noexcept;
     SqlQuery& Query(Conn c) noexcept { return c == Conn::Main ? query2_ : query3_; }
 
+    // Changes whenever the connection is opened anew (also by a silent reconnection after a
+    // lost connection). An open transaction lives only as long as its session: a caller that
+    // saw this change knows its uncommitted statements are gone.
+    std::uint64_t Session(Conn c) const noexcept { return LinkOf(c).session; }
+
     // The id the server gave the last AUTO_INCREMENT insert on that connection.
     std::int64_t LastInsertId(Conn c = Conn::Main) const;
 
@@ -156,7 +161,8 @@ class TDM1 {
   private:
     struct Link {
         st_mysql* handle = nullptr;
-        bool lost = false;  // the next statement reconnects first
+        bool lost = false;          // the next statement reconnects first
+        std::uint64_t session = 0;  // counts the handles opened for this link
     };
     Link& LinkOf(Conn c) noexcept { return c == Conn::Main ? link1_ : link2_; }
     const Link& LinkOf(Conn c) const noexcept { return c == Conn::Main ? link1_ : link2_; }
