@@ -39,4 +39,11 @@ std::string AttachmentStatus(long long attachmentId, std::string_view name,
            std::string(encoding) + ")";
 }
 
+// ---- Condition editor
+
+std::string FolderFilterCaption(std::string_view folderName) {
+    // "のﾌｨﾙﾀ条件"
+    return std::string(folderName) + "\x82\xCC\xCC\xA8\xD9\xC0\x8F\xF0\x8C\x8F";
+}
+
 }  // namespace zel::text

@@ -152,4 +152,31 @@ inline constexpr char kReceiveConnecting[] = "\x90\xDA\x91\xB1";
 // "★": in front of the subject of a message a delete filter removed.
 inline constexpr char kDeleteFilterMark[] = "\x81\x9A";
 
+// ---- Condition editor
+
+// Captions of the editor window by what it holds.
+// "振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ": the sorting rules.
+inline constexpr char kMemoSortingCaption[] =
+    "\x90U\x82\xE8\x95\xAA\x82\xAF\x81\x45\xCE\xDF\xAF\xCC\xDF\xB1\xAF\xCC\xDF";
+// "検索": the detailed search.
+inline constexpr char kMemoSearchCaption[] = "\x8C\x9F\x8D\xF5";
+// "ﾍｯﾀﾞ": a message's header block.
+inline constexpr char kMemoHeaderCaption[] = "\xCD\xAF\xC0\xDE";
+// "署名": the signature lines.
+inline constexpr char kMemoSignatureCaption[] = "\x8F\x90\x96\xBC";
+// "<#SQL#> のﾃｽﾄ (select "SQL")の"SQL"部分を書く": the SQL test of a template expression.
+inline constexpr char kMemoSqlTestCaption[] =
+    "<#SQL#> \x82\xCC\xC3\xBD\xC4 (select \"SQL\")\x82\xCC\"SQL\"\x95\x94\x95\xAA\x82\xF0"
+    "\x8F\x91\x82\xAD";
+// folder name + "のﾌｨﾙﾀ条件": a folder's filter.
+std::string FolderFilterCaption(std::string_view folderName);
+// "SQLﾃｽﾄ": caption of the SQL test's answers.
+inline constexpr char kSqlTestCaption[] = "SQL\xC3\xBD\xC4";
+// "文法ｴﾗｰ": the server refused the tested statement.
+inline constexpr char kSqlTestSyntaxError[] = "\x95\xB6\x96@\xB4\xD7\xB0";
+// "何も選択されませんでした。": the tested statement gave no row.
+inline constexpr char kSqlTestNothingSelected[] =
+    "\x89\xBD\x82\xE0\x91I\x91\xF0\x82\xB3\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
+    "\x82\xBD\x81\x42";
+
 }  // namespace zel::text

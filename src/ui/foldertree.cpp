@@ -21,6 +21,7 @@
 #include "ui/errors.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
+#include "ui/startup.h"
 
 using zel::Q;
 using zel::S;
@@ -172,7 +173,8 @@ void TFrmZel::ConnectFolderTree() {
           {popDeldir, &TFrmZel::popDeldirClick},
           {popRendir, &TFrmZel::popRendirClick},
           {popToroot, &TFrmZel::popTorootClick},
-          {popAllFilter, &TFrmZel::popAllFilterClick}}) {
+          {popAllFilter, &TFrmZel::popAllFilterClick},
+          {mnSetFilter, &TFrmZel::mnSetFilterClick}}) {
         action->setEnabled(true);
         connect(action, &QAction::triggered, this,
                 Guarded([this, handler = handler] { (this->*handler)(); }));
@@ -296,4 +298,14 @@ void TFrmZel::popAllFilterClick() {
     }
     zel::SetFolderAllFilter(DM1, id, on);
     RefreshMailList(false);
+}
+
+void TFrmZel::mnSetFilterClick() {
+    QTreeWidgetItem* item = SelectedFolderItem();
+    if (item == nullptr || ::FrmMemo == nullptr) return;
+    FilterFolderId = zel::ui::FolderIdOf(item);
+    const std::optional<std::string> filter = zel::ReadFolderFilter(DM1, FilterFolderId);
+    if (!filter) return;
+    MemoMode = zel::MemoMode::FolderFilter;
+    ::FrmMemo->Open(zel::text::FolderFilterCaption(S(item->text(0))), *filter);
 }

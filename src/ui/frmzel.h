@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/browse/memo.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/settings.h"
 #include "core/store/tdm1.h"
@@ -56,6 +57,8 @@ class TFrmZel : public QMainWindow {
     std::string SortField = "date";
     std::int8_t SortDirection = -1;
     int StateColumn = 0;
+    zel::MemoMode MemoMode = zel::MemoMode::None;  // what the condition editor holds
+    long long FilterFolderId = 0;                  // the folder whose filter it holds
     bool Connected() const { return DM1.Connected(); }
 
     // ---- Settings ----
@@ -210,6 +213,16 @@ class TFrmZel : public QMainWindow {
     void mnRefreshClick();
     // POP3 accounts (frmpop.cpp)
     void mnPOP3Click();
+    // Condition editor (frmmemo.cpp; the folder filter in foldertree.cpp)
+    void mnFuriwakeClick();  // the sorting rules
+    void N5Click();          // detailed search
+    void mnSetFilterClick();
+    // Opens the signature lines in the condition editor.
+    void EditSignatures();
+    // The editor's OK, by MemoMode: sorting rules and signatures rewrite their setting lines;
+    // a detailed search lists what it finds; a folder filter is stored and the folder listed
+    // again; the SQL test shows its answer; the header view does nothing.
+    void ApplyMemo();
 
   signals:
     // The close was accepted: settings are saved (or the user chose to close without saving

@@ -254,6 +254,11 @@ void TFrmZel::ConnectHandlers() {
     connect(mnRecieveAll, &QAction::triggered, this, Guarded([this] { mnRecieveAllClick(); }));
     connect(mnAutoRecieve, &QAction::triggered, this, Guarded([this] { mnAutoRecieveClick(); }));
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    // The condition editor: the sorting rules and the detailed search.
+    mnFuriwake->setEnabled(true);
+    N5->setEnabled(true);
+    connect(mnFuriwake, &QAction::triggered, this, Guarded([this] { mnFuriwakeClick(); }));
+    connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

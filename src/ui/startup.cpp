@@ -1,15 +1,17 @@
 #include "ui/startup.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 
 #include "core/settings/settings_keys.h"
 #include "core/settings/zel_ini.h"
-#include "ui/msgbox.h"
 #include "core/texts.h"
 #include "ui/msgbox.h"
+#include "ui/panefont.h"
 
 zel::TDM1* DM1 = nullptr;
 TFrmZel* FrmZel = nullptr;
+TFrmMemo* FrmMemo = nullptr;
 TFrmPop* FrmPop = nullptr;
 TFrmNew* FrmNew = nullptr;
 TFrmInput* FrmInput = nullptr;
@@ -22,7 +24,9 @@ Program::~Program() {
     ::FrmInput = nullptr;
     ::FrmPop = nullptr;
     ::FrmNew = nullptr;
+    ::FrmMemo = nullptr;
     ::FrmZel = nullptr;
+    FrmMemo.reset();
     FrmZel.reset();
     ::DM1 = nullptr;
     DM1.reset();
@@ -40,6 +44,12 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     ::DM1 = program->DM1.get();
     program->FrmZel = std::make_unique<TFrmZel>(*program->DM1, programFolder);
     ::FrmZel = program->FrmZel.get();
+    program->FrmMemo = std::make_unique<TFrmMemo>(*program->FrmZel);
+    ::FrmMemo = program->FrmMemo.get();
+    program->FrmZel->LayoutParts.push_back([frmMemo = ::FrmMemo](zel::SavedLayout& layout) {
+        layout.memo = frmMemo->Geometry();
+        layout.frmMemoFont = zel::ui::PaneFontSpec(frmMemo->Memo1);
+    });
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
     program->FrmPop = new TFrmPop(*program->FrmZel);

@@ -8,6 +8,7 @@
 
 #include "core/store/tdm1.h"
 #include "ui/frminput.h"
+#include "ui/frmmemo.h"
 #include "ui/frmpop.h"
 #include "ui/frmnew.h"
 #include "ui/frmpopup.h"
@@ -18,6 +19,8 @@ namespace zel::ui {
 struct Program {
     std::unique_ptr<zel::TDM1> DM1;
     std::unique_ptr<TFrmZel> FrmZel;
+    // A window without parent (see TFrmMemo), deleted before FrmZel.
+    std::unique_ptr<TFrmMemo> FrmMemo;
     TFrmPop* FrmPop = nullptr;      // owned by FrmZel
     TFrmNew* FrmNew = nullptr;      // owned by FrmZel
     TFrmInput* FrmInput = nullptr;  // owned by FrmZel
@@ -30,9 +33,10 @@ struct Program {
     ~Program();
 };
 
-// Creates, in order: DM1, FrmZel (programFolder holds zel.ini), the first-run guidance when
-// no database is configured, FrmPop, FrmNew, FrmInput, FrmPopup. Sets the global pointers
-// below. Errors of FrmZel's construction (a settings value that cannot be converted) propagate.
+// Creates, in order: DM1, FrmZel (programFolder holds zel.ini), FrmMemo, the first-run
+// guidance when no database is configured, FrmPop, FrmNew, FrmInput, FrmPopup. Sets the global
+// pointers below. Errors of FrmZel's construction (a settings value that cannot be converted)
+// propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
 // When DBName is empty: shows the main window, then the guidance message (caption "手順",
@@ -45,6 +49,7 @@ void ShowFirstRunGuidance(TFrmZel& frmZel);
 // CreateProgram and after the Program is destroyed.
 extern zel::TDM1* DM1;
 extern TFrmZel* FrmZel;
+extern TFrmMemo* FrmMemo;
 extern TFrmPop* FrmPop;
 extern TFrmNew* FrmNew;
 extern TFrmInput* FrmInput;

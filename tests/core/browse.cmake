@@ -9,3 +9,9 @@ target_link_libraries(browse_db_test PRIVATE store_test_fixture GTest::gtest_mai
 target_compile_definitions(browse_db_test PRIVATE
   ZEL_SAMPLE_SQL="${PROJECT_SOURCE_DIR}/src/core/browse/sample.sql")
 gtest_discover_tests(browse_db_test)
+
+# The condition editor's settings families and SQL test (the SQL test and the rules it writes
+# meeting a stored message against the private MariaDB).
+add_executable(browse_memo_test browse_memo_test.cpp)
+target_link_libraries(browse_memo_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(browse_memo_test)

@@ -309,8 +309,8 @@ void FrmZelTest::menuItems_data() {
     row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", false);
     row("mnClose", QStringLiteral("終了(&Q)"), "", true);
     row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);
-    row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", false);
-    row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", false);
+    row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", true);
+    row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", true);
     row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", true);
     row("popRendir", QStringLiteral("名前変更(&R)"), "F2", true);
     row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", false);
