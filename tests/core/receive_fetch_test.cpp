@@ -190,6 +190,31 @@ TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
     EXPECT_EQ(OnServer(user), 1u);
 }
 
+// A message that fails half-way leaves no rows behind and stays on the server: here its
+// attachment cannot be written (the raw-file folder does not exist).
+TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
+    const std::string user = User();
+    Deliver(user, Mail("plain", 1));
+    Deliver(user,
+            "Subject: with file\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n"
+            "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+            "Content-Type: text/plain\r\n\r\nsee the file\r\n--B\r\n"
+            "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
+    settings.Set("Pop0", Record("acct", user, port_));
+    ctx.tenpDir = work_ + "/missing";
+
+    const zel::AccountResult r = ReceiveOne();
+
+    EXPECT_EQ(r.StatusPiece(),
+              "acct" + std::string(zel::text::kReceiveErrors) + "1" + zel::text::kReceiveErrorsEnd);
+    EXPECT_EQ(MailCount(), "1");
+    EXPECT_EQ(Scalar(dm, "select subject from mail"), "plain");
+    EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "0");
+    ASSERT_EQ(r.newMessages.size(), 1u);
+    EXPECT_EQ(OnServer(user), 1u);
+}
+
 // Keep-on-server: a message stored before is deleted on the server once its stored copy is
 // older than the day count, and is never stored again.
 TEST_F(FetchTest, KeepOnServerDeletesByTheAgeOfTheStoredCopy) {
@@ -383,6 +408,64 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='one'"), "1");
+    fs::remove_all(work);
+}
+
+// The store connection is lost in the middle of a conversation: what was stored in it since
+// the last commit is gone with the connection, so no deletion may count: no QUIT. The next
+// receive stores every message once.
+TEST_F(DroppedConnectionTest, LostStoreConnectionSendsNoQuit) {
+    char tmp[] = "/tmp/zel-fetch-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    const std::string work = tmp;
+    zel::Settings settings;
+    zel::ReceiveContext ctx;
+    ctx.dm = &dm;
+    ctx.settings = &settings;
+    ctx.headerLogPath = work + "/header.log";
+    ctx.tenpDir = work;
+    ctx.readTimeout = 5s;
+    const std::string retr = "+OK message follows\r\n";
+    const std::vector<std::string> mails = {Mail("one", 1), Mail("two", 2), Mail("three", 3)};
+    dm.OpenSql2("select connection_id()");
+    const std::string second = dm.SQLQuery3().Field(0);
+    dm.ReleaseSql2();
+    zel::TDM1 admin;
+    admin.ConnectDatabase(Db().Params());
+    // Before the second message is fetched, the server ends the store's second connection.
+    ctx.status = [&](const std::string& text) {
+        if (text.ends_with(":2/3")) admin.ExecSql("kill connection " + second);
+    };
+
+    zel::AccountResult first;
+    std::vector<std::string> commands;
+    {
+        zeltest::ScriptedServer server(
+            "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 3 600\r\n", retr + mails[0] + ".\r\n",
+                              "+OK deleted\r\n", retr + mails[1] + ".\r\n", "+OK\r\n", "+OK\r\n"});
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        first = *zel::ReceiveAccount(ctx, 0);
+        commands = server.Verbs();
+    }
+    EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR"}));
+    EXPECT_TRUE(first.newMessages.empty());
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "0");
+
+    ctx.status = nullptr;
+    zel::AccountResult again;
+    {
+        zeltest::ScriptedServer server(
+            "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 3 600\r\n", retr + mails[0] + ".\r\n",
+                              "+OK deleted\r\n", retr + mails[1] + ".\r\n", "+OK deleted\r\n",
+                              retr + mails[2] + ".\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        again = *zel::ReceiveAccount(ctx, 0);
+    }
+    EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(again.newMessages.size(), 3u);
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "3");
+    EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
     fs::remove_all(work);
 }
 

@@ -239,6 +239,31 @@ TEST_F(StoreMessageTest, TwoProgramsNeverShareARawFile) {
     EXPECT_EQ(Scalar(dm, "select count(distinct rowfile) from attachment"), "300");
 }
 
+TEST_F(StoreMessageTest, TwoProgramsStoringInTransactionsNeverShareARawFile) {
+    // Inside a transaction neither program sees the other's rows until the commit: the raw
+    // file, created only when it does not exist, is what keeps their numbers apart.
+    char tmp[] = "/tmp/zel-rowfile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    const std::string tenp = tmp;
+    auto add = [&] {
+        zel::TDM1 other;
+        other.ConnectDatabase(Db().Params());
+        other.ExecSql2("start transaction");
+        for (int i = 0; i < 100; ++i) zel::AddAttachmentRow(other, 1, "a", "", tenp);
+        other.ExecSql2("commit");
+    };
+    std::thread first(add);
+    std::thread second(add);
+    first.join();
+    second.join();
+    EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "200");
+    EXPECT_EQ(Scalar(dm, "select count(distinct rowfile) from attachment"), "200");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tenp)) ++files;
+    EXPECT_EQ(files, 200u);
+    std::filesystem::remove_all(tenp);
+}
+
 TEST_F(StoreMessageTest, ThreeMegabyteAttachment) {
     std::string data(3 * 1024 * 1024, '\0');
     std::mt19937 rng(8);
