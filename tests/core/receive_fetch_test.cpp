@@ -215,6 +215,39 @@ TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
     EXPECT_EQ(OnServer(user), 1u);
 }
 
+// The store connection is lost in the middle of a conversation: what was stored in it since
+// the last commit is gone with the connection, so no deletion may count: no QUIT, and every
+// message stays on the server. The next receive stores each of them once.
+TEST_F(FetchTest, LostStoreConnectionSendsNoQuit) {
+    const std::string user = User();
+    for (int i = 1; i <= 3; ++i) Deliver(user, Mail("m" + std::to_string(i), i));
+    settings.Set("Pop0", Record("acct", user, port_));
+    dm.OpenSql2("select connection_id()");
+    const std::string second = dm.SQLQuery3().Field(0);
+    dm.ReleaseSql2();
+    zel::TDM1 admin;
+    admin.ConnectDatabase(Db().Params());
+    // Before the second message is fetched, the server ends the store's second connection.
+    ctx.status = [&](const std::string& text) {
+        if (text.ends_with(":2/3")) admin.ExecSql("kill connection " + second);
+    };
+
+    const zel::AccountResult first = ReceiveOne();
+
+    EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_TRUE(first.newMessages.empty());
+    EXPECT_EQ(MailCount(), "0");
+    EXPECT_EQ(OnServer(user), 3u);
+
+    ctx.status = nullptr;
+    const zel::AccountResult again = ReceiveOne();
+    EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(again.newMessages.size(), 3u);
+    EXPECT_EQ(MailCount(), "3");
+    EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
+    EXPECT_EQ(OnServer(user), 0u);
+}
+
 // Keep-on-server: a message stored before is deleted on the server once its stored copy is
 // older than the day count, and is never stored again.
 TEST_F(FetchTest, KeepOnServerDeletesByTheAgeOfTheStoredCopy) {
@@ -380,13 +413,14 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     {
         zeltest::ScriptedServer server("+OK ready\r\n",
                                        {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-                                        "+OK deleted\r\n", retr + two.substr(0, 40)});
+                                        retr + two.substr(0, 40)});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         first = *zel::ReceiveAccount(ctx, 0);
         commands = server.Verbs();
     }
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
-    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR"}));
+    // The DELE of a message follows the RETR of the next one (it is stored meanwhile).
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "RETR"}));
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "1");
 
     // Without QUIT the server kept both: the next conversation finds the first stored already,
@@ -395,77 +429,19 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     {
         zeltest::ScriptedServer server(
             "+OK ready\r\n",
-            {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n", "+OK deleted\r\n",
-             retr + two + ".\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+            {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n", retr + two + ".\r\n",
+             "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
-        commands = server.Verbs();
+        commands = server.Commands();
     }
     EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
-    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR",
-                                                  "DELE", "QUIT"}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER taro", "PASS secret123", "STAT", "RETR 1",
+                                                  "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     ASSERT_EQ(second.newMessages.size(), 1u);
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='one'"), "1");
-    fs::remove_all(work);
-}
-
-// The store connection is lost in the middle of a conversation: what was stored in it since
-// the last commit is gone with the connection, so no deletion may count: no QUIT. The next
-// receive stores every message once.
-TEST_F(DroppedConnectionTest, LostStoreConnectionSendsNoQuit) {
-    char tmp[] = "/tmp/zel-fetch-store-XXXXXX";
-    ASSERT_NE(mkdtemp(tmp), nullptr);
-    const std::string work = tmp;
-    zel::Settings settings;
-    zel::ReceiveContext ctx;
-    ctx.dm = &dm;
-    ctx.settings = &settings;
-    ctx.headerLogPath = work + "/header.log";
-    ctx.tenpDir = work;
-    ctx.readTimeout = 5s;
-    const std::string retr = "+OK message follows\r\n";
-    const std::vector<std::string> mails = {Mail("one", 1), Mail("two", 2), Mail("three", 3)};
-    dm.OpenSql2("select connection_id()");
-    const std::string second = dm.SQLQuery3().Field(0);
-    dm.ReleaseSql2();
-    zel::TDM1 admin;
-    admin.ConnectDatabase(Db().Params());
-    // Before the second message is fetched, the server ends the store's second connection.
-    ctx.status = [&](const std::string& text) {
-        if (text.ends_with(":2/3")) admin.ExecSql("kill connection " + second);
-    };
-
-    zel::AccountResult first;
-    std::vector<std::string> commands;
-    {
-        zeltest::ScriptedServer server(
-            "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 3 600\r\n", retr + mails[0] + ".\r\n",
-                              "+OK deleted\r\n", retr + mails[1] + ".\r\n", "+OK\r\n", "+OK\r\n"});
-        settings.Set("Pop0", Record("acct", "taro", server.Port()));
-        first = *zel::ReceiveAccount(ctx, 0);
-        commands = server.Verbs();
-    }
-    EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
-    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "DELE", "RETR"}));
-    EXPECT_TRUE(first.newMessages.empty());
-    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "0");
-
-    ctx.status = nullptr;
-    zel::AccountResult again;
-    {
-        zeltest::ScriptedServer server(
-            "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 3 600\r\n", retr + mails[0] + ".\r\n",
-                              "+OK deleted\r\n", retr + mails[1] + ".\r\n", "+OK deleted\r\n",
-                              retr + mails[2] + ".\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
-        settings.Set("Pop0", Record("acct", "taro", server.Port()));
-        again = *zel::ReceiveAccount(ctx, 0);
-    }
-    EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
-    EXPECT_EQ(again.newMessages.size(), 3u);
-    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "3");
-    EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
     fs::remove_all(work);
 }
 
@@ -485,14 +461,14 @@ TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
         "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
-                          "+OK deleted\r\n", "-ERR no such message\r\n", "+OK bye\r\n"});
+                          "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
     EXPECT_EQ(r.errors, -1);
-    const std::vector<std::string> commands = server.Verbs();
-    EXPECT_EQ(commands.back(), "QUIT");
+    EXPECT_EQ(server.Verbs(),
+              (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "RETR", "DELE", "QUIT"}));
     fs::remove_all(work);
 }
 

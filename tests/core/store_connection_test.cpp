@@ -179,6 +179,30 @@ TEST_F(Reconnect, SessionSettingsHoldAfterReconnecting) {
     }
 }
 
+// An open transaction lives as long as its session: while the connection is pinned, nothing
+// reconnects silently (not even a read), so no statement of the transaction runs on its own.
+TEST_F(Reconnect, PinnedConnectionIsNotReopened) {
+    const std::uint64_t session = dm.Session(Conn::Second);
+    dm.Exec(Conn::Second, "start transaction");
+    dm.Pin(Conn::Second, true);
+    dm.Exec(Conn::Second, "insert into mail (m_id,d_id,flag,s_id) values (20,1,0,1)");
+    Restart();
+    EXPECT_NE(WriteError(dm, Conn::Second, "select count(*) from mail"), "");
+    EXPECT_NE(WriteError(dm, Conn::Second,
+                         "insert into mail (m_id,d_id,flag,s_id) values "
+                         "(21,1,0,1)"),
+              "");
+    EXPECT_THROW(dm.Open(Conn::Second, "select 1"), zel::DbError);
+    EXPECT_EQ(dm.Session(Conn::Second), session);
+    dm.Pin(Conn::Second, false);
+    EXPECT_EQ(MailCount(Conn::Second), "2");  // reconnected; the transaction's row is gone
+    EXPECT_NE(dm.Session(Conn::Second), session);
+    // A session reads what others committed, also inside a transaction.
+    dm.OpenSql("select @@tx_isolation");
+    EXPECT_EQ(dm.SQLQuery2().Field(0), "READ-COMMITTED");
+    dm.ReleaseSql();
+}
+
 TEST_F(Reconnect, ListingWhileTheServerIsDownIsAConnectionFailure) {
     ASSERT_FALSE(List(1).failed);
     ASSERT_TRUE(OwnServer::Stop());

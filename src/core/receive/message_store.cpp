@@ -188,10 +188,47 @@ bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::
     return static_cast<bool>(out);
 }
 
-StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                          std::int64_t id, const MessageStoreContext& ctx) {
-    StoreSink sink(headers, id, ctx);
+namespace {
+
+class RecordingSink : public MessageSink {
+  public:
+    explicit RecordingSink(const std::function<void()>& progress) : progress_(progress) {}
+
+    bool Body(std::string body) override {
+        walked.hasBody = true;
+        walked.body = std::move(body);
+        return true;
+    }
+    void Attachment(const std::string& name, const std::string& encoding,
+                    std::string_view content) override {
+        walked.attachments.push_back({name, encoding, std::string(content)});
+    }
+    void Progress() override {
+        if (progress_) progress_();
+    }
+
+    WalkedMessage walked;
+
+  private:
+    const std::function<void()>& progress_;
+};
+
+}  // namespace
+
+WalkedMessage WalkOnly(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                       const std::function<void()>& progress) {
+    RecordingSink sink(progress);
     WalkMessage(lines, headers, sink);
+    return std::move(sink.walked);
+}
+
+StoreOutcome StoreWalked(WalkedMessage walked, const MessageHeaders& headers, std::int64_t id,
+                         const MessageStoreContext& ctx) {
+    StoreSink sink(headers, id, ctx);
+    if (walked.hasBody && sink.Body(std::move(walked.body))) {
+        for (const WalkedMessage::Part& a : walked.attachments)
+            sink.Attachment(a.name, a.encoding, a.content);
+    }
     StoreOutcome outcome = sink.Outcome();
     if (!sink.Inserted()) {
         if (outcome.isNew) outcome.id = 0;  // nothing finished: no row
@@ -199,6 +236,11 @@ StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHe
     }
     if (ctx.stored) ctx.stored(outcome.id);
     return outcome;
+}
+
+StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                          std::int64_t id, const MessageStoreContext& ctx) {
+    return StoreWalked(WalkOnly(lines, headers, ctx.progress), headers, id, ctx);
 }
 
 }  // namespace zel

@@ -51,9 +51,29 @@ struct StoreOutcome {
 StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers);
 
 // Walks the message (WalkMessage) and stores the body and attachments it finds under id.
-// lines are the body lines left by ReadMessageHeaders.
+// lines are the body lines left by ReadMessageHeaders. The same as StoreWalked(WalkOnly(...)).
 StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
                           std::int64_t id, const MessageStoreContext& ctx);
+
+// What WalkMessage finds in a message, kept for storing later (by the thread that stores
+// while the next message is fetched and walked).
+struct WalkedMessage {
+    struct Part {
+        std::string name, encoding, content;
+    };
+    bool hasBody = false;  // false: the walk ended before any part was finished
+    std::string body;
+    std::vector<Part> attachments;
+};
+
+// Walks the message without storing anything; progress is called every 512 lines of a
+// multi-part message.
+WalkedMessage WalkOnly(const std::vector<std::string>& lines, const MessageHeaders& headers,
+                       const std::function<void()>& progress = {});
+
+// Stores a walked message under id as StoreMessage does (ctx.progress is not called).
+StoreOutcome StoreWalked(WalkedMessage walked, const MessageHeaders& headers, std::int64_t id,
+                         const MessageStoreContext& ctx);
 
 // Inserts the mail row (d_id 1, flag 0, s_id 1, the header fields, date, priority, body,
 // size, regdate now, the header block), then appends the further body chunks. When the

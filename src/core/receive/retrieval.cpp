@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/receive/accounts.h"
 #include "core/receive/message_parse.h"
@@ -101,7 +106,7 @@ bool LosesBatch(const DbError& e) { return e.IsConnectionFailure() || e.Code() =
 // receiving several times slower. DELE takes effect only at QUIT, and QUIT is sent only after
 // the last commit, so a message deleted on the server is always stored. Each message has its
 // savepoint: a message that fails leaves no rows behind. What the user sees of a message (the
-// new-mail list, pop-ups, the header log) comes after its commit.
+// new-mail list, pop-ups, the header log) is handed out by the commit that stored it.
 class StoreBatch {
   public:
     static constexpr int kBatchMessages = 64;
@@ -118,30 +123,35 @@ class StoreBatch {
             Run("start transaction");
             open_ = true;
             session_ = dm_.Session(Conn::Second);
+            dm_.Pin(Conn::Second, true);
         }
         Run("savepoint message");
     }
     // Undoes the current message's statements.
     void DropMessage() { Run("rollback to savepoint message"); }
     // After a message: its notifications wait for the commit, which comes when the batch is
-    // full.
-    void EndMessage(std::size_t bytes, std::vector<std::function<void()>> shown) {
+    // full. Gives the notifications of the messages committed now (none while it waits).
+    std::vector<std::function<void()>> EndMessage(std::size_t bytes,
+                                                  std::vector<std::function<void()>> shown) {
         CheckSession();
         for (auto& f : shown) pending_.push_back(std::move(f));
         ++messages_;
         bytes_ += bytes;
-        if (messages_ >= kBatchMessages || bytes_ >= kBatchBytes) Commit();
+        if (messages_ >= kBatchMessages || bytes_ >= kBatchBytes) return Commit();
+        return {};
     }
-    void Commit() {
-        if (!open_) return;
+    // Gives the notifications of the messages it committed.
+    std::vector<std::function<void()>> Commit() {
+        if (!open_) return {};
         CheckSession();
         Run("commit");
+        dm_.Pin(Conn::Second, false);
         open_ = false;
         messages_ = 0;
         bytes_ = 0;
         std::vector<std::function<void()>> shown;
         shown.swap(pending_);
-        for (auto& f : shown) f();
+        return shown;
     }
     // Drops what is not committed; never throws.
     void Rollback() noexcept {
@@ -150,12 +160,14 @@ class StoreBatch {
         open_ = false;
         messages_ = 0;
         bytes_ = 0;
-        if (dm_.Session(Conn::Second) != session_) return;
-        try {
-            dm_.ExecSql2("rollback");
-        } catch (const std::exception&) {
-            // The connection is gone: the server drops the open transaction with it.
+        if (dm_.Session(Conn::Second) == session_) {
+            try {
+                dm_.ExecSql2("rollback");  // still pinned: a lost connection is not reopened
+            } catch (const std::exception&) {
+                // The connection is gone: the server drops the open transaction with it.
+            }
         }
+        dm_.Pin(Conn::Second, false);
     }
 
   private:
@@ -181,6 +193,226 @@ class StoreBatch {
     std::vector<std::function<void()>> pending_;
 };
 
+// One message fetched and walked by the conversation thread, on its way to the store thread.
+struct Fetched {
+    long long j = 0;
+    MessageHeaders headers;
+    bool filtered = false;  // a delete filter removed it (DELE sent already)
+    WalkedMessage walked;
+    std::size_t size = 0;
+};
+
+// What the store thread made of a message.
+struct StoredResult {
+    long long j = 0;
+    bool dele = false;  // delete it on the server
+    bool failed = false;
+    std::string error;
+};
+
+// Stores the fetched messages, in order, on a thread of its own, while the conversation
+// thread fetches and walks the next ones: the store server and the mail server work at the
+// same time. Only this thread uses the store while it runs (the second connection); only the
+// conversation thread talks to the mail server and shows anything: notifications come back
+// as functions it runs.
+class StoreThread {
+  public:
+    // Messages fetched and walked ahead of the store at most (they are held in memory).
+    static constexpr std::size_t kQueueLimit = 4;
+
+    // The notifications of a stored message, run later on the conversation thread.
+    using Show = std::function<void()>;
+
+    StoreThread(const ReceiveContext& ctx, bool keep, long long dayCount, HeaderLog& log,
+                std::function<void(NewMessage)> listed)
+        : ctx_(ctx), keep_(keep), dayCount_(dayCount), log_(log), listed_(std::move(listed)) {
+        thread_ = std::thread([this] { Main(); });
+    }
+    ~StoreThread() { Finish(); }
+    StoreThread(const StoreThread&) = delete;
+    StoreThread& operator=(const StoreThread&) = delete;
+
+    // Hands a message over; waits while kQueueLimit messages wait already.
+    void Push(Fetched f) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return queue_.size() < kQueueLimit || ended_; });
+        if (ended_) return;  // lost: Lost() tells the caller
+        queue_.push_back(std::move(f));
+        cv_.notify_all();
+    }
+
+    // Waits until the first n messages handed over are stored (or failed), or the thread
+    // ended.
+    void WaitFor(std::size_t n) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return processed_ >= n || ended_; });
+    }
+
+    // Takes what is ready: the results of the first `upTo` messages handed over that were not
+    // taken yet (for DELE and the error count), notifications of committed messages, failed
+    // sorting rules. The limit keeps the order of the commands to the mail server the same
+    // however fast the store is.
+    void Take(std::size_t upTo, std::vector<StoredResult>& done, std::vector<Show>& shown,
+              std::vector<SortingFailure>& failures) {
+        std::lock_guard lock(m_);
+        while (taken_ < upTo && !done_.empty()) {
+            done.push_back(std::move(done_.front()));
+            done_.pop_front();
+            ++taken_;
+        }
+        shown.swap(shown_);
+        failures.swap(failures_);
+        shown_.clear();
+        failures_.clear();
+    }
+
+    // Stores what waits, commits and ends the thread.
+    void Finish() {
+        {
+            std::lock_guard lock(m_);
+            finishing_ = true;
+            cv_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The store lost the uncommitted messages: the conversation must end without QUIT.
+    bool Lost() {
+        std::lock_guard lock(m_);
+        return lost_;
+    }
+    std::string LostError() {
+        std::lock_guard lock(m_);
+        return lostError_;
+    }
+
+  private:
+    void Main() {
+        StoreBatch batch(*ctx_.dm);
+        try {
+            for (;;) {
+                Fetched f;
+                {
+                    std::unique_lock lock(m_);
+                    cv_.wait(lock, [this] { return !queue_.empty() || finishing_; });
+                    if (queue_.empty()) break;
+                    f = std::move(queue_.front());
+                    queue_.pop_front();
+                    cv_.notify_all();
+                }
+                StoreOne(batch, f);
+            }
+            std::vector<Show> committed = batch.Commit();
+            std::lock_guard lock(m_);
+            for (Show& s : committed) shown_.push_back(std::move(s));
+        } catch (const std::exception& e) {
+            batch.Rollback();
+            std::lock_guard lock(m_);
+            lost_ = true;
+            lostError_ = e.what();
+        }
+        ctx_.dm->ReleaseSql2();
+        std::lock_guard lock(m_);
+        ended_ = true;
+        queue_.clear();
+        cv_.notify_all();
+    }
+
+    void StoreOne(StoreBatch& batch, Fetched& f) {
+        StoredResult r;
+        r.j = f.j;
+        std::vector<Show> shown;
+        std::vector<SortingFailure> failures;
+        batch.BeginMessage();
+        try {
+            const std::int64_t reserved = ReserveId(*ctx_.dm);
+            if (f.filtered) {
+                NewMessage m{reserved, text::kDeleteFilterMark + f.headers.subject};
+                shown.push_back([this, m] { listed_(m); });
+            } else {
+                MessageStoreContext store;
+                store.dm = ctx_.dm;
+                store.tenpDir = ctx_.tenpDir;
+                store.keepOnServer = keep_;
+                store.stored = [&](std::int64_t id) {
+                    SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
+                    for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
+                    shown.push_back([this, id, block = f.headers.headerBlock,
+                                     popups = std::move(sorted.popupSubjects)] {
+                        log_.Append(id, block);
+                        for (const std::string& subject : popups)
+                            if (ctx_.popup) ctx_.popup(id, subject);
+                    });
+                };
+                const StoreOutcome outcome =
+                    StoreWalked(std::move(f.walked), f.headers, reserved, store);
+                if (outcome.isNew && outcome.id == 0) {
+                    // A multi-part message that ended before its last part: nothing stored,
+                    // so it stays on the server.
+                    throw ZelError("message " + std::to_string(f.j) + " ends inside a part");
+                }
+                r.dele = !keep_ ||
+                         (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
+                if (outcome.isNew) {
+                    NewMessage m{outcome.id, f.headers.subject};
+                    shown.push_back([this, m] { listed_(m); });
+                }
+            }
+        } catch (const DbError& e) {
+            if (LosesBatch(e)) throw BatchLost(e.what());
+            Failed(batch, r, e);
+            return;
+        } catch (const BatchLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            Failed(batch, r, e);
+            return;
+        }
+        ctx_.dm->ReleaseSql2();
+        std::vector<Show> committed = batch.EndMessage(f.size, std::move(shown));
+        std::lock_guard lock(m_);
+        Done(std::move(r));
+        for (SortingFailure& x : failures) failures_.push_back(std::move(x));
+        for (Show& s : committed) shown_.push_back(std::move(s));
+    }
+
+    // With m_ held.
+    void Done(StoredResult r) {
+        done_.push_back(std::move(r));
+        ++processed_;
+        cv_.notify_all();
+    }
+
+    void Failed(StoreBatch& batch, StoredResult& r, const std::exception& e) {
+        r.failed = true;
+        r.error = e.what();
+        ctx_.dm->ReleaseSql2();
+        batch.DropMessage();
+        std::lock_guard lock(m_);
+        Done(std::move(r));
+    }
+
+    const ReceiveContext& ctx_;
+    const bool keep_;
+    const long long dayCount_;
+    HeaderLog& log_;
+    std::function<void(NewMessage)> listed_;
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Fetched> queue_;
+    bool finishing_ = false;
+    bool ended_ = false;
+    bool lost_ = false;
+    std::string lostError_;
+    std::deque<StoredResult> done_;
+    std::size_t processed_ = 0;
+    std::size_t taken_ = 0;
+    std::vector<Show> shown_;
+    std::vector<SortingFailure> failures_;
+    std::thread thread_;
+};
+
 class Conversation {
   public:
     Conversation(const ReceiveContext& ctx, AccountResult& result) : ctx_(ctx), r_(result) {}
@@ -190,7 +422,7 @@ class Conversation {
         Pop3Client pop;
         pop.SetConnectTimeout(ctx_.connectTimeout);
         pop.SetReadTimeout(ctx_.readTimeout);
-        StoreBatch batch(*ctx_.dm);
+        std::unique_ptr<StoreThread> store;
         try {
             const std::string password =
                 ctx_.credentials
@@ -198,8 +430,9 @@ class Conversation {
                     : DescramblePassword(account.passwordPlace, PasswordKey(account.name));
             const auto port = WholeNumber("port", account.port);
             if (port <= 0 || port > 65535) throw ZelError("port out of range: " + account.port);
-            keep_ = account.KeepOnServer();
-            dayCount_ = account.dayCount.empty() ? -1 : WholeNumber("day count", account.dayCount);
+            const bool keep = account.KeepOnServer();
+            const long long dayCount =
+                account.dayCount.empty() ? -1 : WholeNumber("day count", account.dayCount);
             const auto maxKb = ctx_.settings->GetInt(keys::MaxMailSize).value_or(2048);
             sizeLimit_ = static_cast<std::size_t>(std::max(0, maxKb)) * 1024;
             filters_ = DelFilters(*ctx_.settings);
@@ -211,41 +444,58 @@ class Conversation {
             long long count = pop.Stat().count;
             if (count > kMaxMessagesPerConversation) count = kMaxMessagesPerConversation;
             if (count > 0 && ctx_.messagesWaiting) ctx_.messagesWaiting();
-            for (long long j = 1; j <= count; ++j) Message(pop, batch, account, log, j, count);
-            batch.Commit();
+            store = std::make_unique<StoreThread>(ctx_, keep, dayCount, log,
+                                                  [this](NewMessage m) { Listed(std::move(m)); });
+            // Message j is stored while j + 1 is fetched and walked; its DELE follows the RETR
+            // of j + 1.
+            for (long long j = 1; j <= count; ++j) {
+                Message(pop, *store, account, j, count);
+                const std::size_t before = pushed_ > 0 ? pushed_ - 1 : 0;
+                store->WaitFor(before);
+                Collect(pop, *store, before, true);
+            }
+            store->Finish();
+            Collect(pop, *store, pushed_, true);
             pop.Quit();
         } catch (const BatchLost& e) {
-            // The deletions of this conversation must not take effect: no QUIT.
-            r_.errors = -1;
-            r_.error = e.what();
-            batch.Rollback();
-            pop.Close();
+            Failed(e);
+            Ended(pop, store, false);
         } catch (const Pop3Error& e) {
-            r_.errors = -1;
-            r_.error = e.what();
-            Finish(pop, batch, e.ConnectionUsable());
+            Failed(e);
+            Ended(pop, store, e.ConnectionUsable());
         } catch (const std::exception& e) {
-            r_.errors = -1;
-            r_.error = e.what();
+            Failed(e);
             // The POP3 connection still works: QUIT makes the deletions already made count,
             // so those messages are not fetched and stored again.
-            Finish(pop, batch, true);
+            Ended(pop, store, true);
         }
         ctx_.dm->ReleaseSql2();
     }
 
   private:
-    // After a failure: keeps what is stored, then QUIT when the connection allows it. When
-    // the commit fails, the deletions must not count: the connection is closed without QUIT.
-    static void Finish(Pop3Client& pop, StoreBatch& batch, bool quit) {
-        try {
-            batch.Commit();
-        } catch (const std::exception&) {
-            batch.Rollback();
-            pop.Close();
-            return;
+    void Failed(const std::exception& e) {
+        r_.errors = -1;
+        r_.error = e.what();
+    }
+
+    // After a failure: the store keeps what it has (unless it lost it), then QUIT when the
+    // connection allows it and nothing was lost. A lost store means no QUIT: the deletions of
+    // this conversation must not count.
+    void Ended(Pop3Client& pop, std::unique_ptr<StoreThread>& store, bool usable) {
+        bool lost = false;
+        if (store) {
+            store->Finish();
+            lost = store->Lost();
+            try {
+                Collect(pop, *store, pushed_, usable && !lost);
+            } catch (const std::exception&) {
+                usable = false;
+            }
         }
-        if (quit) QuitQuietly(pop);
+        if (usable && !lost)
+            QuitQuietly(pop);
+        else
+            pop.Close();
     }
 
     static void QuitQuietly(Pop3Client& pop) {
@@ -257,113 +507,77 @@ class Conversation {
         }
     }
 
-    void Message(Pop3Client& pop, StoreBatch& batch, const PopAccount& account, HeaderLog& log,
-                 long long j, long long count) {
+    // Runs what the store thread has finished: DELE (when dele is true), errors, failed
+    // sorting rules, notifications of committed messages. Throws BatchLost when the store
+    // lost its uncommitted messages.
+    void Collect(Pop3Client& pop, StoreThread& store, std::size_t upTo, bool dele) {
+        std::vector<StoredResult> done;
+        std::vector<StoreThread::Show> shown;
+        std::vector<SortingFailure> failures;
+        store.Take(upTo, done, shown, failures);
+        for (SortingFailure& f : failures) r_.sortingFailures.push_back(std::move(f));
+        for (auto& s : shown) {
+            try {
+                s();
+            } catch (const std::exception& e) {  // the header log could not be written
+                ++r_.errors;
+                NoteError(r_, e.what());
+            }
+        }
+        if (store.Lost()) throw BatchLost(store.LostError());
+        for (const StoredResult& d : done) {
+            if (d.failed) {
+                ++r_.errors;
+                NoteError(r_, d.error);
+            } else if (d.dele && dele) {
+                pop.Dele(d.j);
+            }
+        }
+    }
+
+    void Message(Pop3Client& pop, StoreThread& store, const PopAccount& account, long long j,
+                 long long count) {
         const std::string where =
             account.name + ":" + std::to_string(j) + "/" + std::to_string(count);
         Show(ctx_, where);
         std::vector<std::string> lines = pop.Retr(j);
-        const std::size_t size = JoinedSize(lines);
-        if (size > sizeLimit_) {
+        Fetched f;
+        f.j = j;
+        f.size = JoinedSize(lines);
+        if (f.size > sizeLimit_) {
             ++r_.errors;
             NoteError(r_, "message " + std::to_string(j) + " exceeds MaxMailSize");
             return;
         }
-        batch.BeginMessage();
-        std::vector<std::function<void()>> shown;
-        bool stored = true;
         try {
-            stored = Store(pop, log, lines, where, j, shown);
-        } catch (const DbError& e) {
-            if (LosesBatch(e)) throw BatchLost(e.what());
-            Failed(batch, e);
-            return;
-        } catch (const BatchLost&) {
-            throw;
-        } catch (const Pop3Error& e) {
-            if (!e.ConnectionUsable()) {
-                batch.DropMessage();
-                throw;
+            f.headers = ReadMessageHeaders(lines);
+            for (const std::string& filter : filters_) {
+                if (f.headers.subject.find(filter) == std::string::npos) continue;
+                pop.Dele(j);
+                f.filtered = true;
+                break;
             }
-            Failed(batch, e);
+            if (!f.filtered) {
+                std::size_t progressCalls = 0;
+                f.walked = WalkOnly(lines, f.headers, [&] {
+                    const std::size_t i = ++progressCalls * 512 - 1;
+                    pop.Noop();
+                    const std::size_t percent = lines.empty() ? 0 : i * 100 / lines.size();
+                    Show(ctx_, where + ":" + std::to_string(percent) + "%");
+                });
+            }
+        } catch (const Pop3Error& e) {
+            if (!e.ConnectionUsable()) throw;
+            ++r_.errors;
+            NoteError(r_, e.what());
             return;
         } catch (const std::exception& e) {
-            Failed(batch, e);
-            return;
-        }
-        ctx_.dm->ReleaseSql2();
-        if (!stored) {
-            batch.DropMessage();
-            return;
-        }
-        batch.EndMessage(size, std::move(shown));
-    }
-
-    // Deletes the message by a delete filter or stores it, then deletes it on the server when
-    // it should go. What the user is to see of it is added to shown. False when the message
-    // could not be stored and stays on the server (counted as an error).
-    bool Store(Pop3Client& pop, HeaderLog& log, std::vector<std::string>& lines,
-               const std::string& where, long long j, std::vector<std::function<void()>>& shown) {
-        const std::int64_t reserved = ReserveId(*ctx_.dm);
-        const MessageHeaders headers = ReadMessageHeaders(lines);
-        for (const std::string& f : filters_) {
-            if (headers.subject.find(f) == std::string::npos) continue;
-            pop.Dele(j);
-            NewMessage m{reserved, text::kDeleteFilterMark + headers.subject};
-            shown.push_back([this, m] { Listed(m); });
-            return true;
-        }
-
-        std::size_t progressCalls = 0;
-        MessageStoreContext store;
-        store.dm = ctx_.dm;
-        store.tenpDir = ctx_.tenpDir;
-        store.keepOnServer = keep_;
-        store.progress = [&] {
-            const std::size_t i = ++progressCalls * 512 - 1;
-            pop.Noop();
-            const std::size_t percent = lines.empty() ? 0 : i * 100 / lines.size();
-            Show(ctx_, where + ":" + std::to_string(percent) + "%");
-        };
-        store.stored = [&](std::int64_t id) {
-            SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
-            for (SortingFailure& f : sorted.failures) r_.sortingFailures.push_back(std::move(f));
-            shown.push_back([this, &log, id, block = headers.headerBlock] {
-                try {
-                    log.Append(id, block);
-                } catch (const std::exception& e) {
-                    ++r_.errors;
-                    NoteError(r_, e.what());
-                }
-            });
-            for (const std::string& subject : sorted.popupSubjects)
-                shown.push_back([this, id, subject] {
-                    if (ctx_.popup) ctx_.popup(id, subject);
-                });
-        };
-        const StoreOutcome outcome = StoreMessage(lines, headers, reserved, store);
-        if (outcome.isNew && outcome.id == 0) {
-            // A multi-part message that ended before its last part: nothing stored, so it
-            // stays on the server.
             ++r_.errors;
-            NoteError(r_, "message " + std::to_string(j) + " ends inside a part");
-            return false;
+            NoteError(r_, e.what());
+            return;
         }
-        if (!keep_ || (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_))
-            pop.Dele(j);
-        if (outcome.isNew) {
-            NewMessage m{outcome.id, headers.subject};
-            shown.push_back([this, m] { Listed(m); });
-        }
-        return true;
-    }
-
-    // A message failed: its rows go, it stays on the server, the next one is fetched.
-    void Failed(StoreBatch& batch, const std::exception& e) {
-        ++r_.errors;
-        NoteError(r_, e.what());
-        ctx_.dm->ReleaseSql2();
-        batch.DropMessage();
+        store.Push(std::move(f));
+        ++pushed_;
     }
 
     void Listed(NewMessage m) {
@@ -373,10 +587,9 @@ class Conversation {
 
     const ReceiveContext& ctx_;
     AccountResult& r_;
-    bool keep_ = false;
-    long long dayCount_ = -1;
     std::size_t sizeLimit_ = 0;
     std::vector<std::string> filters_;
+    std::size_t pushed_ = 0;  // messages handed to the store thread
 };
 
 }  // namespace

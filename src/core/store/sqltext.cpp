@@ -1,6 +1,7 @@
 #include "core/store/sqltext.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 
 #include "codec/sjis_bytes.h"
@@ -24,33 +25,27 @@ inline void AppendPiece(std::string& out, unsigned char b) {
     out += ',';
 }
 
-// Appends b as two upper-case hexadecimal digits.
-inline void AppendHex(std::string& out, unsigned char b) {
+// UNHEX(' + two upper-case hexadecimal digits per byte of bytes + ').
+std::string HexExpression(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-}
-
-// Turns a chunk of hexadecimal digits into UNHEX('...').
-inline std::string CloseHexChunk(const std::string& chunk) {
-    std::string entry;
-    entry.reserve(chunk.size() + 9);
-    entry += "UNHEX('";
-    entry += chunk;
-    entry += "')";
-    return entry;
+    static constexpr std::string_view kOpen = "UNHEX('", kClose = "')";
+    std::string out(kOpen.size() + bytes.size() * 2 + kClose.size(), '\0');
+    char* p = out.data();
+    p = std::copy(kOpen.begin(), kOpen.end(), p);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 15];
+    }
+    std::copy(kClose.begin(), kClose.end(), p);
+    return out;
 }
 
 }  // namespace
 
 std::string SqlHex(std::string_view bytes) {
     if (bytes.empty()) return "''";
-    std::string out;
-    out.reserve(9 + bytes.size() * 2);
-    out += "UNHEX('";
-    for (char c : bytes) AppendHex(out, static_cast<unsigned char>(c));
-    out += "')";
-    return out;
+    return HexExpression(bytes);
 }
 
 std::string SqlChar(std::string_view bytes) {
@@ -69,20 +64,20 @@ std::vector<std::string> SqlCharChunks(std::string_view bytes) {
         list.emplace_back("''");
         return list;
     }
-    std::string chunk;
-    chunk.reserve(kSqlChunkLimit + 8);
+    // Two digits a byte: a chunk closes once it holds more than this many bytes.
+    constexpr std::size_t kChunkBytes = kSqlChunkLimit / 2;
     const std::size_t n = bytes.size();
+    std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        AppendHex(chunk, b);
         if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(bytes[i + 1])))
-            AppendHex(chunk, static_cast<unsigned char>(bytes[++i]));
-        if (chunk.size() > kSqlChunkLimit) {
-            list.push_back(CloseHexChunk(chunk));
-            chunk.clear();
+            ++i;
+        if (i + 1 - start > kChunkBytes) {
+            list.push_back(HexExpression(bytes.substr(start, i + 1 - start)));
+            start = i + 1;
         }
     }
-    if (!chunk.empty()) list.push_back(CloseHexChunk(chunk));
+    if (start < n) list.push_back(HexExpression(bytes.substr(start)));
     return list;
 }
 

@@ -210,6 +210,8 @@ st_mysql* TDM1::Require(Conn c) const {
 st_mysql* TDM1::Ready(Conn c) {
     Require(c);
     Link& l = LinkOf(c);
+    if (l.lost && l.pinned)
+        throw DbError(CR_SERVER_LOST, "the connection to the database was lost in a transaction");
     if (l.lost) {
         MYSQL* fresh = OpenConnection(params_);
         mysql_close(l.handle);
@@ -236,7 +238,7 @@ void TDM1::Attempt(Conn c, bool read, const std::function<void(st_mysql*)>& run)
             run(m);
             return;
         } catch (const DbError& e) {
-            if (!NoteFailure(c, e) || !read || attempt > 0) throw;
+            if (!NoteFailure(c, e) || !read || attempt > 0 || LinkOf(c).pinned) throw;
         }
     }
 }

@@ -145,6 +145,11 @@ class TDM1 {
     // lost connection). An open transaction lives only as long as its session: a caller that
     // saw this change knows its uncommitted statements are gone.
     std::uint64_t Session(Conn c) const noexcept { return LinkOf(c).session; }
+    // While a connection is pinned (an open transaction on it), a lost connection is not
+    // opened anew by the next statement, and a read is not repeated: every statement fails
+    // (a client error) until Pin(c, false), so nothing meant for the transaction runs on its
+    // own in a new session.
+    void Pin(Conn c, bool on) noexcept { LinkOf(c).pinned = on; }
 
     // The id the server gave the last AUTO_INCREMENT insert on that connection.
     std::int64_t LastInsertId(Conn c = Conn::Main) const;
@@ -163,6 +168,7 @@ class TDM1 {
         st_mysql* handle = nullptr;
         bool lost = false;          // the next statement reconnects first
         std::uint64_t session = 0;  // counts the handles opened for this link
+        bool pinned = false;        // see Pin
     };
     Link& LinkOf(Conn c) noexcept { return c == Conn::Main ? link1_ : link2_; }
     const Link& LinkOf(Conn c) const noexcept { return c == Conn::Main ? link1_ : link2_; }
