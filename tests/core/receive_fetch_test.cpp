@@ -227,9 +227,10 @@ TEST_F(FetchTest, LostStoreConnectionSendsNoQuit) {
     dm.ReleaseSql2();
     zel::TDM1 admin;
     admin.ConnectDatabase(Db().Params());
-    // Before the second message is fetched, the server ends the store's second connection.
+    // Before the third message is fetched (the first is stored and its DELE sent), the
+    // server ends the store's second connection.
     ctx.status = [&](const std::string& text) {
-        if (text.ends_with(":2/3")) admin.ExecSql("kill connection " + second);
+        if (text.ends_with(":3/3")) admin.ExecSql("kill connection " + second);
     };
 
     const zel::AccountResult first = ReceiveOne();
