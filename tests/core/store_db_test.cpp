@@ -314,10 +314,18 @@ TEST_F(Store, InvalidShiftJisIsStoredWithEveryValidByteKept) {
     int id = 1;
     for (const Case& c : cases) {
         InsertMail(dm, id, 1, 1, c.in, c.in);
-        dm.OpenSql("select subject,body from mail where m_id=" + std::to_string(id));
-        EXPECT_EQ(dm.SQLQuery2().Field(0), c.stored);
-        EXPECT_EQ(dm.SQLQuery2().Field(1), c.stored);
-        dm.ReleaseSql();
+        // The same bytes as statement parameters.
+        dm.ExecParams(Conn::Second,
+                      "insert into mail (m_id,d_id,flag,s_id,subject,body) values (" +
+                          std::to_string(id + 50) + ",1,0,1," + std::string(zel::kTextParam) + "," +
+                          std::string(zel::kTextParam) + ")",
+                      {c.in, c.in});
+        for (int m : {id, id + 50}) {
+            dm.OpenSql("select subject,body from mail where m_id=" + std::to_string(m));
+            EXPECT_EQ(dm.SQLQuery2().Field(0), c.stored) << m;
+            EXPECT_EQ(dm.SQLQuery2().Field(1), c.stored) << m;
+            dm.ReleaseSql();
+        }
         ++id;
     }
     // A chunked body with invalid bytes in several chunks.
@@ -332,6 +340,18 @@ TEST_F(Store, InvalidShiftJisIsStoredWithEveryValidByteKept) {
                 ")");
     zel::AppendBodyChunks(dm, Conn::Second, 100, entries);
     EXPECT_EQ(FirstDifference(BodyOf(dm, 100), expected), "");
+    const auto parts = zel::SqlChunkBytes(body);
+    ASSERT_EQ(parts.size(), entries.size());
+    dm.ExecParams(Conn::Second,
+                  "insert into mail (m_id,d_id,flag,s_id,body) values (101,1,0,1," +
+                      std::string(zel::kTextParam) + ")",
+                  {parts[0]});
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        dm.ExecParams(Conn::Second, zel::BodyAppendParamSql(101), {parts[i]});
+    EXPECT_EQ(FirstDifference(BodyOf(dm, 101), expected), "");
+    // A statement whose placeholders do not match the parameters is refused unsent.
+    EXPECT_THROW(dm.ExecParams(Conn::Second, "update mail set body=? where m_id=?", {"x"}),
+                 zel::ZelError);
 }
 
 TEST_F(Store, MailWithoutStateRowIsNotListed) {

@@ -572,13 +572,20 @@ std::string DecodeQuotedPrintable(std::string_view text) {
             soft = true;
             line.remove_suffix(1);
         }
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '=' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 &&
-                HexValue(line[i + 2]) >= 0) {
-                out += static_cast<char>(HexValue(line[i + 1]) * 16 + HexValue(line[i + 2]));
-                i += 2;
+        for (std::size_t i = 0; i < line.size();) {
+            const std::size_t eq = line.find('=', i);
+            const std::size_t plain = (eq == std::string_view::npos ? line.size() : eq) - i;
+            out.append(line.data() + i, plain);
+            i += plain;
+            if (i == line.size()) break;
+            int hi, lo;
+            if (i + 2 < line.size() && (hi = HexValue(line[i + 1])) >= 0 &&
+                (lo = HexValue(line[i + 2])) >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 3;
             } else {
-                out += line[i];
+                out += '=';
+                ++i;
             }
         }
         if (!soft && (k + 1 < lines.size() || lastEnded)) out += "\r\n";

@@ -109,27 +109,32 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
         copy = IsStoredAlready(dm, headers);
         if (copy.found) return false;
     }
-    const std::vector<std::string> chunks = SqlCharChunks(body);
-    // Everything of the statement after the id.
-    const std::string values =
-        ",1,0,1," + SqlChar(headers.sender) + "," + SqlChar(headers.recipients) + "," +
-        SqlChar(headers.cc) + "," + SqlChar(headers.replyTo) + ",'" + DateText(headers.date) +
-        "'," + SqlChar(headers.subject) + ",'" + std::to_string(headers.priority) + "'," +
-        chunks.front() + "," + std::to_string(size) + "," +
-        SqlDateTime(QDateTime::currentDateTime()) + "," + SqlHex(headers.headerBlock) + ")";
+    // The texts go as parameters: the server takes their bytes as they are, with nothing to
+    // parse (a 20 KB body costs it several times less than as CHAR(...)).
+    const std::vector<std::string_view> chunks = SqlChunkBytes(body);
+    const std::string t(kTextParam);
+    const std::string sql =
+        ",1,0,1," + t + "," + t + "," + t + "," + t + ",'" + DateText(headers.date) + "'," + t +
+        ",'" + std::to_string(headers.priority) + "'," + t + "," + std::to_string(size) + "," +
+        SqlDateTime(QDateTime::currentDateTime()) + "," + t + ")";
+    const std::vector<std::string_view> params = {
+        headers.sender,  headers.recipients, headers.cc,         headers.replyTo,
+        headers.subject, chunks.front(),     headers.headerBlock};
     for (int attempt = 1;; ++attempt) {
         try {
-            dm.ExecSql2(
-                "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,date,"
-                "subject,priority,body,size,regdate,header) values (" +
-                std::to_string(id) + values);
+            dm.ExecParams(Conn::Second,
+                          "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,"
+                          "date,subject,priority,body,size,regdate,header) values (" +
+                              std::to_string(id) + sql,
+                          params);
             break;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
             id = std::max(id + 1, NextId(dm, kMaxMailId, Conn::Second));
         }
     }
-    AppendBodyChunks(dm, Conn::Second, id, chunks);
+    for (std::size_t i = 1; i < chunks.size(); ++i)
+        dm.ExecParams(Conn::Second, BodyAppendParamSql(id), {chunks[i]});
     return true;
 }
 

@@ -58,27 +58,38 @@ std::string SqlChar(std::string_view bytes) {
     return out;
 }
 
-std::vector<std::string> SqlCharChunks(std::string_view bytes) {
-    std::vector<std::string> list;
-    if (bytes.empty()) {
-        list.emplace_back("''");
-        return list;
-    }
+std::vector<std::string_view> SqlChunkBytes(std::string_view bytes) {
+    std::vector<std::string_view> list;
     // Two digits a byte: a chunk closes once it holds more than this many bytes.
     constexpr std::size_t kChunkBytes = kSqlChunkLimit / 2;
     const std::size_t n = bytes.size();
+    if (n <= kChunkBytes) {  // one chunk: no boundary to keep in step with
+        list.push_back(bytes);
+        return list;
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(static_cast<unsigned char>(bytes[i + 1])))
             ++i;
         if (i + 1 - start > kChunkBytes) {
-            list.push_back(HexExpression(bytes.substr(start, i + 1 - start)));
+            list.push_back(bytes.substr(start, i + 1 - start));
             start = i + 1;
         }
     }
-    if (start < n) list.push_back(HexExpression(bytes.substr(start)));
+    if (start < n) list.push_back(bytes.substr(start));
     return list;
+}
+
+std::vector<std::string> SqlCharChunks(std::string_view bytes) {
+    std::vector<std::string> list;
+    for (std::string_view chunk : SqlChunkBytes(bytes)) list.push_back(SqlHex(chunk));
+    return list;
+}
+
+std::string BodyAppendParamSql(std::int64_t mId) {
+    return "update mail set body=concat(body," + std::string(kTextParam) +
+           ") where m_id=" + std::to_string(mId);
 }
 
 std::string BodyAppendSql(std::int64_t mId, std::string_view entry) {

@@ -63,6 +63,18 @@ std::string SqlHex(std::string_view bytes);
 // the entry ends after its trail byte. Each entry is stored by a statement of its own into
 // an sjis column, where a lead byte cut off from its trail would become "?".
 std::vector<std::string> SqlCharChunks(std::string_view bytes);
+// The bytes of those entries, for statements that take them as parameters (TDM1::ExecParams);
+// the empty text gives one empty entry.
+std::vector<std::string_view> SqlChunkBytes(std::string_view bytes);
+
+// A text parameter of a statement (TDM1::ExecParams). A bare "?" would make the server refuse
+// the whole statement for one byte that is not valid Shift_JIS; converted, each such byte
+// becomes "?" and every valid byte is kept, as with CHAR(...) in a non-strict session.
+inline constexpr std::string_view kTextParam = "CONVERT(? USING sjis)";
+
+// "update mail set body=concat(body," + kTextParam + ") where m_id=" + id: BodyAppendSql for
+// a parameter.
+std::string BodyAppendParamSql(std::int64_t mId);
 
 // "update mail set body=concat(body," + entry + ") where m_id=" + id: appends one further
 // SqlCharChunks entry to a stored body.

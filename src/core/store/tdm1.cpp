@@ -256,6 +256,36 @@ std::int64_t TDM1::Exec(Conn c, std::string_view sql) {
     return n;
 }
 
+std::int64_t TDM1::ExecParams(Conn c, std::string_view sql,
+                              const std::vector<std::string_view>& params) {
+    std::int64_t n = 0;
+    Attempt(c, false, [&](MYSQL* m) {
+        MYSQL_STMT* st = mysql_stmt_init(m);
+        if (!st) Fail(m);
+        std::unique_ptr<MYSQL_STMT, my_bool (*)(MYSQL_STMT*)> guard(st, mysql_stmt_close);
+        auto failed = [st] { throw DbError(mysql_stmt_errno(st), mysql_stmt_error(st)); };
+        if (mysql_stmt_prepare(st, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            failed();
+        if (mysql_stmt_param_count(st) != params.size())
+            throw ZelError("the statement takes " + std::to_string(mysql_stmt_param_count(st)) +
+                           " parameters, not " + std::to_string(params.size()));
+        std::vector<MYSQL_BIND> binds(params.size());
+        std::vector<unsigned long> lengths(params.size());
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            lengths[i] = static_cast<unsigned long>(params[i].size());
+            binds[i] = MYSQL_BIND{};
+            binds[i].buffer_type = MYSQL_TYPE_LONG_BLOB;
+            binds[i].buffer = const_cast<char*>(params[i].data());
+            binds[i].buffer_length = lengths[i];
+            binds[i].length = &lengths[i];
+        }
+        if (!binds.empty() && mysql_stmt_bind_param(st, binds.data()) != 0) failed();
+        if (mysql_stmt_execute(st) != 0) failed();
+        n = static_cast<std::int64_t>(mysql_stmt_affected_rows(st));
+    });
+    return n;
+}
+
 void TDM1::Open(Conn c, std::string_view sql) {
     SqlQuery& q = Query(c);
     q.Close();

@@ -139,6 +139,12 @@ class TDM1 {
     std::int64_t Exec(Conn c, std::string_view sql);
     void Open(Conn c, std::string_view sql);
     void Release(Conn c) noexcept;
+    // Runs a statement with "?" placeholders, each bound to the bytes of one entry of params
+    // as a binary string, as CHAR(...) gives it: the bytes reach the column unchanged and
+    // never the statement text, and the server has nothing to parse or decode for them. Like
+    // Exec, never repeated after a lost connection. Gives the rows affected.
+    std::int64_t ExecParams(Conn c, std::string_view sql,
+                            const std::vector<std::string_view>& params);
     SqlQuery& Query(Conn c) noexcept { return c == Conn::Main ? query2_ : query3_; }
 
     // Changes whenever the connection is opened anew (also by a silent reconnection after a
