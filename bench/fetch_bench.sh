@@ -9,10 +9,10 @@
 # into an emptied store. One conversation takes at most 500 messages, so zelctl fetch runs
 # again until the mailbox is empty, as the next receive would; its time is the sum.
 # Last measured (2 shared cores, a busy virtual machine; 1000 messages, 46.5 MB on the wire,
-# 100 attachments; best of 3): poplib 0.50 s, zelctl fetch 8.42 s, ratio 16.9 (runs spread
-# 8.4-10.2 s). zelctl itself uses under 1 s of CPU; the rest is MariaDB, about 70% of its CPU
-# in parsing the CHAR(n,n,...) lists the bodies are sent as (7 ms a 20 KB body, against 0.9 ms
-# as X'..' or a quoted string), plus one log flush per statement (autocommit).
+# 100 attachments; best of 3): poplib 0.45 s, zelctl fetch 1.29 s, ratio 2.9 (runs spread
+# 1.3-1.6 s; first version 8.4 s). CPU: zelctl 0.7-0.9 s on two threads, MariaDB 0.6 s, and
+# Dovecot; the conversation thread (reading, walking and decoding the mail) is the longer
+# of the two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
