@@ -616,13 +616,17 @@ namespace {
 
 enum class WalkState { WaitBoundary, PartHeaders, TextBody, RawAttachment, Base64Attachment };
 
+}  // namespace
+
 std::string BodyText(std::string text, std::string_view encoding) {
     text = DecodeBodyText(text, encoding);
     charset::ConvertTextToSjis(text);
     return text;
 }
 
-}  // namespace
+bool MessageSink::RawBody(std::string raw, std::string_view encoding) {
+    return Body(BodyText(std::move(raw), encoding));
+}
 
 void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
                  MessageSink& sink) {
@@ -633,9 +637,7 @@ void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& he
                                           headers.transferEncoding == "quoted-printable")
                                      ? 1
                                      : 0;
-        std::string raw = JoinCrLf(lines, from);
-        std::string body = BodyText(std::move(raw), headers.transferEncoding);
-        sink.Body(std::move(body));
+        sink.RawBody(JoinCrLf(lines, from), headers.transferEncoding);
         return;
     }
 
@@ -726,7 +728,7 @@ void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& he
             case WalkState::TextBody:
                 if (boundarySeen) {
                     state = WalkState::PartHeaders;
-                    if (!sink.Body(BodyText(JoinCrLf(content), partEncoding))) return;
+                    if (!sink.RawBody(JoinCrLf(content), partEncoding)) return;
                 } else {
                     content.push_back(line);
                 }

@@ -103,6 +103,10 @@ class MessageSink {
     // attachment (with an empty text when an attachment ends before any text part).
     // Gives false when the message must not be stored (it is stored already): the walk ends.
     virtual bool Body(std::string body) = 0;
+    // The body text as it stands in the message, and its transfer encoding: by default decoded
+    // and converted (BodyText) and handed to Body. A sink that stores later may keep it as it
+    // is and convert it where it stores.
+    virtual bool RawBody(std::string raw, std::string_view encoding);
     // One finished attachment: its name, its transfer encoding as received (lower case, ""
     // for none) and its raw content: for base64 the base64 text without line breaks, else the
     // part's lines as received, each followed by CR LF.
@@ -111,6 +115,10 @@ class MessageSink {
     // Called every 512 lines of a multi-part message.
     virtual void Progress() {}
 };
+
+// A body text as the walk finds it made ready to store: transfer-decoded (base64,
+// quoted-printable) and converted to Shift_JIS.
+std::string BodyText(std::string raw, std::string_view encoding);
 
 // Walks the body lines of a message (the lines after ReadMessageHeaders, the separator line
 // first). A message without a boundary parameter is one part: its text, transfer-decoded

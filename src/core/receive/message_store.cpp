@@ -202,6 +202,14 @@ class RecordingSink : public MessageSink {
     bool Body(std::string body) override {
         walked.hasBody = true;
         walked.body = std::move(body);
+        walked.bodyEncoding.reset();
+        return true;
+    }
+    // Decoding and converting the body is left to the storing thread.
+    bool RawBody(std::string raw, std::string_view encoding) override {
+        walked.hasBody = true;
+        walked.body = std::move(raw);
+        walked.bodyEncoding = std::string(encoding);
         return true;
     }
     void Attachment(const std::string& name, const std::string& encoding,
@@ -230,6 +238,7 @@ WalkedMessage WalkOnly(const std::vector<std::string>& lines, const MessageHeade
 StoreOutcome StoreWalked(WalkedMessage walked, const MessageHeaders& headers, std::int64_t id,
                          const MessageStoreContext& ctx) {
     StoreSink sink(headers, id, ctx);
+    if (walked.bodyEncoding) walked.body = BodyText(std::move(walked.body), *walked.bodyEncoding);
     if (walked.hasBody && sink.Body(std::move(walked.body))) {
         for (const WalkedMessage::Part& a : walked.attachments)
             sink.Attachment(a.name, a.encoding, a.content);

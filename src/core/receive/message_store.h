@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,10 @@ struct WalkedMessage {
         std::string name, encoding, content;
     };
     bool hasBody = false;  // false: the walk ended before any part was finished
+    // The body as it stands in the message (converted by StoreWalked: BodyText), or already
+    // converted when bodyEncoding is nullopt.
     std::string body;
+    std::optional<std::string> bodyEncoding;
     std::vector<Part> attachments;
 };
 
