@@ -1,6 +1,7 @@
 #include "core/receive/message_parse.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -559,37 +560,47 @@ std::string SafeAttachmentName(std::string_view name) {
 }
 
 std::string DecodeQuotedPrintable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const std::vector<std::string_view> lines = Lines(text);
-    // A last line without a line end gets none: an attachment keeps its exact length.
-    const bool lastEnded = !text.empty() && (text.back() == '\n' || text.back() == '\r');
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::string_view line = lines[k];
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        bool soft = false;
-        if (!line.empty() && line.back() == '=') {
-            soft = true;
-            line.remove_suffix(1);
-        }
-        for (std::size_t i = 0; i < line.size();) {
-            const std::size_t eq = line.find('=', i);
-            const std::size_t plain = (eq == std::string_view::npos ? line.size() : eq) - i;
-            out.append(line.data() + i, plain);
-            i += plain;
-            if (i == line.size()) break;
+    static constexpr auto kHex = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<signed char>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<signed char>(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<signed char>(c - 'a' + 10);
+        return t;
+    }();
+    auto hex = [&](char c) { return kHex[static_cast<unsigned char>(c)]; };
+    const std::size_t n = text.size();
+    // Every input character gives at most one output character, a line break two.
+    std::string out(2 * n, '\0');
+    char* o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i;  // the line is [i, j)
+        while (j < n && text[j] != '\r' && text[j] != '\n') ++j;
+        std::size_t e = j;
+        while (e > i && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+        const bool soft = e > i && text[e - 1] == '=';
+        if (soft) --e;
+        for (std::size_t k = i; k < e;) {
+            const char c = text[k];
             int hi, lo;
-            if (i + 2 < line.size() && (hi = HexValue(line[i + 1])) >= 0 &&
-                (lo = HexValue(line[i + 2])) >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 3;
+            if (c == '=' && k + 2 < e && (hi = hex(text[k + 1])) >= 0 &&
+                (lo = hex(text[k + 2])) >= 0) {
+                *o++ = static_cast<char>(hi * 16 + lo);
+                k += 3;
             } else {
-                out += '=';
-                ++i;
+                *o++ = c;
+                ++k;
             }
         }
-        if (!soft && (k + 1 < lines.size() || lastEnded)) out += "\r\n";
+        // A last line without a line end gets none: an attachment keeps its exact length.
+        if (j == n) break;
+        if (!soft) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        i = text[j] == '\r' && j + 1 < n && text[j + 1] == '\n' ? j + 2 : j + 1;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
