@@ -121,6 +121,7 @@ class Reconnect : public ::testing::Test {
 
     zel::TDM1 dm;
     zel::MailListModel model;
+    const zeltest::TestDatabase& Database() const { return *db_; }
 
   private:
     static inline bool started_ = false;
@@ -182,6 +183,10 @@ TEST_F(Reconnect, SessionSettingsHoldAfterReconnecting) {
 // An open transaction lives as long as its session: while the connection is pinned, nothing
 // reconnects silently (not even a read), so no statement of the transaction runs on its own.
 TEST_F(Reconnect, PinnedConnectionIsNotReopened) {
+    // Connecting afresh is a new session as well.
+    const std::uint64_t first = dm.Session(Conn::Second);
+    dm.ConnectDatabase(Database().Params());
+    EXPECT_NE(dm.Session(Conn::Second), first);
     const std::uint64_t session = dm.Session(Conn::Second);
     dm.Exec(Conn::Second, "start transaction");
     dm.Pin(Conn::Second, true);

@@ -181,7 +181,9 @@ void TDM1::Disconnect() noexcept {
     query3_.Close();
     for (Link* l : {&link1_, &link2_}) {
         if (l->handle) mysql_close(l->handle);
+        const std::uint64_t session = l->session;  // keeps counting across connections
         *l = Link();
+        l->session = session;
     }
 }
 
