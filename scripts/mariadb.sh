@@ -21,7 +21,9 @@ case $cmd in
 start)
   if ! running; then
     if [ ! -d "$dir/data/mysql" ]; then
-      args=(--no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket
+      # Its own temporary folder: two installs at once in /tmp clash on their temporary tables.
+      mkdir -p "$dir/tmp"
+      args=(--no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --auth-root-authentication-method=socket
             --auth-root-socket-user="$me" --skip-test-db)
       [ "$(id -u)" -eq 0 ] && args+=(--user=root)
       mariadb-install-db "${args[@]}" >"$dir/install.log" 2>&1 ||
