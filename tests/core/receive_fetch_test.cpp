@@ -392,19 +392,33 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
 
 // ---- A server that drops the connection in the middle of a message
 
-class DroppedConnectionTest : public zeltest::StoreTest {};
+class DroppedConnectionTest : public zeltest::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        char tmp[] = "/tmp/zel-fetch-drop-XXXXXX";
+        ASSERT_NE(mkdtemp(tmp), nullptr);
+        work_ = tmp;
+        ctx.dm = &dm;
+        ctx.settings = &settings;
+        ctx.headerLogPath = work_ + "/header.log";
+        ctx.tenpDir = work_;
+        ctx.readTimeout = 5s;
+    }
+    void TearDown() override {
+        if (!work_.empty()) fs::remove_all(work_);
+        StoreTest::TearDown();
+    }
 
-TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
-    char tmp[] = "/tmp/zel-fetch-drop-XXXXXX";
-    ASSERT_NE(mkdtemp(tmp), nullptr);
-    const std::string work = tmp;
     zel::Settings settings;
     zel::ReceiveContext ctx;
-    ctx.dm = &dm;
-    ctx.settings = &settings;
-    ctx.headerLogPath = work + "/header.log";
-    ctx.tenpDir = work;
-    ctx.readTimeout = 5s;
+
+  private:
+    std::string work_;
+};
+
+TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     const std::string one = Mail("one", 1);
     const std::string two = Mail("two", 2);
     const std::string retr = "+OK message follows\r\n";
@@ -443,22 +457,11 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='one'"), "1");
-    fs::remove_all(work);
 }
 
 // A refused command leaves the connection usable: QUIT is sent, so the deletions made before
 // take effect.
 TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
-    char tmp[] = "/tmp/zel-fetch-quit-XXXXXX";
-    ASSERT_NE(mkdtemp(tmp), nullptr);
-    const std::string work = tmp;
-    zel::Settings settings;
-    zel::ReceiveContext ctx;
-    ctx.dm = &dm;
-    ctx.settings = &settings;
-    ctx.headerLogPath = work + "/header.log";
-    ctx.tenpDir = work;
-    ctx.readTimeout = 5s;
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
         "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
@@ -470,7 +473,6 @@ TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     EXPECT_EQ(r.errors, -1);
     EXPECT_EQ(server.Verbs(),
               (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "RETR", "DELE", "QUIT"}));
-    fs::remove_all(work);
 }
 
 }  // namespace

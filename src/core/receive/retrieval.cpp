@@ -217,9 +217,6 @@ struct StoredResult {
 // as functions it runs.
 class StoreThread {
   public:
-    // Messages fetched and walked ahead of the store at most (they are held in memory).
-    static constexpr std::size_t kQueueLimit = 4;
-
     // The notifications of a stored message, run later on the conversation thread.
     using Show = std::function<void()>;
 
@@ -232,10 +229,10 @@ class StoreThread {
     StoreThread(const StoreThread&) = delete;
     StoreThread& operator=(const StoreThread&) = delete;
 
-    // Hands a message over; waits while kQueueLimit messages wait already.
+    // Hands a message over. The conversation waits for message j - 1 after handing over j,
+    // so at most two messages are held here.
     void Push(Fetched f) {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return queue_.size() < kQueueLimit || ended_; });
+        std::lock_guard lock(m_);
         if (ended_) return;  // lost: Lost() tells the caller
         queue_.push_back(std::move(f));
         cv_.notify_all();
@@ -298,7 +295,6 @@ class StoreThread {
                     if (queue_.empty()) break;
                     f = std::move(queue_.front());
                     queue_.pop_front();
-                    cv_.notify_all();
                 }
                 StoreOne(batch, f);
             }
