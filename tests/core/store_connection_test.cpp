@@ -121,7 +121,6 @@ class Reconnect : public ::testing::Test {
 
     zel::TDM1 dm;
     zel::MailListModel model;
-    const zeltest::TestDatabase& Database() const { return *db_; }
 
   private:
     static inline bool started_ = false;
@@ -183,11 +182,6 @@ TEST_F(Reconnect, SessionSettingsHoldAfterReconnecting) {
 // An open transaction lives as long as its session: while the connection is pinned, nothing
 // reconnects silently (not even a read), so no statement of the transaction runs on its own.
 TEST_F(Reconnect, PinnedConnectionIsNotReopened) {
-    // Connecting afresh is a new session as well.
-    const std::uint64_t first = dm.Session(Conn::Second);
-    dm.ConnectDatabase(Database().Params());
-    EXPECT_NE(dm.Session(Conn::Second), first);
-    const std::uint64_t session = dm.Session(Conn::Second);
     dm.Exec(Conn::Second, "start transaction");
     dm.Pin(Conn::Second, true);
     dm.Exec(Conn::Second, "insert into mail (m_id,d_id,flag,s_id) values (20,1,0,1)");
@@ -198,10 +192,8 @@ TEST_F(Reconnect, PinnedConnectionIsNotReopened) {
                          "(21,1,0,1)"),
               "");
     EXPECT_THROW(dm.Open(Conn::Second, "select 1"), zel::DbError);
-    EXPECT_EQ(dm.Session(Conn::Second), session);
     dm.Pin(Conn::Second, false);
     EXPECT_EQ(MailCount(Conn::Second), "2");  // reconnected; the transaction's row is gone
-    EXPECT_NE(dm.Session(Conn::Second), session);
     // A session reads what others committed, also inside a transaction.
     dm.OpenSql("select @@tx_isolation");
     EXPECT_EQ(dm.SQLQuery2().Field(0), "READ-COMMITTED");

@@ -122,7 +122,8 @@ class StoreBatch {
         if (!open_) {
             Run("start transaction");
             open_ = true;
-            session_ = dm_.Session(Conn::Second);
+            // A lost connection now fails every statement instead of being reopened: the
+            // batch cannot go on in a new session without its first messages.
             dm_.Pin(Conn::Second, true);
         }
         Run("savepoint message");
@@ -133,7 +134,6 @@ class StoreBatch {
     // full. Gives the notifications of the messages committed now (none while it waits).
     std::vector<std::function<void()>> EndMessage(std::size_t bytes,
                                                   std::vector<std::function<void()>> shown) {
-        CheckSession();
         for (auto& f : shown) pending_.push_back(std::move(f));
         ++messages_;
         bytes_ += bytes;
@@ -143,7 +143,6 @@ class StoreBatch {
     // Gives the notifications of the messages it committed.
     std::vector<std::function<void()>> Commit() {
         if (!open_) return {};
-        CheckSession();
         Run("commit");
         dm_.Pin(Conn::Second, false);
         open_ = false;
@@ -160,23 +159,16 @@ class StoreBatch {
         open_ = false;
         messages_ = 0;
         bytes_ = 0;
-        if (dm_.Session(Conn::Second) == session_) {
-            try {
-                dm_.ExecSql2("rollback");  // still pinned: a lost connection is not reopened
-            } catch (const std::exception&) {
-                // The connection is gone: the server drops the open transaction with it.
-            }
+        try {
+            dm_.ExecSql2("rollback");  // still pinned: a lost connection is not reopened
+        } catch (const std::exception&) {
+            // The connection is gone: the server drops the open transaction with it.
         }
         dm_.Pin(Conn::Second, false);
     }
 
   private:
-    void CheckSession() const {
-        if (open_ && dm_.Session(Conn::Second) != session_)
-            throw BatchLost("the connection to the database was lost during receiving");
-    }
     void Run(std::string_view sql) {
-        CheckSession();
         try {
             dm_.ExecSql2(sql);
         } catch (const DbError& e) {
@@ -187,7 +179,6 @@ class StoreBatch {
 
     TDM1& dm_;
     bool open_ = false;
-    std::uint64_t session_ = 0;
     int messages_ = 0;
     std::size_t bytes_ = 0;
     std::vector<std::function<void()>> pending_;

@@ -181,9 +181,7 @@ void TDM1::Disconnect() noexcept {
     query3_.Close();
     for (Link* l : {&link1_, &link2_}) {
         if (l->handle) mysql_close(l->handle);
-        const std::uint64_t session = l->session;  // keeps counting across connections
         *l = Link();
-        l->session = session;
     }
 }
 
@@ -192,10 +190,8 @@ void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& 
     params_ = params;
     try {
         link1_.handle = OpenConnection(params);
-        ++link1_.session;
         if (openList) openList();
         link2_.handle = OpenConnection(params);
-        ++link2_.session;
     } catch (...) {
         Disconnect();
         throw;
@@ -219,7 +215,6 @@ st_mysql* TDM1::Ready(Conn c) {
         mysql_close(l.handle);
         l.handle = fresh;
         l.lost = false;
-        ++l.session;
     }
     return l.handle;
 }

@@ -147,10 +147,6 @@ class TDM1 {
                             const std::vector<std::string_view>& params);
     SqlQuery& Query(Conn c) noexcept { return c == Conn::Main ? query2_ : query3_; }
 
-    // Changes whenever the connection is opened anew (also by a silent reconnection after a
-    // lost connection). An open transaction lives only as long as its session: a caller that
-    // saw this change knows its uncommitted statements are gone.
-    std::uint64_t Session(Conn c) const noexcept { return LinkOf(c).session; }
     // While a connection is pinned (an open transaction on it), a lost connection is not
     // opened anew by the next statement, and a read is not repeated: every statement fails
     // (a client error) until Pin(c, false), so nothing meant for the transaction runs on its
@@ -172,9 +168,8 @@ class TDM1 {
   private:
     struct Link {
         st_mysql* handle = nullptr;
-        bool lost = false;          // the next statement reconnects first
-        std::uint64_t session = 0;  // counts the handles opened for this link
-        bool pinned = false;        // see Pin
+        bool lost = false;    // the next statement reconnects first
+        bool pinned = false;  // see Pin
     };
     Link& LinkOf(Conn c) noexcept { return c == Conn::Main ? link1_ : link2_; }
     const Link& LinkOf(Conn c) const noexcept { return c == Conn::Main ? link1_ : link2_; }
