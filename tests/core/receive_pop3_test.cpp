@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -374,6 +375,22 @@ TEST(Pop3Connection, BrokenRetr) {
         // Nothing more goes out on a broken connection.
         EXPECT_FALSE(Thrown([&] { pop.Noop(); }).ConnectionUsable());
     }
+}
+
+// Windows repaint while an answer is awaited: the events keep running during the wait.
+TEST(Pop3Connection, EventsRunWhileWaiting) {
+    zeltest::ScriptedServer server("+OK ready\r\n",
+                                   {"+OK\r\n", "+OK\r\n", "+OK 99 octets\r\nSubject: x\r\n"}, true);
+    Pop3Client pop;
+    pop.SetReadTimeout(800ms);
+    pop.Connect(kHost, server.Port());
+    pop.Login("taro", "pw", false);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    EXPECT_FALSE(Thrown([&] { pop.Retr(1); }).ConnectionUsable());
+    EXPECT_GE(ticks, 5);
 }
 
 TEST(Pop3Connection, NotAPop3Server) {

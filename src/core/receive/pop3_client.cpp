@@ -1,5 +1,6 @@
 #include "core/receive/pop3_client.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -192,6 +193,7 @@ void Pop3Client::Send(std::string_view command, std::string_view shown) {
     line.reserve(command.size() + 2);
     line.append(command).append("\r\n");
     const qint64 written = socket_->write(line.data(), static_cast<qint64>(line.size()));
+    socket_->flush();  // now, not when the next wait gets round to it
     std::fill(line.begin(), line.end(), '\0');
     if (written != static_cast<qint64>(command.size() + 2))
         FailConnection(std::string(shown) + ": cannot send: " + S(socket_->errorString()));
@@ -254,10 +256,33 @@ std::string Pop3Client::ReadLine(milliseconds timeout) {
     }
 }
 
-// Runs the event loop without user input until the socket has news (data, a state change, an
-// error) or timeout passes; false on the time-out.
+// Waits until the socket has news (data, a state change, an error) or timeout passes; false
+// on the time-out. Events other than user input run meanwhile, so windows repaint. Once
+// connected, the wait is on the socket itself, with the events run at least every
+// kEventsEvery: an event loop per wait costs a dozen system calls for its timer and socket
+// notifier, and with two waits a message that was a good part of receiving's time.
 bool Pop3Client::WaitForSocket(milliseconds timeout) {
     if (timeout.count() <= 0) return false;
+    if (socket_->state() == QAbstractSocket::ConnectedState) {
+        constexpr milliseconds kEventsEvery{50};
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto now = Clock::now();
+            if (now - eventsRun_ >= kEventsEvery) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                eventsRun_ = now;
+                // The events may have read the socket already.
+                if (socket_->bytesAvailable() > 0 ||
+                    socket_->state() != QAbstractSocket::ConnectedState)
+                    return true;
+            }
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            if (socket_->waitForReadyRead(static_cast<int>(std::min(left, kEventsEvery).count())))
+                return true;
+            if (socket_->state() != QAbstractSocket::ConnectedState) return true;
+        }
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

@@ -142,6 +142,7 @@ class Pop3Client {
     std::string buffer_;    // received, not yet read; lines start at head_
     std::size_t head_ = 0;
     std::size_t scanned_ = 0;  // buffer_[head_, scanned_) holds no line feed
+    std::chrono::steady_clock::time_point eventsRun_{};  // when WaitForSocket last ran events
 };
 
 }  // namespace zel

@@ -206,6 +206,11 @@ struct StoredResult {
 // same time. Only this thread uses the store while it runs (the second connection); only the
 // conversation thread talks to the mail server and shows anything: notifications come back
 // as functions it runs.
+// How many messages the fetching may run ahead of the storing. Each of the two takes a
+// different time for each message; a few messages of slack let each go at its own pace. The
+// DELE of message j follows the RETR of j + kStoreLag, whatever the speeds.
+constexpr std::size_t kStoreLag = 4;
+
 class StoreThread {
   public:
     // The notifications of a stored message, run later on the conversation thread.
@@ -220,8 +225,8 @@ class StoreThread {
     StoreThread(const StoreThread&) = delete;
     StoreThread& operator=(const StoreThread&) = delete;
 
-    // Hands a message over. The conversation waits for message j - 1 after handing over j,
-    // so at most two messages are held here.
+    // Hands a message over. The conversation waits for message j - kStoreLag after handing
+    // over j, so at most kStoreLag + 1 messages are held here.
     void Push(Fetched f) {
         std::lock_guard lock(m_);
         if (ended_) return;  // lost: Lost() tells the caller
@@ -312,7 +317,9 @@ class StoreThread {
         std::vector<SortingFailure> failures;
         batch.BeginMessage();
         try {
-            const std::int64_t reserved = ReserveId(*ctx_.dm);
+            // The first id comes from the store, the next ones from the counter: another
+            // program taking an id meanwhile makes the insert move on to a free one.
+            const std::int64_t reserved = nextId_ > 0 ? nextId_ : ReserveId(*ctx_.dm);
             if (f.filtered) {
                 NewMessage m{reserved, text::kDeleteFilterMark + f.headers.subject};
                 shown.push_back([this, m] { listed_(m); });
@@ -341,6 +348,7 @@ class StoreThread {
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
+                    nextId_ = outcome.id + 1;
                     NewMessage m{outcome.id, f.headers.subject};
                     shown.push_back([this, m] { listed_(m); });
                 }
@@ -395,6 +403,7 @@ class StoreThread {
     std::deque<StoredResult> done_;
     std::size_t processed_ = 0;
     std::size_t taken_ = 0;
+    std::int64_t nextId_ = 0;  // the id for the next message; 0: ask the store
     std::vector<Show> shown_;
     std::vector<SortingFailure> failures_;
     std::thread thread_;
@@ -433,11 +442,11 @@ class Conversation {
             if (count > 0 && ctx_.messagesWaiting) ctx_.messagesWaiting();
             store = std::make_unique<StoreThread>(ctx_, keep, dayCount, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
-            // Message j is stored while j + 1 is fetched and walked; its DELE follows the RETR
-            // of j + 1.
+            // Message j is stored while the next ones are fetched and walked; its DELE follows
+            // the RETR of j + kStoreLag.
             for (long long j = 1; j <= count; ++j) {
                 Message(pop, *store, account, j, count);
-                const std::size_t before = pushed_ > 0 ? pushed_ - 1 : 0;
+                const std::size_t before = pushed_ > kStoreLag ? pushed_ - kStoreLag : 0;
                 store->WaitFor(before);
                 Collect(pop, *store, before, true);
             }
@@ -552,6 +561,12 @@ class Conversation {
                     const std::size_t percent = lines.empty() ? 0 : i * 100 / lines.size();
                     Show(ctx_, where + ":" + std::to_string(percent) + "%");
                 });
+                // The body is decoded here: the store thread, which waits on the store server
+                // for each statement, has the longer part of the work.
+                if (f.walked.bodyEncoding) {
+                    f.walked.body = BodyText(std::move(f.walked.body), *f.walked.bodyEncoding);
+                    f.walked.bodyEncoding.reset();
+                }
             }
         } catch (const Pop3Error& e) {
             if (!e.ConnectionUsable()) throw;
