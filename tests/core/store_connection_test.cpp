@@ -200,6 +200,32 @@ TEST_F(Reconnect, PinnedConnectionIsNotReopened) {
     dm.ReleaseSql();
 }
 
+// A statement kept prepared runs again with new parameters, survives a failed run, and is
+// prepared afresh on the new connection after a restart.
+TEST_F(Reconnect, KeptStatementOutlivesFailuresAndRestarts) {
+    const std::string insert = "insert into mail (m_id,d_id,flag,s_id,subject) values (?,1,0,1," +
+                               std::string(zel::kTextParam) + ")";
+    const auto run = [&](std::string_view id) {
+        try {
+            dm.ExecParams(Conn::Second, insert, {id, "\x95\x5C'"}, true);
+        } catch (const zel::DbError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(run("30"), "");
+    EXPECT_EQ(run("31"), "");
+    EXPECT_NE(run("30"), "") << "a duplicate id";
+    EXPECT_EQ(run("32"), "");
+    Restart();
+    EXPECT_NE(run("33"), "") << "the write after a restart is not repeated";
+    EXPECT_EQ(run("33"), "");
+    EXPECT_EQ(MailCount(Conn::Main), "6");
+    dm.OpenSql("select count(*) from mail where subject=CHAR(149,92,39)");
+    EXPECT_EQ(dm.SQLQuery2().Field(0), "4");
+    dm.ReleaseSql();
+}
+
 TEST_F(Reconnect, ListingWhileTheServerIsDownIsAConnectionFailure) {
     ASSERT_FALSE(List(1).failed);
     ASSERT_TRUE(OwnServer::Stop());

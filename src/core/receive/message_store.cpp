@@ -110,23 +110,27 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
         if (copy.found) return false;
     }
     // The texts go as parameters: the server takes their bytes as they are, with nothing to
-    // parse (a 20 KB body costs it several times less than as CHAR(...)).
+    // parse (a 20 KB body costs it several times less than as CHAR(...)). The numbers and
+    // dates too, so that the statement is prepared once for all the messages.
     const std::vector<std::string_view> chunks = SqlChunkBytes(body);
-    const std::string t(kTextParam);
-    const std::string sql =
-        ",1,0,1," + t + "," + t + "," + t + "," + t + ",'" + DateText(headers.date) + "'," + t +
-        ",'" + std::to_string(headers.priority) + "'," + t + "," + std::to_string(size) + "," +
-        SqlDateTime(QDateTime::currentDateTime()) + "," + t + ")";
-    const std::vector<std::string_view> params = {
-        headers.sender,  headers.recipients, headers.cc,         headers.replyTo,
-        headers.subject, chunks.front(),     headers.headerBlock};
+    static const std::string sql = [] {
+        const std::string t(kTextParam);
+        return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,date,"
+               "subject,priority,body,size,regdate,header) values (?,1,0,1," +
+               t + "," + t + "," + t + "," + t + ",?," + t + ",?," + t + ",?,?," + t + ")";
+    }();
+    const std::string date = DateText(headers.date);
+    const std::string priority = std::to_string(headers.priority);
+    const std::string sizeText = std::to_string(size);
+    const std::string regdate = SqlDateText(QDateTime::currentDateTime());
     for (int attempt = 1;; ++attempt) {
+        const std::string idText = std::to_string(id);
+        const std::vector<std::string_view> params = {
+            idText,          headers.sender, headers.recipients, headers.cc,
+            headers.replyTo, date,           headers.subject,    priority,
+            chunks.front(),  sizeText,       regdate,            headers.headerBlock};
         try {
-            dm.ExecParams(Conn::Second,
-                          "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,"
-                          "date,subject,priority,body,size,regdate,header) values (" +
-                              std::to_string(id) + sql,
-                          params);
+            dm.ExecParams(Conn::Second, sql, params, true);
             break;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;

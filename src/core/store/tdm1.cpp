@@ -180,9 +180,16 @@ void TDM1::Disconnect() noexcept {
     query2_.Close();
     query3_.Close();
     for (Link* l : {&link1_, &link2_}) {
-        if (l->handle) mysql_close(l->handle);
+        CloseLink(*l);
         *l = Link();
     }
+}
+
+void TDM1::CloseLink(Link& l) noexcept {
+    for (auto& [sql, st] : l.kept) mysql_stmt_close(st);
+    l.kept.clear();
+    if (l.handle) mysql_close(l.handle);
+    l.handle = nullptr;
 }
 
 void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& openList) {
@@ -212,7 +219,7 @@ st_mysql* TDM1::Ready(Conn c) {
         throw DbError(CR_SERVER_LOST, "the connection to the database was lost in a transaction");
     if (l.lost) {
         MYSQL* fresh = OpenConnection(params_);
-        mysql_close(l.handle);
+        CloseLink(l);
         l.handle = fresh;
         l.lost = false;
     }
@@ -254,18 +261,41 @@ std::int64_t TDM1::Exec(Conn c, std::string_view sql) {
 }
 
 std::int64_t TDM1::ExecParams(Conn c, std::string_view sql,
-                              const std::vector<std::string_view>& params) {
+                              const std::vector<std::string_view>& params, bool keep) {
     std::int64_t n = 0;
     Attempt(c, false, [&](MYSQL* m) {
-        MYSQL_STMT* st = mysql_stmt_init(m);
-        if (!st) Fail(m);
-        std::unique_ptr<MYSQL_STMT, my_bool (*)(MYSQL_STMT*)> guard(st, mysql_stmt_close);
+        Link& l = LinkOf(c);
+        MYSQL_STMT* st = nullptr;
+        if (keep) {
+            const auto found = l.kept.find(sql);
+            if (found != l.kept.end()) st = found->second;
+        }
+        const bool prepared = st != nullptr;
+        if (!st && !(st = mysql_stmt_init(m))) Fail(m);
+        // A statement not kept is closed when this ends; a kept one only when it failed.
+        struct Close {
+            TDM1::Link& l;
+            MYSQL_STMT* st;
+            bool done = false;
+            ~Close() {
+                if (done) return;
+                for (auto i = l.kept.begin(); i != l.kept.end(); ++i)
+                    if (i->second == st) {
+                        l.kept.erase(i);
+                        break;
+                    }
+                mysql_stmt_close(st);
+            }
+        } close{l, st};
         auto failed = [st] { throw DbError(mysql_stmt_errno(st), mysql_stmt_error(st)); };
-        if (mysql_stmt_prepare(st, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-            failed();
-        if (mysql_stmt_param_count(st) != params.size())
-            throw ZelError("the statement takes " + std::to_string(mysql_stmt_param_count(st)) +
-                           " parameters, not " + std::to_string(params.size()));
+        if (!prepared) {
+            if (mysql_stmt_prepare(st, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+                failed();
+            if (mysql_stmt_param_count(st) != params.size())
+                throw ZelError("the statement takes " +
+                               std::to_string(mysql_stmt_param_count(st)) + " parameters, not " +
+                               std::to_string(params.size()));
+        }
         std::vector<MYSQL_BIND> binds(params.size());
         std::vector<unsigned long> lengths(params.size());
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -279,6 +309,10 @@ std::int64_t TDM1::ExecParams(Conn c, std::string_view sql,
         if (!binds.empty() && mysql_stmt_bind_param(st, binds.data()) != 0) failed();
         if (mysql_stmt_execute(st) != 0) failed();
         n = static_cast<std::int64_t>(mysql_stmt_affected_rows(st));
+        if (keep) {
+            if (!prepared) l.kept.emplace(std::string(sql), st);
+            close.done = true;
+        }
     });
     return n;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/zelerror.h"
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 namespace zel {
 
@@ -143,8 +145,11 @@ class TDM1 {
     // as a binary string, as CHAR(...) gives it: the bytes reach the column unchanged and
     // never the statement text, and the server has nothing to parse or decode for them. Like
     // Exec, never repeated after a lost connection. Gives the rows affected.
+    // With keep, the prepared statement stays with the connection for the next call with
+    // the same text (one round trip and the server's parsing less for each message stored);
+    // it is dropped when it fails and when the connection closes.
     std::int64_t ExecParams(Conn c, std::string_view sql,
-                            const std::vector<std::string_view>& params);
+                            const std::vector<std::string_view>& params, bool keep = false);
     SqlQuery& Query(Conn c) noexcept { return c == Conn::Main ? query2_ : query3_; }
 
     // While a connection is pinned (an open transaction on it), a lost connection is not
@@ -170,7 +175,10 @@ class TDM1 {
         st_mysql* handle = nullptr;
         bool lost = false;    // the next statement reconnects first
         bool pinned = false;  // see Pin
+        std::map<std::string, st_mysql_stmt*, std::less<>> kept;  // ExecParams with keep
     };
+    // Closes the handle of l with its kept statements.
+    static void CloseLink(Link& l) noexcept;
     Link& LinkOf(Conn c) noexcept { return c == Conn::Main ? link1_ : link2_; }
     const Link& LinkOf(Conn c) const noexcept { return c == Conn::Main ? link1_ : link2_; }
     st_mysql* Require(Conn c) const;
