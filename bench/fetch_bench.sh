@@ -9,10 +9,9 @@
 # into an emptied store. One conversation takes at most 500 messages, so zelctl fetch runs
 # again until the mailbox is empty, as the next receive would; its time is the sum.
 # Last measured (2 shared cores, a busy virtual machine; 1000 messages, 46.5 MB on the wire,
-# 100 attachments; best of 3): poplib 0.45-0.70 s, zelctl fetch 1.29-1.91 s, ratio 2.6-2.9
-# (the machine's load moves both; first version 8.4 s, ratio 16.9). CPU: zelctl 0.7-1.0 s on
-# two threads about equally busy, MariaDB 0.6-0.9 s, and Dovecot's share: together more than
-# two cores can give in twice the bare download's time.
+# 100 attachments; best of 3): poplib 0.42 s, zelctl fetch 0.76 s, ratio 1.80; on a busier
+# run 0.57 s and 0.97 s, 1.68 (the machine's load moves both; the first version took 8.4 s,
+# ratio 16.9). CPU: zelctl 0.5-0.6 s on two threads, MariaDB 0.35-0.45 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

@@ -44,6 +44,10 @@ int Fetch(const Args& args) {
     int argc = 1;
     char name[] = "zelctl";
     char* argv[] = {name, nullptr};
+    // Qt's own event dispatcher, not GLib's: there is no other GLib user to serve here, and
+    // GLib's wakes itself with a system call each time the POP3 socket's notifiers are turned
+    // on or off, several times a message.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
     const std::string folder = ProgramFolder();
