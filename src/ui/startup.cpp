@@ -16,11 +16,15 @@ TFrmPop* FrmPop = nullptr;
 TFrmNew* FrmNew = nullptr;
 TFrmInput* FrmInput = nullptr;
 TFrmPopup* FrmPopup = nullptr;
+TFrmSmtp* FrmSmtp = nullptr;
+TFrmDb* FrmDb = nullptr;
 
 namespace zel::ui {
 
 Program::~Program() {
     ::FrmPopup = nullptr;
+    ::FrmSmtp = nullptr;
+    ::FrmDb = nullptr;
     ::FrmInput = nullptr;
     ::FrmPop = nullptr;
     ::FrmNew = nullptr;
@@ -63,6 +67,8 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     // "新着ｳｨﾝﾄﾞｳ(&N)" shows it at any time.
     frmZel.mnNewWindow->setEnabled(true);
     QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
+    ::FrmSmtp = program->FrmSmtp = new TFrmSmtp(frmZel);
+    ::FrmDb = program->FrmDb = new TFrmDb(frmZel);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
     program->FrmPopup = new TFrmPopup(frmZel);

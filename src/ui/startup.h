@@ -7,11 +7,13 @@
 #include <string>
 
 #include "core/store/tdm1.h"
+#include "ui/frmdb.h"
 #include "ui/frminput.h"
 #include "ui/frmmemo.h"
 #include "ui/frmpop.h"
 #include "ui/frmnew.h"
 #include "ui/frmpopup.h"
+#include "ui/frmsmtp.h"
 #include "ui/frmzel.h"
 
 namespace zel::ui {
@@ -25,6 +27,8 @@ struct Program {
     TFrmNew* FrmNew = nullptr;      // owned by FrmZel
     TFrmInput* FrmInput = nullptr;  // owned by FrmZel
     TFrmPopup* FrmPopup = nullptr;  // owned by FrmZel
+    TFrmSmtp* FrmSmtp = nullptr;    // owned by FrmZel
+    TFrmDb* FrmDb = nullptr;        // owned by FrmZel
 
     Program() = default;
     Program(const Program&) = delete;
@@ -34,9 +38,9 @@ struct Program {
 };
 
 // Creates, in order: DM1, FrmZel (programFolder holds zel.ini), FrmMemo, the first-run
-// guidance when no database is configured, FrmPop, FrmNew, FrmInput, FrmPopup. Sets the global
-// pointers below. Errors of FrmZel's construction (a settings value that cannot be converted)
-// propagate.
+// guidance when no database is configured, FrmPop, FrmNew, FrmSmtp, FrmDb, FrmInput,
+// FrmPopup. Sets the global pointers below. Errors of FrmZel's construction (a settings value
+// that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
 // When DBName is empty: shows the main window, then the guidance message (caption "手順",
@@ -54,3 +58,5 @@ extern TFrmPop* FrmPop;
 extern TFrmNew* FrmNew;
 extern TFrmInput* FrmInput;
 extern TFrmPopup* FrmPopup;
+extern TFrmSmtp* FrmSmtp;
+extern TFrmDb* FrmDb;

@@ -3,6 +3,7 @@ set(ZEL_SETTINGS_DATA ${CMAKE_CURRENT_SOURCE_DIR}/../data/settings)
 
 add_executable(settings_test settings_file_test.cpp settings_ini_test.cpp settings_password_test.cpp)
 target_link_libraries(settings_test PRIVATE zelcore GTest::gtest_main)
+target_sources(settings_test PRIVATE settings_smtp_test.cpp)  # the mailer and database dialogs
 target_compile_definitions(settings_test PRIVATE ZEL_SETTINGS_DATA="${ZEL_SETTINGS_DATA}")
 gtest_discover_tests(settings_test)
 

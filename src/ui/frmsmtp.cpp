@@ -1,0 +1,136 @@
+#include "ui/frmsmtp.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/qtext.h"
+#include "core/texts.h"
+#include "ui/errors.h"
+#include "ui/fonts.h"
+#include "ui/frmzel.h"
+#include "ui/msgbox.h"
+
+using zel::Q;
+using zel::S;
+using zel::ui::Guarded;
+
+namespace {
+
+QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y) {
+    auto* label = new QLabel(caption, owner);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place) {
+    auto* edit = new QLineEdit(owner);
+    edit->setObjectName(name);
+    edit->setGeometry(place);
+    return edit;
+}
+
+QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
+                       const QRect& place) {
+    auto* button = new QPushButton(caption, owner);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
+    setObjectName(QStringLiteral("FrmSmtp"));
+    setWindowTitle(QStringLiteral("SMTP・ﾒｰﾗｰ設定"));
+    setFont(zel::ui::PGothicFont(9));
+    setFixedSize(332, 218);  // a dialog border: no resizing
+
+    // Labels on the left, fields from x = 128 at the widths of their values.
+    Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("SMTPｻｰﾊﾞｰ名"), 8, 12);
+    EdtSmtp = NewEdit(this, QStringLiteral("EdtSmtp"), {128, 8, 138, 21});
+    Label2 = NewLabel(this, QStringLiteral("Label2"), QStringLiteral("ﾎﾟｰﾄ"), 270, 12);
+    EdtSmtpPort = NewEdit(this, QStringLiteral("EdtSmtpPort"), {296, 8, 32, 21});
+    Label3 = NewLabel(this, QStringLiteral("Label3"), QStringLiteral("差出人"), 8, 40);
+    EdtSender = NewEdit(this, QStringLiteral("EdtSender"), {128, 36, 168, 21});
+    Label4 = NewLabel(this, QStringLiteral("Label4"), QStringLiteral("返信先ｱﾄﾞﾚｽ"), 8, 68);
+    EdtReplyTo = NewEdit(this, QStringLiteral("EdtReplyTo"), {128, 64, 168, 21});
+    Label5 = NewLabel(this, QStringLiteral("Label5"), QStringLiteral("最大受信ﾒｰﾙｻｲｽﾞ"), 8, 96);
+    EdtMaxMailSize = NewEdit(this, QStringLiteral("EdtMaxMailSize"), {128, 92, 50, 21});
+    Label6 = NewLabel(this, QStringLiteral("Label6"), QStringLiteral("Kb"), 182, 96);
+    Label7 =
+        NewLabel(this, QStringLiteral("Label7"), QStringLiteral("全てのﾃﾞｨﾚｸﾄﾘのﾌｨﾙﾀ"), 8, 124);
+    EdtAllFilter = NewEdit(this, QStringLiteral("EdtAllFilter"), {128, 120, 194, 21});
+    Label8 = NewLabel(this, QStringLiteral("Label8"), QStringLiteral("自動受信の間隔"), 8, 152);
+    EdtInterval = NewEdit(this, QStringLiteral("EdtInterval"), {128, 148, 42, 21});
+    EdtInterval->setMaxLength(3);
+    Label9 = NewLabel(this, QStringLiteral("Label9"), QStringLiteral("分(1～60)"), 174, 152);
+
+    BtnOk = NewButton(this, QStringLiteral("BtnOk"), QStringLiteral("&OK"), {190, 185, 65, 25});
+    BtnCancel =
+        NewButton(this, QStringLiteral("BtnCancel"), QStringLiteral("&Cancel"), {259, 185, 65, 25});
+
+    QWidget* order[] = {EdtSmtp,      EdtSmtpPort, EdtSender, EdtReplyTo, EdtMaxMailSize,
+                        EdtAllFilter, EdtInterval, BtnOk,     BtnCancel};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    connect(BtnOk, &QPushButton::clicked, this, Guarded([this] { BtnOkClick(); }));
+    connect(BtnCancel, &QPushButton::clicked, this, Guarded([this] { BtnCancelClick(); }));
+}
+
+void TFrmSmtp::LoadFields() {
+    const zel::SmtpFields f = zel::ReadSmtpSettings(owner_.Settings);
+    EdtSmtp->setText(Q(f.smtp));
+    EdtSmtpPort->setText(Q(f.smtpPort));
+    EdtSender->setText(Q(f.sender));
+    EdtReplyTo->setText(Q(f.replyTo));
+    EdtMaxMailSize->setText(Q(f.maxMailSize));
+    EdtAllFilter->setText(Q(f.allFilter));
+    EdtInterval->setText(Q(f.interval));
+}
+
+zel::SmtpFields TFrmSmtp::Fields() const {
+    return {S(EdtSmtp->text()),    S(EdtSmtpPort->text()),    S(EdtSender->text()),
+            S(EdtReplyTo->text()), S(EdtMaxMailSize->text()), S(EdtAllFilter->text()),
+            S(EdtInterval->text())};
+}
+
+int TFrmSmtp::ShowModal() {
+    const QRect area = owner_.frameGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+    EdtSmtp->setFocus();
+    return exec();
+}
+
+void TFrmSmtp::BtnOkClick() {
+    const std::optional<zel::SmtpField> bad = zel::CheckSmtpFields(Fields());
+    if (!bad) {
+        accept();
+        return;
+    }
+    QLineEdit* edit = EdtInterval;
+    const char* message = zel::text::kBadInterval;
+    if (*bad == zel::SmtpField::SmtpPort) {
+        edit = EdtSmtpPort;
+        message = zel::text::kBadSmtpPort;
+    } else if (*bad == zel::SmtpField::MaxMailSize) {
+        edit = EdtMaxMailSize;
+        message = zel::text::kBadMaxMailSize;
+    }
+    edit->setFocus();
+    edit->selectAll();
+    zel::ui::MessageBox(message, zel::text::kSmtpCaption, zel::ui::MsgButtons::Ok,
+                        zel::ui::MsgIcon::Warning);
+}
+
+void TFrmSmtp::BtnCancelClick() { reject(); }
+
+void mnSettingClick(TFrmZel& frmZel, TFrmSmtp& frmSmtp) {
+    frmSmtp.LoadFields();
+    if (frmSmtp.ShowModal() != QDialog::Accepted) return;
+    zel::WriteSmtpSettings(frmZel.Settings, frmSmtp.Fields());
+    // The editor reloads its sender list from Sender here once it exists.
+}
