@@ -240,6 +240,7 @@ class TFrmZel : public QMainWindow {
     void ConnectHandlers();  // frmzel_actions.cpp
     void ConnectFolderTree();  // foldertree.cpp
     void ConnectMailList();    // maillist.cpp
+    void ConnectViewDialogs();
     QTreeWidgetItem* SelectedFolderItem() const;
     void ConnectAtStart();
     void OpenMailRows();
