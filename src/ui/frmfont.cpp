@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,8 +170,20 @@ bool DesktopFontDialog(QWidget* parent, QFont& font, std::int32_t& color) {
     auto* fonts = new QFontDialog(&dialog);
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    fonts->setCurrentFont(font);
+    // A face kept under a name this desktop does not have ("ＭＳ ゴシック") shows as the
+    // installed face standing in for it.
+    QFont shown = font;
+    if (!QFontDatabase::hasFamily(shown.family())) {
+        const QString standIn = QFont::substitute(shown.family());
+        for (const QString& family : QFontDatabase::families())
+            if (family.compare(standIn, Qt::CaseInsensitive) == 0) shown.setFamily(family);
+    }
+    fonts->setCurrentFont(shown);
     fonts->show();
+    // OK without touching the font keeps it as it was, name included.
+    bool fontChanged = false;
+    QObject::connect(fonts, &QFontDialog::currentFontChanged, &dialog,
+                     [&fontChanged] { fontChanged = true; });
 
     auto* colors = new QComboBox;
     colors->setObjectName(QStringLiteral("CmbColor"));
@@ -200,7 +213,7 @@ bool DesktopFontDialog(QWidget* parent, QFont& font, std::int32_t& color) {
     layout->addWidget(buttons);
 
     if (dialog.exec() != QDialog::Accepted) return false;
-    font = fonts->currentFont();
+    if (fontChanged) font = fonts->currentFont();
     color = colors->currentData().toInt();
     return true;
 }

@@ -7,6 +7,9 @@
 #include "ui/frmfont.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
+#include "ui/fonts.h"
 #include "ui/frmmemo.h"
 #include "ui/panefont.h"
 #include "ui/startup.h"
@@ -124,6 +128,7 @@ class FrmFontTest : public QObject {
     void cancelledDesktopDialogsLeaveTheSample();
     void backgroundAloneKeepsTheSystemTextColour();
     void conditionEditorText();
+    void desktopFontDialogGivesFontAndColour();
 };
 
 void FrmFontTest::dialogIsCreatedWithItsControls() {
@@ -290,6 +295,62 @@ void FrmFontTest::conditionEditorText() {
     m.popColor->trigger();
     QCOMPARE(m.Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
     QCOMPARE(w.Settings.Get("FrmMemoFont"), kChosen);
+}
+
+// The desktop's font dialog with the colour list beside it, answered as a user would.
+void FrmFontTest::desktopFontDialogGivesFontAndColour() {
+    zel::ui::InstallFontSubstitutions();
+    QWidget owner;
+    const auto answer = [](std::function<void(QDialog&)> act) {
+        QTimer::singleShot(0, [act = std::move(act)] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(top);
+                    d && d->isVisible() && d->windowTitle() == QStringLiteral("フォント"))
+                    act(*d);
+        });
+    };
+    const QFont gothic = zel::ui::PGothicFont(12);
+    {
+        // OK untouched: the font keeps its stored face name, the colour stays a system one.
+        QFont font = gothic;
+        std::int32_t color = zel::ui::kClWindowText;
+        answer([](QDialog& d) {
+            auto* colors = d.findChild<QComboBox*>(QStringLiteral("CmbColor"));
+            QVERIFY(colors != nullptr);
+            QCOMPARE(colors->currentData().toInt(), zel::ui::kClWindowText);
+            QCOMPARE(colors->count(), 17);
+            d.accept();
+        });
+        QVERIFY(zel::ui::DesktopFontDialog(&owner, font, color));
+        QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(color, zel::ui::kClWindowText);
+    }
+    {
+        // A size and a colour chosen.
+        QFont font = gothic;
+        std::int32_t color = 0x0000FF;
+        answer([](QDialog& d) {
+            auto* fonts = d.findChild<QFontDialog*>();
+            auto* colors = d.findChild<QComboBox*>(QStringLiteral("CmbColor"));
+            QCOMPARE(colors->count(), 16);  // red is on the list
+            QFont big = fonts->currentFont();
+            big.setPointSize(20);
+            fonts->setCurrentFont(big);
+            colors->setCurrentIndex(colors->findData(0xFF0000));
+            d.accept();
+        });
+        QVERIFY(zel::ui::DesktopFontDialog(&owner, font, color));
+        QCOMPARE(font.pointSize(), 20);
+        QCOMPARE(color, 0xFF0000);
+    }
+    {
+        QFont font = gothic;
+        std::int32_t color = 0x0000FF;
+        answer([](QDialog& d) { d.reject(); });
+        QVERIFY(!zel::ui::DesktopFontDialog(&owner, font, color));
+        QCOMPARE(font, gothic);
+        QCOMPARE(color, 0x0000FF);
+    }
 }
 
 QTEST_MAIN(FrmFontTest)
