@@ -16,6 +16,7 @@
 #include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/frmfont.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
@@ -100,9 +101,8 @@ TFrmMemo::TFrmMemo(TFrmZel& frmZel)
     N8 = action(QStringLiteral("N8"), QStringLiteral("受信日"), shiftAlt(Qt::Key_R));
     mnLike = action(QStringLiteral("mnLike"), QStringLiteral("like '%%'"), alt(Qt::Key_L));
     popColor = action(QStringLiteral("popColor"), QStringLiteral("文字と色"));
-    // The font and colour dialog that this item opens is not part of the program yet; the
-    // item stays greyed until it is.
-    popColor->setEnabled(false);
+    connect(popColor, &QAction::triggered, this,
+            Guarded([this] { zel::ui::EditMemoFont(*this); }));
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));

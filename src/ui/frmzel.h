@@ -241,6 +241,7 @@ class TFrmZel : public QMainWindow {
     void ConnectFolderTree();  // foldertree.cpp
     void ConnectMailList();    // maillist.cpp
     void ConnectSettingsDialogs();  // frmzel_settings.cpp
+    void ConnectViewDialogs();
     QTreeWidgetItem* SelectedFolderItem() const;
     void ConnectAtStart();
     void OpenMailRows();

@@ -260,6 +260,7 @@ void TFrmZel::ConnectHandlers() {
     connect(mnFuriwake, &QAction::triggered, this, Guarded([this] { mnFuriwakeClick(); }));
     connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
     ConnectSettingsDialogs();  // the database and the SMTP and mailer settings
+    ConnectViewDialogs();
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

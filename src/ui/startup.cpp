@@ -6,6 +6,8 @@
 #include "core/settings/settings_keys.h"
 #include "core/settings/zel_ini.h"
 #include "core/texts.h"
+#include "ui/frmcoledit.h"
+#include "ui/frmfont.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 
@@ -56,6 +58,9 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     });
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
+    // The font dialog and the column editor, shared by every pane and list; owned by FrmZel.
+    ::FrmFont = new TFrmFont(program->FrmZel.get());
+    ::FrmColEdit = new TFrmColEdit(program->FrmZel.get());
     program->FrmPop = new TFrmPop(*program->FrmZel);
     ::FrmPop = program->FrmPop;
     TFrmZel& frmZel = *program->FrmZel;

@@ -15,3 +15,8 @@ gtest_discover_tests(browse_db_test)
 add_executable(browse_memo_test browse_memo_test.cpp)
 target_link_libraries(browse_memo_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(browse_memo_test)
+
+# The column editor's list: editing steps and the ColMail / ColMailSize texts (no server).
+add_executable(browse_columns_test browse_columns_test.cpp)
+target_link_libraries(browse_columns_test PRIVATE zelcore GTest::gtest_main)
+gtest_discover_tests(browse_columns_test)

@@ -154,7 +154,7 @@ void FrmMemoTest::windowIsCreatedWithItsLayout() {
                           QStringLiteral("like '%%'|Alt+L")}));
     QCOMPARE(menus[1]->text(), QStringLiteral("表示"));
     QCOMPARE(MenuItems(menus[1]->menu()), QStringList{QStringLiteral("文字と色|")});
-    QVERIFY(!m.popColor->isEnabled());
+    QVERIFY(m.popColor->isEnabled());
 
     // The buttons sit at the bottom right, Cancel 3 pixels from the edge, OK 3 pixels left
     // of it, whatever the width.
