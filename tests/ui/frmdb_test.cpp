@@ -100,10 +100,6 @@ class Started {
     std::unique_ptr<zel::ui::Program> program_;
 };
 
-void NeedStore() {
-    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
-}
-
 Lines StoreIni(const zeltest::TestDatabase& db) {
     return {"Caption=zel", "DBHost=" + zeltest::TestDbSocket(), "DBName=" + db.Name(),
             "DBUser=" + zeltest::OsUser()};
@@ -218,7 +214,7 @@ void FrmDbTest::nameIsRequiredAndCancelStoresNothing() {
 }
 
 void FrmDbTest::okStoresTheSettingsAndConnectsAnew() {
-    NeedStore();
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
     zeltest::TestDatabase first, second;
     QVERIFY(first.RunInitScript().empty());
     QVERIFY(second.RunInitScript().empty());
@@ -268,7 +264,7 @@ void FrmDbTest::okStoresTheSettingsAndConnectsAnew() {
 }
 
 void FrmDbTest::connectionTestConnectsTheProgram() {
-    NeedStore();
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
     zeltest::TestDatabase first, second;
     QVERIFY(first.RunInitScript().empty());
     Started s(StoreIni(first));
@@ -307,7 +303,7 @@ void FrmDbTest::connectionTestConnectsTheProgram() {
 }
 
 void FrmDbTest::tablesAreCreatedAfterTheQuestion() {
-    NeedStore();
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
     zeltest::TestDatabase empty;
     Started s;
     QFile::copy(QString::fromStdString(zeltest::InitScriptPath()),
@@ -338,7 +334,7 @@ void FrmDbTest::tablesAreCreatedAfterTheQuestion() {
 }
 
 void FrmDbTest::scriptFailuresAreShownAndTheRestRuns() {
-    NeedStore();
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
     zeltest::TestDatabase store;
     Started s;
     // Only the first ";" of a line ends a statement; the last one lacks its ";".
