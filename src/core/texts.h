@@ -179,4 +179,11 @@ inline constexpr char kSqlTestNothingSelected[] =
     "\x89\xBD\x82\xE0\x91I\x91\xF0\x82\xB3\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
     "\x82\xBD\x81\x42";
 
+// ---- Mail search: the quick search (FrmFind) and the body pane's find dialog
+
+// "検索": caption of the body search's answer.
+inline constexpr char kFindCaption[] = "\x8C\x9F\x8D\xF5";
+// "なし": the body pane holds the text nowhere after the caret.
+inline constexpr char kFindNotFound[] = "\x82\xC8\x82\xB5";
+
 }  // namespace zel::text
