@@ -15,3 +15,9 @@ gtest_discover_tests(browse_db_test)
 add_executable(browse_memo_test browse_memo_test.cpp)
 target_link_libraries(browse_memo_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(browse_memo_test)
+
+# Mail search: the quick search's escaping and conditions, plain and qualified state ids and
+# rejected conditions against the private MariaDB.
+add_executable(browse_search_test browse_search_test.cpp)
+target_link_libraries(browse_search_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(browse_search_test)
