@@ -27,9 +27,9 @@ class TFrmFind : public QDialog {
     const std::string& Condition() const { return condition_; }
 
     // ---- Controls ----
-    QComboBox* CmbColum = nullptr;      // "1.差出人" ... "5.ヘッダ"
-    QLineEdit* EdtFindText = nullptr;   // the text to look for
-    QPushButton* Button3 = nullptr;     // "含むとき(&O)"
+    QComboBox* CmbColum = nullptr;     // "1.差出人" ... "5.ヘッダ"
+    QLineEdit* EdtFindText = nullptr;  // the text to look for
+    QPushButton* Button3 = nullptr;    // "含むとき(&O)"
 
     // ---- Events ----
     // With a column chosen: the condition "column contains the typed text" (the text as data
@@ -54,10 +54,10 @@ class TFindDialog : public QDialog {
     bool MatchCase() const;
 
     // ---- Controls ----
-    QLineEdit* EdtText = nullptr;       // "検索する文字列(&N):"
-    QCheckBox* ChkMatchCase = nullptr;  // "大文字と小文字を区別する(&C)"
-    QPushButton* BtnFindNext = nullptr; // "次を検索(&F)", enabled while there is a text
-    QPushButton* BtnCancel = nullptr;   // "キャンセル"
+    QLineEdit* EdtText = nullptr;        // "検索する文字列(&N):"
+    QCheckBox* ChkMatchCase = nullptr;   // "大文字と小文字を区別する(&C)"
+    QPushButton* BtnFindNext = nullptr;  // "次を検索(&F)", enabled while there is a text
+    QPushButton* BtnCancel = nullptr;    // "キャンセル"
 
   signals:
     // The find button was pressed (FindDialog1Find).

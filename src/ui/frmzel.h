@@ -224,7 +224,7 @@ class TFrmZel : public QMainWindow {
     // again; the SQL test shows its answer; the header view does nothing.
     void ApplyMemo();
     // ---- Mail search (frmzel_find.cpp; RemoveSettingLines in frmmemo.cpp) ----
-    class TFrmFind* FrmFind = nullptr;        // the quick search dialog (a child of this window)
+    class TFrmFind* FrmFind = nullptr;         // the quick search dialog (a child)
     class TFindDialog* FindDialog1 = nullptr;  // the body pane's find dialog (a child)
     // Deletes every settings line whose name begins with word (without regard to case).
     void RemoveSettingLines(std::string_view word);

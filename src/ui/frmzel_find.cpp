@@ -19,8 +19,7 @@ void TFrmZel::ConnectSearchCommands() {
     for (QAction* a : {mnFind, mnFindBody, mnBodyFindNext}) a->setEnabled(true);
     connect(mnFind, &QAction::triggered, this, Guarded([this] { mnFindClick(); }));
     connect(mnFindBody, &QAction::triggered, this, Guarded([this] { mnFindBodyClick(); }));
-    connect(mnBodyFindNext, &QAction::triggered, this,
-            Guarded([this] { mnBodyFindNextClick(); }));
+    connect(mnBodyFindNext, &QAction::triggered, this, Guarded([this] { mnBodyFindNextClick(); }));
     connect(FindDialog1, &TFindDialog::Find, this, Guarded([this] { FindDialog1Find(); }));
 }
 

@@ -67,9 +67,9 @@ class SearchDb : public zeltest::StoreTest {
     void Mail(long long id, const std::string& column, const std::string& value, int state = 0,
               long long folder = 1) {
         dm.ExecSql("insert into mail (m_id,d_id,s_id,date," + column + ") values (" +
-                   std::to_string(id) + "," + std::to_string(folder) + "," +
-                   std::to_string(state) + ",'2024-01-01 00:00:00'+interval " +
-                   std::to_string(id) + " minute," + zel::SqlChar(value) + ")");
+                   std::to_string(id) + "," + std::to_string(folder) + "," + std::to_string(state) +
+                   ",'2024-01-01 00:00:00'+interval " + std::to_string(id) + " minute," +
+                   zel::SqlChar(value) + ")");
     }
     zel::ListOutcome Search(const std::string& condition, zel::SortOrder sort = {}) {
         return zel::RefreshMailList(dm, model, {true, 0, condition, "", sort});
@@ -122,11 +122,11 @@ TEST_F(SearchDb, TypedTextMatchesOnlyItselfInTheChosenColumn) {
         {1, Sjis(u"表"), {5}},
         {1, Sjis(u"表示"), {5}},
         {1, Sjis(u"ソ"), {6}},
-        {1, "abc", {7}},         // letters without regard to case
-        {1, Sjis(u"ア"), {}},    // whole characters only
+        {1, "abc", {7}},       // letters without regard to case
+        {1, Sjis(u"ア"), {}},  // whole characters only
         {1, Sjis(u"ダ"), {9}},
         {1, "!", {10}},
-        {1, "", every},          // an empty text: every message with a subject
+        {1, "", every},  // an empty text: every message with a subject
         {2, Sjis(u"資料"), {12}},
         {0, Sjis(u"山田"), {13}},
         {3, Sjis(u"表"), {14}},
@@ -151,16 +151,17 @@ TEST_F(SearchDb, StateIdPlainAndQualifiedListTheSameRows) {
     Mail(5, "subject", "e", 4);
     const Ids unread{3, 1};  // date descending
     for (const std::string& condition :
-         std::vector<std::string>{"s_id=1", "mail.s_id=1", "state.s_id=1",
-                                  "s_id in (1) and d_id>0", "name=" + zel::SqlChar(Sjis(u"未読"))}) {
+         std::vector<std::string>{"s_id=1", "mail.s_id=1", "state.s_id=1", "s_id in (1) and d_id>0",
+                                  "name=" + zel::SqlChar(Sjis(u"未読"))}) {
         const zel::ListOutcome out = Search(condition);
         EXPECT_FALSE(out.failed) << condition << ": " << out.failure;
         EXPECT_EQ(Listed(), unread) << condition;
     }
 
     // A folder's filter and the common filter too.
-    dm.ExecSql("insert into dir (d_id,p_id,name,filter,allfilter) values "
-               "(7,0,'u','s_id=1',0),(8,0,'f','d_id=1',1)");
+    dm.ExecSql(
+        "insert into dir (d_id,p_id,name,filter,allfilter) values "
+        "(7,0,'u','s_id=1',0),(8,0,'f','d_id=1',1)");
     zel::RefreshMailList(dm, model, {false, 7, "", "", {}});
     EXPECT_EQ(Listed(), unread);
     for (const char* allFilter : {"s_id<>1", "mail.s_id<>1"}) {

@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,8 +30,8 @@
 #include "core/store/sqltext.h"
 #include "core/texts.h"
 #include "ui/errors.h"
-#include "ui/fonts.h"
 #include "ui/foldertree.h"
+#include "ui/fonts.h"
 #include "ui/frmmemo.h"
 #include "ui/startup.h"
 
@@ -57,8 +57,8 @@ class Session {
         program_ = zel::ui::CreateProgram(Folder());
         for (std::size_t i = 0; i < subjects.size(); ++i)
             Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject) values (" +
-                         std::to_string(i + 1) + ",1,1,'2024-01-01'+interval " +
-                         std::to_string(i) + " day," + zel::SqlChar(Sjis(subjects[i])) + ")");
+                         std::to_string(i + 1) + ",1,1,'2024-01-01'+interval " + std::to_string(i) +
+                         " day," + zel::SqlChar(Sjis(subjects[i])) + ")");
         log.shown.clear();
     }
 
@@ -239,11 +239,9 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
         QString typed;
         Ids found;
     } cases[] = {
-        {QStringLiteral("it's"), {1}},
-        {QStringLiteral("表"), {2}},
+        {QStringLiteral("it's"), {1}}, {QStringLiteral("表"), {2}},
         {QStringLiteral("\\"), {3}},  // not 表 (95 5C)
-        {QStringLiteral("%"), {4}},
-        {QStringLiteral("nothing"), {}},
+        {QStringLiteral("%"), {4}},    {QStringLiteral("nothing"), {}},
     };
     for (const auto& c : cases) {
         s.QuickSearch([&](TFrmFind& f) {
