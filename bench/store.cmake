@@ -1,4 +1,5 @@
-# Mail list of a large folder: the list refresh against the bare client library.
+# Mail list of a large folder and the quick search over its bodies, each against the bare
+# client library.
 # Needs a MariaDB socket (argument or ZEL_BENCH_DB_SOCKET); store_bench.sh starts one.
 add_executable(store_list_bench store_list_bench.cpp)
 target_link_libraries(store_list_bench PRIVATE zelcore PkgConfig::MARIADB)

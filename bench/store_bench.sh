@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the mail list benchmark against a private, throw-away MariaDB server.
+# Builds and runs the mail list benchmark against a private, throw-away MariaDB server: the
+# list of a 100,000-message folder, then the quick search for a Japanese word over all its
+# bodies, each against the same statement run bare through the client library.
 #   bench/store_bench.sh [ROWS [RUNS]]      (build directory: $ZEL_BUILD_DIR or build/)
 # The server is this script's own, so it gets a buffer pool that holds the folder
 # (ZEL_BENCH_BUFFER_POOL_MB, default 1024; 128 is the server's own default).

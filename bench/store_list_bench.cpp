@@ -3,7 +3,12 @@
 //   client  the list's select through the bare client library (store the result, read
 //           every row), the floor any listing pays;
 //   list    RefreshMailList of the folder into the mail list model;
-// and the resident memory the listed rows take.
+// and the resident memory the listed rows take. Then the quick search for a Japanese word in
+// the bodies of the whole folder (every body scanned; one in ten holds the word near its
+// end):
+//   bare    the search's list statement through the bare client library, and the same
+//           search written with the word pasted as a literal ('%請求書%');
+//   search  RefreshMailList in search mode with the quick search's condition.
 //
 //   store_list_bench [SOCKET] [ROWS] [RUNS]   SOCKET defaults to $ZEL_BENCH_DB_SOCKET
 //
@@ -28,6 +33,7 @@
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list.h"
 #include "core/browse/mail_list_model.h"
+#include "core/browse/search.h"
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
 
@@ -91,6 +97,9 @@ void Fill(zel::TDM1& dm, long rows) {
         "\x82\xA8\x90\xA2\x98\x62\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA8\x82\xE8\x82\xDC\x82\xB7"
         "\x81\x42\x96\xBE\x93\xFA\x82\xCC\x89\xEF\x8B\x63\x82\xCC\x8E\x91\x97\xBF\x82\xF0\x91\x97"
         "\x82\xE8\x82\xDC\x82\xB7\x81\x42\r\n";
+    // One message in ten also ends with "請求書を添付します。".
+    const std::string invoice =
+        "\x90\xBF\x8B\x81\x8F\x91\x82\xF0\x93\x59\x95\x74\x82\xB5\x82\xDC\x82\xB7\x81\x42\r\n";
     const std::string subject =
         "\x89\xEF\x8B\x63\x82\xCC\x82\xB2\x88\xC4\x93\xE0 No.";  // 会議のご案内 No.
     const long step = 10000;
@@ -102,8 +111,8 @@ void Fill(zel::TDM1& dm, long rows) {
             "concat('sender',seq%500,'@example.jp'),'me@example.jp','','','',"
             "date_add('2020-01-01 00:00:00',interval seq minute),concat(" +
             zel::SqlChar(subject) + ",seq),'3',concat(seq," + zel::SqlChar("\r\n") + ",repeat(" +
-            zel::SqlChar(sentence) +
-            ",76)),4150,date_add('2020-01-01 00:00:00',interval seq minute) from seq_" +
+            zel::SqlChar(sentence) + ",76),if(seq%10=0," + zel::SqlChar(invoice) +
+            ",'')),4150,date_add('2020-01-01 00:00:00',interval seq minute) from seq_" +
             std::to_string(from) + "_to_" + std::to_string(to));
     }
     dm.ReleaseSql();
@@ -192,8 +201,58 @@ int main(int argc, char** argv) {
         std::printf("RSS growth           %.1f MiB for the listed rows (target < 100)\n",
                     rssAfter - rssBefore);
         std::printf("FetchBody of one row %.4f s, %zu bytes\n", bodyTime, body.size());
+        // The quick search: "請求書" in the bodies, listed in the same order.
+        const std::string word = "\x90\xBF\x8B\x81\x8F\x91";
+        const std::string condition = zel::QuickSearchCondition("body", word);
+        const std::string searchSql = zel::browse_sql::MailListQuery(condition, "", "date", -1);
+        const std::string literalSql =
+            zel::browse_sql::MailListQuery("body like '%" + word + "%'", "", "date", -1);
+        zel::ListRequest searchRequest;
+        searchRequest.searchMode = true;
+        searchRequest.searchCondition = condition;
+        std::size_t bareRows = 0, literalRows = 0;
+        ClientSelect(params, searchSql, bareRows);  // warm
+        std::vector<double> bare, literal, search;
+        auto runBare = [&] { bare.push_back(ClientSelect(params, searchSql, bareRows)); };
+        auto runLiteral = [&] { literal.push_back(ClientSelect(params, literalSql, literalRows)); };
+        auto runSearch = [&] {
+            Clock::time_point start = Clock::now();
+            zel::ListOutcome out = zel::RefreshMailList(dm, model, searchRequest);
+            search.push_back(Seconds(start));
+            if (out.failed) throw zel::ZelError(out.failure);
+        };
+        for (int i = 0; i < runs; ++i) {
+            if (i % 2 == 0) {
+                runBare();
+                runSearch();
+                runLiteral();
+            } else {
+                runSearch();
+                runBare();
+                runLiteral();
+            }
+        }
+        std::sort(bare.begin(), bare.end());
+        std::sort(literal.begin(), literal.end());
+        std::sort(search.begin(), search.end());
+        std::printf(
+            "quick search         body contains a Japanese word: %d rows (client: %zu, "
+            "literal: %zu)\n",
+            model.RowCount(), bareRows, literalRows);
+        std::printf("  bare statement     best %.3f s, median %.3f s\n", bare.front(),
+                    bare[runs / 2]);
+        std::printf("  bare, literal word best %.3f s, median %.3f s\n", literal.front(),
+                    literal[runs / 2]);
+        std::printf("  RefreshMailList    best %.3f s, median %.3f s\n", search.front(),
+                    search[runs / 2]);
+        const double searchRatio = search.front() / bare.front();
+        std::printf("  ratio              best %.2f, median %.2f (target <= 1.2)\n", searchRatio,
+                    search[runs / 2] / bare[runs / 2]);
+
         root.ExecSql("DROP DATABASE " + name);
-        const bool ok = ratio <= 1.5 && rssAfter - rssBefore < 100;
+        const bool ok = ratio <= 1.5 && rssAfter - rssBefore < 100 && searchRatio <= 1.2 &&
+                        static_cast<std::size_t>(model.RowCount()) == bareRows &&
+                        bareRows == literalRows;
         return ok ? 0 : 1;
     } catch (const zel::ZelError& e) {
         std::fprintf(stderr, "store_list_bench: %s\n", e.what());

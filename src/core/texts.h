@@ -216,5 +216,11 @@ inline constexpr char kBadInterval[] =
     "1\x81`60\x82\xCC\x90\x94\x92l(\x95\xAA)\x82\xC5\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD"
     "\x82\xBE\x82\xB3\x82\xA2\x81"
     "B";
+// ---- Mail search: the quick search (FrmFind) and the body pane's find dialog
+
+// "検索": caption of the body search's answer.
+inline constexpr char kFindCaption[] = "\x8C\x9F\x8D\xF5";
+// "なし": the body pane holds the text nowhere after the caret.
+inline constexpr char kFindNotFound[] = "\x82\xC8\x82\xB5";
 
 }  // namespace zel::text

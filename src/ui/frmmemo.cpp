@@ -205,6 +205,8 @@ void TFrmZel::N5Click() {
     ::FrmMemo->Open(zel::text::kMemoSearchCaption, SearchCondition);
 }
 
+void TFrmZel::RemoveSettingLines(std::string_view word) { zel::RemoveSettingLines(Settings, word); }
+
 void TFrmZel::ApplyMemo() {
     if (::FrmMemo == nullptr) return;
     const std::string text = ::FrmMemo->Text();

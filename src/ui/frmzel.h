@@ -223,6 +223,20 @@ class TFrmZel : public QMainWindow {
     // a detailed search lists what it finds; a folder filter is stored and the folder listed
     // again; the SQL test shows its answer; the header view does nothing.
     void ApplyMemo();
+    // ---- Mail search (frmzel_find.cpp; RemoveSettingLines in frmmemo.cpp) ----
+    class TFrmFind* FrmFind = nullptr;         // the quick search dialog (a child)
+    class TFindDialog* FindDialog1 = nullptr;  // the body pane's find dialog (a child)
+    // Deletes every settings line whose name begins with word (without regard to case).
+    void RemoveSettingLines(std::string_view word);
+    void mnFindClick();          // quick search: lists what FrmFind's condition selects
+    void mnFindBodyClick();      // shows FindDialog1
+    void mnBodyFindNextClick();  // FindInBodyPane, or the dialog while it has no text
+    void FindDialog1Find();
+    // The dialog's text in the body pane from the caret on (after a selection, from its
+    // end): selects it, or says "なし".
+    void FindInBodyPane();
+    // Creates FrmFind and FindDialog1 and connects the search commands.
+    void ConnectSearchCommands();
 
   signals:
     // The close was accepted: settings are saved (or the user chose to close without saving

@@ -261,6 +261,7 @@ void TFrmZel::ConnectHandlers() {
     connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
     ConnectSettingsDialogs();  // the database and the SMTP and mailer settings
     ConnectViewDialogs();
+    ConnectSearchCommands();
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

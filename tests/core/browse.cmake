@@ -20,3 +20,8 @@ gtest_discover_tests(browse_memo_test)
 add_executable(browse_columns_test browse_columns_test.cpp)
 target_link_libraries(browse_columns_test PRIVATE zelcore GTest::gtest_main)
 gtest_discover_tests(browse_columns_test)
+# Mail search: the quick search's escaping and conditions, plain and qualified state ids and
+# rejected conditions against the private MariaDB.
+add_executable(browse_search_test browse_search_test.cpp)
+target_link_libraries(browse_search_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(browse_search_test)

@@ -67,6 +67,24 @@ TEST(MemoSettings, SignaturesKeepTheirEmptyLineAndARuleHoldingSign) {
     EXPECT_EQ(zel::FamilyMemoText(s, "Sign"), "-- \n\nTaro");
 }
 
+TEST(MemoSettings, RemoveSettingLinesTakesEveryNameBeginningWithTheWord) {
+    const Lines lines{"Sign0=a",   "sign3=b",  "Signature=c", "Div0=subject like '%Sign%'",
+                      "no equals", "XSign0=d", "Sig=e",       "Div1=x >> 5"};
+    const struct {
+        const char* word;
+        Lines kept;
+    } cases[] = {
+        {"Sign", {"Div0=subject like '%Sign%'", "no equals", "XSign0=d", "Sig=e", "Div1=x >> 5"}},
+        {"div", {"Sign0=a", "sign3=b", "Signature=c", "no equals", "XSign0=d", "Sig=e"}},
+        {"Pop", lines},
+    };
+    for (const auto& c : cases) {
+        zel::Settings s = WithLines(lines);
+        zel::RemoveSettingLines(s, c.word);
+        EXPECT_EQ(s.Lines(), c.kept) << c.word;
+    }
+}
+
 TEST(MemoSettings, OtherModesLeaveTheSettingsAlone) {
     for (MemoMode mode : {MemoMode::None, MemoMode::DetailedSearch, MemoMode::HeaderView,
                           MemoMode::FolderFilter, MemoMode::SqlTest}) {

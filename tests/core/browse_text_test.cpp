@@ -123,8 +123,7 @@ TEST_P(MailListQuery, Text) {
     const QueryCase& c = GetParam();
     EXPECT_EQ(zel::browse_sql::MailListQuery(c.condition, c.allFilter, c.sortField, c.direction),
               std::string("select m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,"
-                          "priority,size,regdate,state.s_id from mail,state "
-                          "where mail.s_id=state.s_id") +
+                          "priority,size,regdate,state.s_id from mail join state using (s_id)") +
                   c.tail);
 }
 
@@ -132,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MailListQuery,
     testing::Values(
         QueryCase{"no_condition", "", "", "date", -1, " order by date desc"},
-        QueryCase{"condition", "d_id=1", "", "date", -1, " and (d_id=1) order by date desc"},
+        QueryCase{"condition", "d_id=1", "", "date", -1, " where (d_id=1) order by date desc"},
         QueryCase{"both", "d_id=5 or d_id=6", "s_id<>4", "subject", 1,
-                  " and (d_id=5 or d_id=6) and (s_id<>4) order by subject"},
-        QueryCase{"common_filter_alone", "", "s_id=1", "size", 1, " and (s_id=1) order by size"}),
+                  " where (d_id=5 or d_id=6) and (s_id<>4) order by subject"},
+        QueryCase{"common_filter_alone", "", "s_id=1", "size", 1, " where (s_id=1) order by size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColumnCaption, TitlesAndOwnName) {

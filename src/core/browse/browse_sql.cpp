@@ -59,12 +59,16 @@ std::string MailListQuery(std::string_view condition, std::string_view allFilter
                           std::string_view sortField, int sortDirection) {
     std::string q = "select ";
     q += kMailListFields;
-    q += " from mail,state where mail.s_id=state.s_id";
+    // Joined on their one shared column, which the conditions may then name alone (s_id)
+    // as well as qualified (mail.s_id, state.s_id).
+    q += " from mail join state using (s_id)";
+    bool first = true;
     for (std::string_view part : {condition, allFilter}) {
         if (part.empty()) continue;
-        q += " and (";
+        q += first ? " where (" : " and (";
         q += part;
         q += ")";
+        first = false;
     }
     q += " order by ";
     q += sortField;

@@ -49,7 +49,8 @@ inline constexpr std::string_view kMailListFields =
     "m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,priority,size,regdate,"
     "state.s_id";
 
-// The list query: kMailListFields of every message whose state has a state row, restricted
+// The list query: kMailListFields of every message whose state has a state row (mail joined
+// with state using s_id, so that a condition may write s_id without a table name), restricted
 // by `condition` and by `allFilter` when each is not empty (each in parentheses), ordered
 // by `sortField`, descending when `sortDirection` is -1.
 std::string MailListQuery(std::string_view condition, std::string_view allFilter,

@@ -52,6 +52,13 @@ std::string FamilyMemoText(const Settings& settings, std::string_view prefix) {
     return text;
 }
 
+void RemoveSettingLines(Settings& settings, std::string_view word) {
+    std::erase_if(settings.Lines(), [word](const std::string& line) {
+        const auto name = LineName(line);
+        return name && NameStartsWith(*name, word);
+    });
+}
+
 bool ApplyMemoToSettings(Settings& settings, MemoMode mode, std::string_view text) {
     const std::string_view family = MemoFamily(mode);
     if (family.empty()) return false;

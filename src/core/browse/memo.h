@@ -38,6 +38,10 @@ std::string_view MemoFamily(MemoMode mode);
 // prefix, in file order, one per line.
 std::string FamilyMemoText(const Settings& settings, std::string_view prefix);
 
+// Deletes every line whose name begins with word (names compared without regard to ASCII
+// case: "Sign" takes "sign3" and "Signature" too). Lines without a name stay.
+void RemoveSettingLines(Settings& settings, std::string_view word);
+
 // OK in a mode that edits a family: every line whose name begins with the family's word goes
 // (lines of other families stay, whatever their values hold), then one entry word + n + "="
 // + line is appended per text line, n counting from 0, empty lines included. Other modes

@@ -13,11 +13,11 @@ INSERT IGNORE INTO state (s_id,name) VALUES
 INSERT IGNORE INTO dir (d_id,p_id,name,filter,allfilter) VALUES
  (5,1,'仕事','d_id=5',0),
  (6,1,'友人','d_id=6',0),
- (7,0,'未読','mail.s_id=1',0);
+ (7,0,'未読','s_id=1',0);
 INSERT IGNORE INTO mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,priority,body,size,regdate) VALUES
  (1,1,0,1,'zelmail サンプル <sample@example.jp>','you@example.jp','','','','2024-04-01 09:00:00',
  '[サンプル] zelmail へようこそ','3',
- 'これはサンプルのメールです。\r\n\r\n左のフォルダを選ぶと、そのフォルダの条件に合うメールが一覧に出ます。\r\n「未読」フォルダの条件は mail.s_id=1 で、未読のメールを全て集めます。\r\n本文の欄でキーを押すと、このメールは既読になります。\r\n',
+ 'これはサンプルのメールです。\r\n\r\n左のフォルダを選ぶと、そのフォルダの条件に合うメールが一覧に出ます。\r\n「未読」フォルダの条件は s_id=1 で、未読のメールを全て集めます。\r\n本文の欄でキーを押すと、このメールは既読になります。\r\n',
  0,now()),
  (2,5,0,1,'山田 太郎 <yamada@example.jp>','you@example.jp','','','','2024-04-02 10:15:00',
  '[サンプル] 来週の打ち合わせについて','3',

@@ -1,0 +1,38 @@
+#pragma once
+// Conditions of the quick search, built without a server. Pure functions; all texts are
+// Shift_JIS bytes in std::string.
+//
+// The quick search lists every message whose chosen column contains the typed text. The text
+// is data, never SQL: it enters the condition as a SqlChar expression converted to sjis, with
+// the LIKE wildcards "%" and "_" (and the escape character "!") escaped, so that every typed
+// character, quotes, backslashes and the second byte 0x5C of a double-byte character (表, ソ)
+// included, matches only itself.
+
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+// The columns of the quick search's drop-down list, by position.
+inline constexpr std::string_view kQuickSearchColumns[] = {"mailfrom", "subject", "body",
+                                                           "recipients", "header"};
+inline constexpr int kQuickSearchColumnCount = 5;
+
+// The column of list position index; "" outside the list.
+std::string_view QuickSearchColumn(int index);
+
+// The escape character of the quick search's LIKE patterns. It is never the second byte of a
+// Shift_JIS character (those are 40-7E and 80-FC).
+inline constexpr char kLikeEscape = '!';
+
+// text with "%", "_" and kLikeEscape each preceded by kLikeEscape. Walks the text by
+// Shift_JIS characters: a double-byte character is copied whole, so its second byte ("_" is
+// 0x5F, a possible second byte) is never escaped.
+std::string LikeEscape(std::string_view text);
+
+// column + " like concat('%',convert(" + SqlChar(LikeEscape(text)) + " using sjis),'%')
+// escape '!'": the messages whose column contains text, compared as the column's own sjis
+// text (letters without regard to case, a double-byte character only as a whole).
+std::string QuickSearchCondition(std::string_view column, std::string_view text);
+
+}  // namespace zel

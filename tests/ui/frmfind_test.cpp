@@ -1,0 +1,388 @@
+// The quick search dialog and the main window's search commands: the dialog's layout and
+// keys, a quick search listed from the private MariaDB (typed apostrophes and Japanese text
+// as data), a condition the server rejects, and the search in the body pane. Every message
+// box is answered through the seam; the store cases skip without ZEL_TEST_DB_SOCKET.
+
+#include "ui/frmfind.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/test_text.h"
+#include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
+#include "core/settings/settings.h"
+#include "core/store/sqltext.h"
+#include "core/texts.h"
+#include "ui/errors.h"
+#include "ui/foldertree.h"
+#include "ui/fonts.h"
+#include "ui/frmmemo.h"
+#include "ui/startup.h"
+
+namespace {
+
+using Ids = std::vector<long long>;
+using zeltest::Sjis;
+
+// A program over a fresh zel.ini; with a store holding one message per subject (ids from 1,
+// folder 1, unread) when subjects are given.
+class Session {
+  public:
+    explicit Session(const std::vector<std::u16string>& subjects = {}, bool withStore = false) {
+        zel::Settings ini;
+        if (withStore) {
+            db_ = std::make_unique<zeltest::TestDatabase>();
+            if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+            ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
+                           "DBUser=" + zeltest::OsUser()};
+        }
+        ini.Lines().push_back("Caption=zel");
+        ini.WriteFile(Folder() + "zel.ini");
+        program_ = zel::ui::CreateProgram(Folder());
+        for (std::size_t i = 0; i < subjects.size(); ++i)
+            Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject) values (" +
+                         std::to_string(i + 1) + ",1,1,'2024-01-01'+interval " + std::to_string(i) +
+                         " day," + zel::SqlChar(Sjis(subjects[i])) + ")");
+        log.shown.clear();
+    }
+
+    std::string Folder() const { return dir_.path().toStdString() + "/"; }
+    zel::TDM1& Dm() { return *program_->DM1; }
+    TFrmZel& Main() { return *program_->FrmZel; }
+    TFrmFind& Find() { return *Main().FrmFind; }
+    // Selects folder 1 in the tree, which lists it.
+    void SelectInbox() {
+        QTreeWidget* tree = Main().TreeView1;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (zel::ui::FolderIdOf(tree->topLevelItem(i)) == 1)
+                tree->setCurrentItem(tree->topLevelItem(i));
+        QCOMPARE(Main().SelectedFolderId(), 1LL);
+    }
+    Ids Listed() {
+        Ids ids;
+        for (int r = 0; r < Main().ClientDataSet1->RowCount(); ++r)
+            ids.push_back(Main().ClientDataSet1->MailId(r));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // Runs the quick search command; while its dialog is up, act works in it.
+    void QuickSearch(const std::function<void(TFrmFind&)>& act) {
+        bool acted = false;
+        QTimer::singleShot(0, &Main(), [&] {
+            TFrmFind& f = Find();
+            if (!f.isVisible()) return;
+            acted = true;
+            act(f);
+            if (f.isVisible()) f.reject();  // never leave the test waiting
+        });
+        Main().mnFind->trigger();
+        QVERIFY(acted);
+        QVERIFY(!Find().isVisible());
+    }
+
+    zeltest::MessageLog log;
+
+  private:
+    QTemporaryDir dir_;
+    std::unique_ptr<zeltest::TestDatabase> db_;
+    std::unique_ptr<zel::ui::Program> program_;
+};
+
+void NeedStore() {
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+}
+
+// Types text into the field over what it holds, one key per character (a character the
+// keyboard has no key for arrives as text, as from an input method).
+void Type(TFrmFind& f, const QString& text) {
+    f.EdtFindText->selectAll();
+    for (QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(f.EdtFindText, ch.toLatin1());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(f.EdtFindText, &press);
+        }
+    }
+}
+
+}  // namespace
+
+class FrmFindTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void dialogLayoutAndCommands();
+    void keysChooseTheColumnAcceptAndCancel();
+    void quickSearchListsWhatTheTypedTextFinds();
+    void rejectedConditionIsShownAndTheListKept();
+    void bodySearchFindsOnwardsWithoutWrapping();
+    void bodySearchMatchCaseAndSelection();
+    void findNextWithoutTextShowsTheDialog();
+};
+
+void FrmFindTest::dialogLayoutAndCommands() {
+    Session s;
+    TFrmZel& w = s.Main();
+    TFrmFind& f = s.Find();
+    QCOMPARE(f.parentWidget(), &w);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.windowTitle(), QStringLiteral("検索"));
+    QCOMPARE(f.size(), QSize(329, 24));
+    QCOMPARE(f.minimumSize(), f.maximumSize());  // fixed frame
+    QStringList items;
+    for (int i = 0; i < f.CmbColum->count(); ++i) items << f.CmbColum->itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("1.差出人"), QStringLiteral("2.件名"),
+                                 QStringLiteral("3.本文"), QStringLiteral("4.宛先"),
+                                 QStringLiteral("5.ヘッダ")}));
+    QCOMPARE(f.CmbColum->currentIndex(), 0);
+    QVERIFY(!f.CmbColum->isEditable());
+    QCOMPARE(f.Button3->text(), QStringLiteral("含むとき(&O)"));
+    // Left to right: list, field, button, inside the client area.
+    QVERIFY(f.CmbColum->geometry().right() < f.EdtFindText->geometry().left());
+    QVERIFY(f.EdtFindText->geometry().right() < f.Button3->geometry().left());
+    QCOMPARE(f.Button3->geometry().right(), 328);
+
+    const struct {
+        QAction* action;
+        QString caption, keys;
+    } commands[] = {
+        {w.mnFindBody, QStringLiteral("本文 検索(&H)"), QStringLiteral("Alt+S")},
+        {w.mnBodyFindNext, QStringLiteral("本文 次を検索(&L)"), QStringLiteral("Ctrl+L")},
+        {w.mnFind, QStringLiteral("ﾒｰﾙ ｸｲｯｸ検索(&S)"), QStringLiteral("F3")},
+        {w.N5, QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), QStringLiteral("Ctrl+F3")},
+    };
+    for (const auto& c : commands) {
+        QCOMPARE(c.action->text(), c.caption);
+        QCOMPARE(c.action->shortcut().toString(QKeySequence::PortableText), c.keys);
+        QVERIFY(c.action->isEnabled());
+    }
+
+    // Shown centred on the main window, with the focus in the text field.
+    w.setGeometry(100, 100, 600, 400);
+    s.QuickSearch([&](TFrmFind& d) {
+        QVERIFY((d.frameGeometry().center() - w.frameGeometry().center()).manhattanLength() <= 4);
+        QCOMPARE(d.focusWidget(), d.EdtFindText);
+    });
+}
+
+void FrmFindTest::keysChooseTheColumnAcceptAndCancel() {
+    Session s;
+    TFrmZel& w = s.Main();
+    w.SearchCondition = "before";
+    // Up and Down in the field walk the list and stop at its ends; Escape cancels.
+    s.QuickSearch([](TFrmFind& f) {
+        QTest::keyClick(f.EdtFindText, Qt::Key_Up);
+        QCOMPARE(f.CmbColum->currentIndex(), 0);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(f.EdtFindText, Qt::Key_Down);
+        QCOMPARE(f.CmbColum->currentIndex(), 4);
+        QTest::keyClick(f.EdtFindText, Qt::Key_Up);
+        QTest::keyClick(f.EdtFindText, Qt::Key_Up);
+        QTest::keyClick(f.EdtFindText, Qt::Key_Up);
+        QCOMPARE(f.CmbColum->currentIndex(), 1);
+        Type(f, QStringLiteral("x"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Escape);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Rejected));
+    });
+    QCOMPARE(w.SearchCondition, std::string("before"));
+
+    // The dialog keeps its column and text; Enter in the field acts as the button.
+    s.QuickSearch([](TFrmFind& f) {
+        QCOMPARE(f.CmbColum->currentIndex(), 1);
+        QCOMPARE(f.EdtFindText->text(), QStringLiteral("x"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+    });
+    QCOMPARE(w.SearchCondition,
+             std::string("subject like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+
+    // Enter in the list, and the button itself, do the same.
+    s.QuickSearch([](TFrmFind& f) {
+        f.CmbColum->setFocus();
+        f.CmbColum->setCurrentIndex(2);
+        QTest::keyClick(f.CmbColum, Qt::Key_Enter);
+    });
+    QCOMPARE(w.SearchCondition,
+             std::string("body like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+    s.QuickSearch([](TFrmFind& f) {
+        f.CmbColum->setCurrentIndex(4);
+        QTest::mouseClick(f.Button3, Qt::LeftButton);
+    });
+    QCOMPARE(w.SearchCondition,
+             std::string("header like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+    QVERIFY(s.log.shown.empty());  // not connected: nothing listed, nothing said
+}
+
+void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
+    NeedStore();
+    Session s({u"It's mine", u"表示のテスト", u"ソフト\\", u"100% sure", u"1000 sure"}, true);
+    TFrmZel& w = s.Main();
+    s.SelectInbox();
+    QTreeWidgetItem* selected = w.TreeView1->currentItem();
+    const struct {
+        QString typed;
+        Ids found;
+    } cases[] = {
+        {QStringLiteral("it's"), {1}}, {QStringLiteral("表"), {2}},
+        {QStringLiteral("\\"), {3}},  // not 表 (95 5C)
+        {QStringLiteral("%"), {4}},    {QStringLiteral("nothing"), {}},
+    };
+    for (const auto& c : cases) {
+        s.QuickSearch([&](TFrmFind& f) {
+            f.CmbColum->setCurrentIndex(1);
+            Type(f, c.typed);
+            QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+        });
+        QCOMPARE(s.Listed(), c.found);
+    }
+    QVERIFY(s.log.shown.empty());
+    QCOMPARE(w.TreeView1->currentItem(), selected);  // the tree keeps its selection
+
+    // The detailed search starts from the quick search's condition.
+    w.N5->trigger();
+    QCOMPARE(::FrmMemo->Text(), w.SearchCondition);
+    ::FrmMemo->Button1->click();
+    QCOMPARE(s.Listed(), Ids{});
+    // Refreshing lists the folder again.
+    w.mnRefresh->trigger();
+    QCOMPARE(s.Listed(), (Ids{1, 2, 3, 4, 5}));
+}
+
+void FrmFindTest::rejectedConditionIsShownAndTheListKept() {
+    NeedStore();
+    Session s({u"a", u"b"}, true);
+    TFrmZel& w = s.Main();
+    s.SelectInbox();
+    s.QuickSearch([](TFrmFind& f) {
+        f.CmbColum->setCurrentIndex(1);
+        Type(f, QStringLiteral("b"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+    });
+    QCOMPARE(s.Listed(), (Ids{2}));
+
+    w.N5->trigger();
+    ::FrmMemo->Memo1->setPlainText(QStringLiteral("no_such_column=1"));
+    ::FrmMemo->Button1->click();
+    QCOMPARE(s.log.shown.size(), size_t{1});
+    QCOMPARE(s.log.shown[0].text, zel::text::FilterErrorMessage("no_such_column=1"));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(s.log.shown[0].icon, zel::ui::MsgIcon::None);
+    QCOMPARE(s.Listed(), (Ids{2}));
+    QCOMPARE(w.SearchCondition, std::string("no_such_column=1"));
+
+    // Nothing else is broken: the next search (the dialog kept its column) and the folder list
+    // work.
+    s.QuickSearch([](TFrmFind& f) {
+        QCOMPARE(f.CmbColum->currentIndex(), 1);
+        Type(f, QStringLiteral("a"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+    });
+    QCOMPARE(s.Listed(), (Ids{1}));
+    w.mnRefresh->trigger();
+    QCOMPARE(s.Listed(), (Ids{1, 2}));
+    QCOMPARE(s.log.shown.size(), size_t{1});
+}
+
+void FrmFindTest::bodySearchFindsOnwardsWithoutWrapping() {
+    Session s;
+    TFrmZel& w = s.Main();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.DBMemo1->setPlainText(QStringLiteral("abc ABC\nxaBc 表abc"));
+    w.DBMemo1->moveCursor(QTextCursor::Start);
+
+    w.mnFindBody->trigger();
+    TFindDialog& d = *w.FindDialog1;
+    QVERIFY(d.isVisible());
+    QVERIFY(!d.isModal());
+    QVERIFY(!d.BtnFindNext->isEnabled());
+    QTest::keyClicks(d.EdtText, QStringLiteral("abc"));
+    QVERIFY(d.BtnFindNext->isEnabled());
+
+    const auto selection = [&w] {
+        const QTextCursor c = w.DBMemo1->textCursor();
+        return std::pair{c.selectionStart(), c.selectionEnd()};
+    };
+    // Letters without regard to case, each search after the last find; the dialog closes.
+    const std::pair<int, int> finds[] = {{0, 3}, {4, 7}, {9, 12}, {14, 17}};
+    for (const auto& expected : finds) {
+        if (!d.isVisible()) w.mnFindBody->trigger();
+        d.BtnFindNext->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(selection(), expected);
+        QCOMPARE(w.focusWidget(), w.DBMemo1);
+    }
+    QVERIFY(s.log.shown.empty());
+    // At the end: "なし", and again "なし" (no wrapping to the start).
+    for (int i = 0; i < 2; ++i) {
+        w.mnBodyFindNext->trigger();
+        QCOMPARE(s.log.shown.size(), size_t(i + 1));
+        QCOMPARE(s.log.shown[i].text, std::string(zel::text::kFindNotFound));
+        QCOMPARE(s.log.shown[i].caption, std::string(zel::text::kFindCaption));
+        QCOMPARE(s.log.shown[i].icon, zel::ui::MsgIcon::None);
+        QCOMPARE(w.DBMemo1->textCursor().position(), 17);
+        QVERIFY(!w.DBMemo1->textCursor().hasSelection());
+    }
+}
+
+void FrmFindTest::bodySearchMatchCaseAndSelection() {
+    Session s;
+    TFrmZel& w = s.Main();
+    TFindDialog& d = *w.FindDialog1;
+    w.DBMemo1->setPlainText(QStringLiteral("abc ABC abc ABC"));
+    d.EdtText->setText(QStringLiteral("ABC"));
+    d.ChkMatchCase->setChecked(true);
+    w.DBMemo1->moveCursor(QTextCursor::Start);
+    w.mnBodyFindNext->trigger();
+    QCOMPARE(w.DBMemo1->textCursor().selectionStart(), 4);
+    // A selection made by hand: the search goes on from its end.
+    QTextCursor c = w.DBMemo1->textCursor();
+    c.setPosition(5);
+    c.setPosition(13, QTextCursor::KeepAnchor);
+    w.DBMemo1->setTextCursor(c);
+    w.mnBodyFindNext->trigger();
+    QVERIFY(s.log.shown.size() == 1);  // "ABC" at 12 begins before 13
+    QCOMPARE(w.DBMemo1->textCursor().position(), 13);
+    // A selection made backwards ends at its larger end too.
+    c.setPosition(8);
+    c.setPosition(0, QTextCursor::KeepAnchor);
+    w.DBMemo1->setTextCursor(c);
+    w.mnBodyFindNext->trigger();
+    QCOMPARE(w.DBMemo1->textCursor().selectionStart(), 12);
+    QCOMPARE(w.DBMemo1->textCursor().selectedText(), QStringLiteral("ABC"));
+}
+
+void FrmFindTest::findNextWithoutTextShowsTheDialog() {
+    Session s;
+    TFrmZel& w = s.Main();
+    w.DBMemo1->setPlainText(QStringLiteral("abc"));
+    w.mnBodyFindNext->trigger();
+    QVERIFY(w.FindDialog1->isVisible());
+    QVERIFY(s.log.shown.empty());
+    QCOMPARE(w.DBMemo1->textCursor().hasSelection(), false);
+}
+
+int main(int argc, char** argv) {
+    zel::ui::ZelApplication app(argc, argv);
+    zel::ui::InstallFontSubstitutions();
+    FrmFindTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "frmfind_test.moc"
