@@ -30,31 +30,31 @@ TEST(QuickSearchText, ColumnsByListPosition) {
                                                       "recipients", "header", ""}));
 }
 
-TEST(QuickSearchText, WildcardsAndTheEscapeAreEscapedOutsideDoubleByteCharacters) {
+TEST(QuickSearchText, OnlyTheEscapeIsEscapedOutsideDoubleByteCharacters) {
     const struct {
         std::string text, escaped;
     } cases[] = {
         {"", ""},
         {"abc", "abc"},
-        {"100%", "100!%"},
-        {"snake_case", "snake!_case"},
+        {"100%", "100%"},  // "%" and "_" keep their pattern meaning
+        {"snake_case", "snake_case"},
         {"wow!", "wow!!"},
-        {"%_!", "!%!_!!"},
+        {"%_!", "%_!!"},
         {"it's \\n", "it's \\n"},  // quotes and backslashes are no pattern characters
         // Second bytes 0x5C (表 95 5C, ソ 83 5C) and 0x5F (ダ 83 5F) belong to their character.
         {Sjis(u"表ソダ"), Sjis(u"表ソダ")},
-        {Sjis(u"ダ_"), Sjis(u"ダ") + "!_"},
+        {Sjis(u"ダ!"), Sjis(u"ダ") + "!!"},
         // Half-width katakana are single bytes.
-        {Sjis(u"ｿ%"), Sjis(u"ｿ") + "!%"},
+        {Sjis(u"ｿ!"), Sjis(u"ｿ") + "!!"},
         // A lead byte without a valid second byte is a byte of its own.
-        {std::string("\x83%"), std::string("\x83!%")},
+        {std::string("\x83!"), std::string("\x83!!")},
     };
     for (const auto& c : cases) EXPECT_EQ(zel::LikeEscape(c.text), c.escaped) << c.text;
 }
 
 TEST(QuickSearchText, TheTypedTextReachesTheConditionAsDigitsOnly) {
-    EXPECT_EQ(zel::QuickSearchCondition("subject", "a'%"),
-              "subject like concat('%',convert(CHAR(97,39,33,37) using sjis),'%') escape '!'");
+    EXPECT_EQ(zel::QuickSearchCondition("subject", "a'%!"),
+              "subject like concat('%',convert(CHAR(97,39,37,33,33) using sjis),'%') escape '!'");
     EXPECT_EQ(zel::QuickSearchCondition("body", ""),
               "body like concat('%',convert('' using sjis),'%') escape '!'");
 }
@@ -115,10 +115,9 @@ TEST_F(SearchDb, TypedTextMatchesOnlyItselfInTheChosenColumn) {
         {1, "It's", {1}},
         {1, "\\", {2}},  // not 表 or ソ, whose second byte is 0x5C
         {1, "\\temp\\", {2}},
-        {1, "%", {3}},
+        {1, "%", every},  // a pattern character: every message with a subject
         {1, "0% s", {3}},
-        {1, "_", {4}},
-        {1, "snake_case", {4}},  // "_" is no wildcard: snakeXcase stays out
+        {1, "snake_case", {4, 11}},  // "_" stands for any one character
         {1, Sjis(u"表"), {5}},
         {1, Sjis(u"表示"), {5}},
         {1, Sjis(u"ソ"), {6}},

@@ -241,7 +241,8 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
     } cases[] = {
         {QStringLiteral("it's"), {1}}, {QStringLiteral("表"), {2}},
         {QStringLiteral("\\"), {3}},  // not 表 (95 5C)
-        {QStringLiteral("%"), {4}},    {QStringLiteral("nothing"), {}},
+        {QStringLiteral("% s"), {4, 5}},  // "%" keeps its pattern meaning
+        {QStringLiteral("nothing"), {}},
     };
     for (const auto& c : cases) {
         s.QuickSearch([&](TFrmFind& f) {

@@ -21,7 +21,7 @@ std::string LikeEscape(std::string_view text) {
             out += text[++i];
             continue;
         }
-        if (c == '%' || c == '_' || c == kLikeEscape) out += kLikeEscape;
+        if (c == kLikeEscape) out += kLikeEscape;
         out += c;
     }
     return out;

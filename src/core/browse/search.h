@@ -3,10 +3,10 @@
 // Shift_JIS bytes in std::string.
 //
 // The quick search lists every message whose chosen column contains the typed text. The text
-// is data, never SQL: it enters the condition as a SqlChar expression converted to sjis, with
-// the LIKE wildcards "%" and "_" (and the escape character "!") escaped, so that every typed
+// is data, never SQL: it enters the condition as a SqlChar expression converted to sjis. It
+// acts only as a LIKE pattern: "%" and "_" keep their pattern meaning, and every other typed
 // character, quotes, backslashes and the second byte 0x5C of a double-byte character (表, ソ)
-// included, matches only itself.
+// included, matches only itself (the escape character "!" is escaped).
 
 #include <string>
 #include <string_view>
@@ -25,9 +25,9 @@ std::string_view QuickSearchColumn(int index);
 // Shift_JIS character (those are 40-7E and 80-FC).
 inline constexpr char kLikeEscape = '!';
 
-// text with "%", "_" and kLikeEscape each preceded by kLikeEscape. Walks the text by
-// Shift_JIS characters: a double-byte character is copied whole, so its second byte ("_" is
-// 0x5F, a possible second byte) is never escaped.
+// text with each kLikeEscape doubled, so that it matches itself; "%" and "_" stay pattern
+// characters. Walks the text by Shift_JIS characters: a double-byte character is copied whole,
+// so its second byte is never taken for a character of its own.
 std::string LikeEscape(std::string_view text);
 
 // column + " like concat('%',convert(" + SqlChar(LikeEscape(text)) + " using sjis),'%')
