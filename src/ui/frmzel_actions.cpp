@@ -259,6 +259,7 @@ void TFrmZel::ConnectHandlers() {
     N5->setEnabled(true);
     connect(mnFuriwake, &QAction::triggered, this, Guarded([this] { mnFuriwakeClick(); }));
     connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
+    ConnectMailCommands();
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

@@ -15,3 +15,11 @@ gtest_discover_tests(browse_db_test)
 add_executable(browse_memo_test browse_memo_test.cpp)
 target_link_libraries(browse_memo_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(browse_memo_test)
+
+# The mail list's commands: header log fixture, file names and writing, command lines, and
+# delete, empty trash, paste and states against the private MariaDB.
+add_executable(browse_commands_test browse_commands_test.cpp)
+target_link_libraries(browse_commands_test PRIVATE store_test_fixture GTest::gtest_main)
+target_compile_definitions(browse_commands_test PRIVATE
+  ZEL_BROWSE_DATA="${PROJECT_SOURCE_DIR}/tests/data/browse")
+gtest_discover_tests(browse_commands_test)
