@@ -115,7 +115,9 @@ zel::MailIds IdsOf(const zel::MailListModel& model, const std::vector<int>& rows
 void TFrmZel::popDelmailClick() {
     const std::vector<int> rows = SelectedMailRows();
     if (rows.empty()) return;
-    zel::DeleteMail(DM1, IdsOf(*ClientDataSet1, rows), SelectedFolderId());
+    if (zel::DeleteMail(DM1, IdsOf(*ClientDataSet1, rows), SelectedFolderId()) ==
+        zel::DeleteResult::Nothing)
+        return;
     // Stored: now they leave the list, which is then read again.
     ClientDataSet1->RemoveListedRows(rows);
     RefreshMailList(false);
