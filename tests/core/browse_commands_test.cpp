@@ -20,6 +20,7 @@
 #include "core/qtext.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
+#include "core/zelerror.h"
 #include "store_fixture.h"
 
 namespace {
@@ -234,6 +235,24 @@ TEST_F(MailCommandsDb, EmptyTrashNamesTheRawFilesItCouldNotRemove) {
     EXPECT_FALSE(Exists(1));
     ASSERT_EQ(out.keptFiles.size(), 1u);
     EXPECT_EQ(out.keptFiles[0].rfind(RawFile(2) + ": ", 0), 0u) << out.keptFiles[0];
+}
+
+TEST_F(MailCommandsDb, AFailedStatementLeavesRowsAndFilesAsTheyWere) {
+    Mail(1, 4);
+    Attachment(1, 1);
+    // The second statement of each command fails: the first one is rolled back.
+    dm.ExecSql(
+        "create trigger keep_attachment before delete on attachment for each row "
+        "signal sqlstate '45000' set message_text='kept'");
+    EXPECT_THROW(zel::DeleteMail(dm, {1}, zel::kTrashFolderId), zel::ZelError);
+    EXPECT_EQ(Rows("mail"), "1");
+    dm.ExecSql("drop trigger keep_attachment");
+    dm.ExecSql(
+        "create trigger keep_mail before delete on mail for each row "
+        "signal sqlstate '45000' set message_text='kept'");
+    EXPECT_THROW(zel::EmptyTrash(dm, {1}, tenp), zel::ZelError);
+    EXPECT_EQ(Rows("attachment"), "1");
+    EXPECT_TRUE(Exists(1));
 }
 
 TEST_F(MailCommandsDb, PasteMovesToTheFolderAndStatesChange) {

@@ -217,6 +217,15 @@ void MailCmdTest::deleteMovesToTheTrashAndRemovesInIt() {
     QCOMPARE(s.Scalar("select count(*) from attachment"), std::string("0"));
     QVERIFY(QFile::exists(s.RawFile()));  // only emptying the trash removes raw files
     QCOMPARE(s.Listed(), (Ids{8}));
+
+    // A delete the store refuses: its error is shown and the message stays listed.
+    s.Dm().ExecSql(
+        "create trigger keep_mail before delete on mail for each row "
+        "signal sqlstate '45000' set message_text='kept'");
+    s.SelectMail({8});
+    s.Main().popDelmail->trigger();
+    QCOMPARE(s.Listed(), (Ids{8}));
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), size_t(1));
 }
 
 void MailCmdTest::emptyTrashAsksThenRemovesRowsAndRawFiles() {
