@@ -225,7 +225,8 @@ class TFrmZel : public QMainWindow {
     void ApplyMemo();
     // Mail commands (frmzel_mail.cpp): delete, empty trash, cut and paste, states, header
     // view, copy subject, save body, web page, row selection, body pane, application button,
-    // version box. Each changes the store first and lists the folder again after.
+    // version box. A command that changes the store does so first and lists the folder again
+    // after; cut only takes the rows out of the list until the paste stores their folder.
     std::vector<std::int64_t> CutList;  // the ids held by the last cut; empty when none
     void ConnectMailCommands();         // enables and connects their items and buttons
     void popDelmailClick();
