@@ -46,4 +46,25 @@ std::string FolderFilterCaption(std::string_view folderName) {
     return std::string(folderName) + "\x82\xCC\xCC\xA8\xD9\xC0\x8F\xF0\x8C\x8F";
 }
 
+
+// ---- Main window: mail commands
+
+std::string CutStatus(std::size_t count) {
+    return "\xB6\xAF\xC4 " + std::to_string(count) + kMailCounter;  // "ｶｯﾄ " + n + "通"
+}
+
+std::string FileWriteFailedMessage(std::string_view path, std::string_view reason) {
+    return std::string(kFileWriteFailed) + "\n" + std::string(path) + "\n" + std::string(reason);
+}
+
+std::string TrashFilesKeptMessage(const std::vector<std::string>& files) {
+    std::string s = kTrashFilesKept;
+    for (const std::string& f : files) s += "\n" + f;
+    return s;
+}
+
+std::string AppStartFailedMessage(std::string_view commandLine) {
+    return std::string(kAppStartFailed) + "\n" + std::string(commandLine);
+}
+
 }  // namespace zel::text

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel::text {
 
@@ -222,5 +223,33 @@ inline constexpr char kBadInterval[] =
 inline constexpr char kFindCaption[] = "\x8C\x9F\x8D\xF5";
 // "なし": the body pane holds the text nowhere after the caret.
 inline constexpr char kFindNotFound[] = "\x82\xC8\x82\xB5";
+
+// ---- Main window: mail commands
+// "空にしますか?": asked before the trash is emptied.
+inline constexpr char kEmptyTrashQuestion[] =
+    "\x8B\xF3\x82\xC9\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
+// "ﾌｧｲﾙに書き込めません": heads the message of a file that could not be written.
+inline constexpr char kFileWriteFailed[] =
+    "\xCC\xA7\xB2\xD9\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+// "次の添付ﾌｧｲﾙを削除できませんでした(ﾒｰﾙは削除済み):": heads the list of raw attachment
+// files that emptying the trash could not remove.
+inline constexpr char kTrashFilesKept[] =
+    "\x8E\x9F\x82\xCC\x93Y\x95t\xCC\xA7\xB2\xD9\x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD(\xD2\xB0\xD9\x82\xCD\x8D\xED\x8F\x9C"
+    "\x8D\xCF\x82\xDD):";
+// "ｱﾌﾟﾘを起動できません": heads the message when the program of Apps1 cannot be started.
+inline constexpr char kAppStartFailed[] =
+    "\xB1\xCC\xDF\xD8\x82\xF0\x8B"
+    "N\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "ﾊﾞｰｼﾞｮﾝ情報": caption of the version box.
+inline constexpr char kVersionCaption[] = "\xCA\xDE\xB0\xBC\xDE\xAE\xDD\x8F\xEE\x95\xF1";
+// "ｶｯﾄ " + count + "通"
+std::string CutStatus(std::size_t count);
+// "ﾌｧｲﾙに書き込めません\n" + path + "\n" + reason
+std::string FileWriteFailedMessage(std::string_view path, std::string_view reason);
+// "次の添付ﾌｧｲﾙを削除できませんでした(ﾒｰﾙは削除済み):" + each file on a line of its own
+std::string TrashFilesKeptMessage(const std::vector<std::string>& files);
+// "ｱﾌﾟﾘを起動できません\n" + command line
+std::string AppStartFailedMessage(std::string_view commandLine);
 
 }  // namespace zel::text

@@ -244,10 +244,6 @@ void TFrmZel::ConnectAtStart() {
 
 // ---- Browsing panes ----
 
-void TFrmZel::BuildStateMenu() {
-    // The state submenu is filled here; until then it stays empty and disabled.
-}
-
 std::string TFrmZel::StatusText() const { return S(StatusPanel->text()); }
 
 void TFrmZel::SetStatusText(const std::string& text) { StatusPanel->setText(Q(text)); }

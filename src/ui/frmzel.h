@@ -237,6 +237,30 @@ class TFrmZel : public QMainWindow {
     void FindInBodyPane();
     // Creates FrmFind and FindDialog1 and connects the search commands.
     void ConnectSearchCommands();
+    // Mail commands (frmzel_mail.cpp): delete, empty trash, cut and paste, states, header
+    // view, copy subject, save body, web page, row selection, body pane, application button,
+    // version box. A command that changes the store does so first and lists the folder again
+    // after; cut only takes the rows out of the list until the paste stores their folder.
+    std::vector<std::int64_t> CutList;  // the ids held by the last cut; empty when none
+    void ConnectMailCommands();         // enables and connects their items and buttons
+    void popDelmailClick();
+    void mnEnptyTrushClick();
+    void popCutClick();
+    void popPasteClick();
+    void ChangeState(std::int64_t stateId);  // the items of popState
+    void popMailHeadClick();
+    void popCopySubjectClick();
+    void mnQuickSaveClick();
+    void popOpenWebClick();
+    void mnSelectallClick();
+    void ToolButton6Click();
+    void C1Click();
+    void popMailSelAllClick();
+    void popWrapClick();
+    void ToolButton5Click();
+    void A1Click();
+    std::vector<int> SelectedMailRows() const;  // listed rows selected in DBGrid1, in order
+    int CurrentMailRow() const;                 // the row with DBGrid1's cursor; -1 for none
 
   signals:
     // The close was accepted: settings are saved (or the user chose to close without saving

@@ -262,6 +262,7 @@ void TFrmZel::ConnectHandlers() {
     ConnectSettingsDialogs();  // the database and the SMTP and mailer settings
     ConnectViewDialogs();
     ConnectSearchCommands();
+    ConnectMailCommands();
 
     // Toolbar buttons that run a menu command follow its item: enabled with it, and a click
     // triggers it.

@@ -306,16 +306,16 @@ void FrmZelTest::menuItems_data() {
     };
     row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", false);
     row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", true);
-    row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", false);
+    row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", true);
     row("mnClose", QStringLiteral("終了(&Q)"), "", true);
     row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);
     row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", true);
     row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", true);
     row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", true);
     row("popRendir", QStringLiteral("名前変更(&R)"), "F2", true);
-    row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", false);
+    row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", true);
     row("popPaste", QStringLiteral("ﾍﾟｰｽﾄ(&P)"), "Ctrl+V", false);
-    row("popWrap", QStringLiteral("折返す(&W)"), "Ctrl+W", false);
+    row("popWrap", QStringLiteral("折返す(&W)"), "Ctrl+W", true);
 }
 
 void FrmZelTest::menuItems() {

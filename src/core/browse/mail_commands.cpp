@@ -1,0 +1,194 @@
+#include "core/browse/mail_commands.h"
+
+#include <QProcess>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
+
+#include "codec/sjis_bytes.h"
+#include "core/browse/browse_sql.h"
+#include "core/qtext.h"
+#include "core/store/tdm1.h"
+#include "core/zelerror.h"
+
+#ifndef ZEL_VERSION
+#define ZEL_VERSION "0"
+#endif
+
+namespace zel {
+
+namespace {
+
+// Runs the statements of run on the main connection in one transaction; rolls back when
+// one fails.
+template <class Run>
+void InTransaction(TDM1& dm, Run run) {
+    ScopedRelease release(dm);
+    dm.ExecSql(browse_sql::kBegin);
+    try {
+        run();
+        dm.ExecSql(browse_sql::kCommit);
+    } catch (...) {
+        try {
+            dm.ExecSql(browse_sql::kRollback);
+        } catch (const ZelError&) {
+            // The connection is gone: the server drops the open transaction with it.
+        }
+        throw;
+    }
+}
+
+std::string InIds(const MailIds& ids) { return " where m_id in (" + IdList(ids) + ")"; }
+
+}  // namespace
+
+std::string IdList(const MailIds& ids) {
+    std::string list;
+    for (std::int64_t id : ids) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+namespace mail_sql {
+
+std::string MoveToFolder(long long folderId, const MailIds& ids) {
+    return "update mail set d_id=" + std::to_string(folderId) + InIds(ids);
+}
+std::string DeleteMailRows(const MailIds& ids) { return "delete from mail" + InIds(ids); }
+std::string DeleteAttachmentRows(const MailIds& ids) {
+    return "delete from attachment" + InIds(ids);
+}
+std::string SelectRowfiles(const MailIds& ids) {
+    return "select rowfile from attachment" + InIds(ids);
+}
+std::string SetState(std::int64_t stateId, const MailIds& ids) {
+    return "update mail set s_id=" + std::to_string(stateId) + InIds(ids);
+}
+
+}  // namespace mail_sql
+
+DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId) {
+    if (ids.empty() || !dm.Connected()) return DeleteResult::Nothing;
+    if (selectedFolderId == kTrashFolderId) {
+        InTransaction(dm, [&] {
+            dm.ExecSql(mail_sql::DeleteMailRows(ids));
+            dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
+        });
+        return DeleteResult::Removed;
+    }
+    ScopedRelease release(dm);
+    dm.ExecSql(mail_sql::MoveToFolder(kTrashFolderId, ids));
+    return DeleteResult::MovedToTrash;
+}
+
+MailIds TrashMailIds(TDM1& dm) {
+    MailIds ids;
+    ScopedRelease release(dm);
+    dm.OpenSql(mail_sql::kTrashIds);
+    for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next()) ids.push_back(q.FieldAsInt(0));
+    return ids;
+}
+
+EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& tenpDir) {
+    EmptyTrashOutcome out;
+    if (ids.empty() || !dm.Connected()) return out;
+    std::vector<std::int64_t> rowfiles;
+    {
+        ScopedRelease release(dm);
+        dm.OpenSql(mail_sql::SelectRowfiles(ids));
+        for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
+            if (q.FieldAsInt(0) > 0) rowfiles.push_back(q.FieldAsInt(0));
+    }
+    // The rows first: should a statement fail, rows and files stay together as they were.
+    InTransaction(dm, [&] {
+        dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
+        out.removedRows = static_cast<std::size_t>(dm.ExecSql(mail_sql::DeleteMailRows(ids)));
+    });
+    // The raw files are named by the number alone, as receiving writes them.
+    for (std::int64_t rowfile : rowfiles) {
+        const std::string path = tenpDir + "/" + std::to_string(rowfile);
+        std::error_code ec;
+        if (!std::filesystem::remove(std::filesystem::path(path), ec) && ec)
+            out.keptFiles.push_back(path + ": " + ec.message());
+    }
+    return out;
+}
+
+void PasteMail(TDM1& dm, const MailIds& ids, long long folderId) {
+    if (ids.empty() || folderId == 0) return;
+    ScopedRelease release(dm);
+    dm.ExecSql(mail_sql::MoveToFolder(folderId, ids));
+}
+
+std::vector<StateRow> ReadStates(TDM1& dm) {
+    std::vector<StateRow> states;
+    ScopedRelease release(dm);
+    dm.OpenSql(mail_sql::kStates);
+    for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
+        states.push_back({q.FieldAsInt(0), q.Field(1)});
+    return states;
+}
+
+void ChangeMailState(TDM1& dm, const MailIds& ids, std::int64_t stateId) {
+    if (ids.empty()) return;
+    ScopedRelease release(dm);
+    dm.ExecSql(mail_sql::SetState(stateId, ids));
+}
+
+std::string SaveBodyFileName(std::string_view subject) {
+    static constexpr std::string_view kReplaced("\"*,/:;<>?\\|\0", 12);
+    std::string name;
+    name.reserve(subject.size() + 4);
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        const auto b = static_cast<unsigned char>(subject[i]);
+        if (Jconvert::IsSjisLead(b) && i + 1 < subject.size()) {
+            name += subject.substr(i, 2);
+            ++i;
+        } else {
+            name += kReplaced.find(subject[i]) != std::string_view::npos ? '_' : subject[i];
+        }
+    }
+    return name + ".txt";
+}
+
+std::string BodyFileText(std::string_view paneText) {
+    std::string text;
+    text.reserve(paneText.size() + paneText.size() / 32 + 2);
+    for (std::size_t i = 0; i < paneText.size(); ++i) {
+        const char c = paneText[i];
+        if (c == '\n' && (i == 0 || paneText[i - 1] != '\r')) text += '\r';
+        text += c;
+    }
+    return text + "\r\n";
+}
+
+bool WriteFileReplacing(const QString& path, std::string_view bytes, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    // Until commit the bytes go to the temporary file; one that is not committed is removed
+    // when file is destroyed, and the target stays as it was.
+    if (file.write(bytes.data(), size) != size || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<AppCommand> SplitAppCommand(std::string_view commandLine) {
+    QStringList words = QProcess::splitCommand(Q(commandLine));
+    if (words.isEmpty() || words.front().isEmpty()) return std::nullopt;
+    AppCommand command;
+    command.program = words.takeFirst();
+    command.arguments = std::move(words);
+    return command;
+}
+
+std::string VersionText() { return std::string("zelmail ") + ZEL_VERSION; }
+
+}  // namespace zel

@@ -1,0 +1,422 @@
+// The main window's mail commands against a store of its own: folder 1 holds messages 7, 8
+// and 9, folder 5 ("work") is empty, the trash holds message 20 with a raw attachment file.
+// TenpDir and TempDir are temporary folders; the save dialog and the desktop's open action
+// are answered through their seams and every message box through the message box seam.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/test_text.h"
+#include "core/browse/header_log.h"
+#include "core/browse/mail_list_model.h"
+#include "core/qtext.h"
+#include "core/settings/settings.h"
+#include "core/store/sqltext.h"
+#include "core/texts.h"
+#include "ui/attachbuttons.h"
+#include "ui/foldertree.h"
+#include "ui/startup.h"
+
+namespace {
+
+using zel::ui::MsgResult;
+using zeltest::Sjis;
+
+void NeedStore() {
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+}
+
+class Session {
+  public:
+    Session() {
+        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+        QDir(dir_.path()).mkdir(QStringLiteral("tenp"));
+        QDir(dir_.path()).mkdir(QStringLiteral("log"));
+        zel::Settings ini;
+        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
+                       "DBUser=" + zeltest::OsUser(), "TenpDir=" + Folder() + "tenp",
+                       "TempDir=" + Folder() + "log"};
+        ini.WriteFile(Folder() + "zel.ini");
+        program_ = zel::ui::CreateProgram(Folder());
+        Dm().ExecSql(
+            "insert into dir (d_id,p_id,name,filter,allfilter) values "
+            "(5,0,'work','d_id=5',0)");
+        const struct {
+            int id, dir;
+            const char* subject;
+        } mail[] = {{7, 1, "seven"}, {8, 1, "a/b:c"}, {9, 1, "nine"}, {20, 4, "old"}};
+        for (const auto& m : mail)
+            Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject,body) values (" +
+                         std::to_string(m.id) + "," + std::to_string(m.dir) +
+                         ",1,'2026-01-01 00:00:" + (m.id < 10 ? "0" : "") + std::to_string(m.id) +
+                         "'," + zel::SqlChar(m.subject) + "," +
+                         zel::SqlChar("body of " + std::string(m.subject) + "\r\nline 2") + ")");
+        Dm().ExecSql(
+            "insert into attachment (m_id,filename,encode,rowfile) values "
+            "(20,'a.bin','base64',1)");
+        QFile raw(RawFile());
+        if (!raw.open(QIODevice::WriteOnly)) throw std::runtime_error("raw file");
+        raw.write("QUJD");
+        raw.close();
+        Main().LoadFolderTree();
+        Main().show();
+        QApplication::setActiveWindow(&Main());
+        if (!QTest::qWaitForWindowActive(&Main())) qWarning("the main window is not active");
+        Select(1);
+        previousOpen_ = zel::ui::SetOpenUrlHandler([this](const QUrl& url) { opened << url; });
+        previousSave_ =
+            zel::ui::SetSaveFileHandler([this](QWidget*, const QString& name, const QString&) {
+                offered << name;
+                return saveAnswer;
+            });
+        log.shown.clear();
+    }
+    ~Session() {
+        zel::ui::SetOpenUrlHandler(std::move(previousOpen_));
+        zel::ui::SetSaveFileHandler(std::move(previousSave_));
+    }
+
+    std::string Folder() const { return dir_.path().toStdString() + "/"; }
+    QString Path(const QString& file) const { return dir_.path() + QLatin1Char('/') + file; }
+    QString RawFile() const { return Path(QStringLiteral("tenp/1")); }
+    zel::TDM1& Dm() { return *program_->DM1; }
+    TFrmZel& Main() { return *program_->FrmZel; }
+    TFrmMemo& Memo() { return *program_->FrmMemo; }
+    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
+
+    void Select(long long folder) {
+        QTreeWidgetItemIterator it(Main().TreeView1);
+        for (; *it; ++it)
+            if (zel::ui::FolderIdOf(*it) == folder) Main().TreeView1->setCurrentItem(*it);
+    }
+    std::vector<long long> Listed() {
+        std::vector<long long> ids;
+        for (int r = 0; r < Main().ClientDataSet1->RowCount(); ++r)
+            ids.push_back(Main().ClientDataSet1->MailId(r));
+        return ids;
+    }
+    int RowOf(long long id) {
+        for (int r = 0; r < Main().ClientDataSet1->RowCount(); ++r)
+            if (Main().ClientDataSet1->MailId(r) == id) return r;
+        return -1;
+    }
+    // Selects the rows of these messages, the first with the cursor, and shows its body.
+    void SelectMail(const std::vector<long long>& ids) {
+        QTableView* grid = Main().DBGrid1;
+        grid->clearSelection();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const QModelIndex index = Main().ClientDataSet1->index(RowOf(ids[i]), 0);
+            grid->selectionModel()->setCurrentIndex(
+                index,
+                (i == 0 ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) |
+                    QItemSelectionModel::Rows);
+        }
+        Main().DBGrid1CellClick();
+    }
+    std::vector<long long> SelectedIds() {
+        std::vector<long long> ids;
+        for (int row : Main().SelectedMailRows()) ids.push_back(Main().ClientDataSet1->MailId(row));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    void Key(QWidget* pane, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        pane->setFocus();
+        QTest::keyClick(pane, static_cast<Qt::Key>(key), modifiers);
+    }
+    static std::string Contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
+    }
+
+    zeltest::MessageLog log;
+    QList<QUrl> opened;
+    QStringList offered;
+    QString saveAnswer;
+
+  private:
+    zeltest::TestDatabase db_;
+    QTemporaryDir dir_;
+    std::unique_ptr<zel::ui::Program> program_;
+    zel::ui::OpenUrlHandler previousOpen_;
+    zel::ui::SaveFileHandler previousSave_;
+};
+
+using Ids = std::vector<long long>;
+
+}  // namespace
+
+class MailCmdTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void itemsAreEnabledForTheCommandsThatExist();
+    void deleteMovesToTheTrashAndRemovesInIt();
+    void emptyTrashAsksThenRemovesRowsAndRawFiles();
+    void cutRefreshAndPaste();
+    void stateMenuChangesTheSelectedMessages();
+    void headerViewShowsTheMessagesLogBlock();
+    void subjectIsCopied();
+    void bodyIsSavedUnderTheSubjectsName();
+    void bodyOpensAsAWebPage();
+    void rowsAreSelected();
+    void bodyPaneCommands();
+    void applicationButtonStartsApps1();
+    void versionBox();
+};
+
+void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
+    NeedStore();
+    Session s;
+    TFrmZel& w = s.Main();
+    for (QAction* a : {w.mnNewmail, w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd,
+                       w.mnAddress, w.popPaste, w.popPaste2})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    for (QAction* a :
+         {w.popDelmail, w.mnEnptyTrush, w.popCut, w.popMailHead, w.popCopySubject, w.mnQuickSave,
+          w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    for (QToolButton* b : {w.ToolButton1, w.ToolButton2, w.ToolButton3}) QVERIFY(!b->isEnabled());
+    for (QToolButton* b : {w.ToolButton5, w.ToolButton6, w.ToolButton8}) QVERIFY(b->isEnabled());
+    // One item per state row, in the table's order, each carrying its s_id.
+    QStringList states;
+    for (QAction* a : w.popState->actions()) states << a->data().toString() + a->text();
+    QCOMPARE(states, QStringList({QStringLiteral("0既読"), QStringLiteral("1未読"),
+                                  QStringLiteral("3下書き"), QStringLiteral("4送信済"),
+                                  QStringLiteral("5テンプレート")}));
+    QVERIFY(w.popState->isEnabled());
+}
+
+void MailCmdTest::deleteMovesToTheTrashAndRemovesInIt() {
+    NeedStore();
+    Session s;
+    QCOMPARE(s.Listed(), (Ids{9, 8, 7}));
+    s.SelectMail({7, 8});
+    s.Key(s.Main().DBGrid1, Qt::Key_Delete);
+    QCOMPARE(s.Scalar("select group_concat(m_id order by m_id) from mail where d_id=4"),
+             std::string("7,8,20"));
+    QCOMPARE(s.Listed(), (Ids{9}));
+    QVERIFY(s.log.shown.empty());  // no question
+
+    s.Select(4);
+    QCOMPARE(s.Listed(), (Ids{20, 8, 7}));
+    s.SelectMail({20, 7});
+    s.Main().ToolButton8->click();
+    QCOMPARE(s.Scalar("select group_concat(m_id order by m_id) from mail"), std::string("8,9"));
+    QCOMPARE(s.Scalar("select count(*) from attachment"), std::string("0"));
+    QVERIFY(QFile::exists(s.RawFile()));  // only emptying the trash removes raw files
+    QCOMPARE(s.Listed(), (Ids{8}));
+
+    // A delete the store refuses: its error is shown and the message stays listed.
+    s.Dm().ExecSql(
+        "create trigger keep_mail before delete on mail for each row "
+        "signal sqlstate '45000' set message_text='kept'");
+    s.SelectMail({8});
+    s.Main().popDelmail->trigger();
+    QCOMPARE(s.Listed(), (Ids{8}));
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), size_t(1));
+}
+
+void MailCmdTest::emptyTrashAsksThenRemovesRowsAndRawFiles() {
+    NeedStore();
+    Session s;
+    s.Select(4);
+    s.log.queue = {MsgResult::Cancel};
+    s.Main().mnEnptyTrush->trigger();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kEmptyTrashQuestion));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kConfirmCaption));
+    QVERIFY(s.log.shown[0].buttons == zel::ui::MsgButtons::OkCancel);
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id=4"), std::string("1"));
+
+    s.Main().mnEnptyTrush->trigger();  // OK
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id=4"), std::string("0"));
+    QCOMPARE(s.Scalar("select count(*) from attachment"), std::string("0"));
+    QVERIFY(!QFile::exists(s.RawFile()));
+    QVERIFY(s.Listed().empty());
+    QCOMPARE(s.log.shown.size(), size_t(2));
+
+    s.Main().mnEnptyTrush->trigger();  // nothing in the trash: no question
+    QCOMPARE(s.log.shown.size(), size_t(2));
+}
+
+void MailCmdTest::cutRefreshAndPaste() {
+    NeedStore();
+    Session s;
+    TFrmZel& w = s.Main();
+    s.SelectMail({7, 8});
+    w.popCut->trigger();
+    QCOMPARE(s.Listed(), (Ids{9}));
+    QCOMPARE(w.StatusText(), Sjis(u"ｶｯﾄ 2通"));
+    // Ctrl+X in the list does the same (releasing the key then shows the current row).
+    s.Key(w.DBGrid1, Qt::Key_F4);
+    s.SelectMail({7, 8});
+    s.Key(w.DBGrid1, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(s.Listed(), (Ids{9}));
+    QVERIFY(w.popPaste->isEnabled() && w.popPaste2->isEnabled());
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id=1"), std::string("3"));
+
+    // A refresh before the paste lists them where they are; the paste still moves them.
+    s.Key(w.DBGrid1, Qt::Key_F4);
+    QCOMPARE(s.Listed(), (Ids{9, 8, 7}));
+    s.Select(5);
+    s.Key(w.TreeView1, Qt::Key_V, Qt::ControlModifier);  // the tree's paste item
+    QCOMPARE(s.Scalar("select group_concat(m_id order by m_id) from mail where d_id=5"),
+             std::string("7,8"));
+    QCOMPARE(s.Listed(), (Ids{8, 7}));
+    QVERIFY(!w.popPaste->isEnabled() && !w.popPaste2->isEnabled());
+    QVERIFY(w.CutList.empty());
+
+    // Pasting again: the item is disabled and the handler has nothing to move.
+    s.Select(1);
+    w.popPasteClick();
+    QCOMPARE(s.Scalar("select count(*) from mail where d_id=5"), std::string("2"));
+}
+
+void MailCmdTest::stateMenuChangesTheSelectedMessages() {
+    NeedStore();
+    Session s;
+    s.SelectMail({7, 9});
+    QAction* read = s.Main().popState->actions().at(0);  // 既読, s_id 0
+    read->trigger();
+    QCOMPARE(s.Scalar("select group_concat(s_id order by m_id) from mail"), std::string("0,1,0,1"));
+    // Listed again with the stored state; the changed rows stay selected.
+    QCOMPARE(s.Main().ClientDataSet1->StateName(s.RowOf(7)), std::string_view(Sjis(u"既読")));
+    QCOMPARE(s.Main().ClientDataSet1->StateName(s.RowOf(8)), std::string_view(Sjis(u"未読")));
+    QCOMPARE(s.SelectedIds(), (Ids{7, 9}));
+}
+
+void MailCmdTest::headerViewShowsTheMessagesLogBlock() {
+    NeedStore();
+    Session s;
+    QVERIFY(QFile::copy(QStringLiteral(ZEL_BROWSE_DATA "/header.log"),
+                        s.Path(QStringLiteral("log/header.log"))));
+    s.SelectMail({8});
+    s.Key(s.Main().DBGrid1, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(s.Memo().isVisible());
+    QCOMPARE(s.Memo().windowTitle(), QStringLiteral("ﾍｯﾀﾞ"));
+    QVERIFY(s.Main().MemoMode == zel::MemoMode::HeaderView);
+    const QStringList lines = s.Memo().Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0).size(), 79);
+    QCOMPARE(lines.value(1).size(), 79);
+    QCOMPARE(lines.value(2).size(), 42);
+    QCOMPARE(lines.value(5), QStringLiteral("Subject: eight"));
+
+    s.SelectMail({9});  // no block in the log
+    s.Main().popMailHead->trigger();
+    QCOMPARE(s.Memo().Memo1->toPlainText(), QString());
+}
+
+void MailCmdTest::subjectIsCopied() {
+    NeedStore();
+    Session s;
+    s.SelectMail({8});
+    s.Key(s.Main().DBGrid1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a/b:c"));
+}
+
+void MailCmdTest::bodyIsSavedUnderTheSubjectsName() {
+    NeedStore();
+    Session s;
+    s.SelectMail({8});
+    s.Main().mnQuickSave->trigger();  // cancelled
+    QCOMPARE(s.offered, QStringList{QStringLiteral("a_b_c.txt")});
+
+    s.saveAnswer = s.Path(QStringLiteral("saved.txt"));
+    s.Key(s.Main().DBGrid1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Session::Contents(s.saveAnswer), std::string("body of a/b:c\r\nline 2\r\n"));
+    QVERIFY(s.log.shown.empty());
+
+    // A file that cannot be written: an error, and nothing in its place.
+    s.saveAnswer = s.Path(QStringLiteral("missing/saved.txt"));
+    s.Main().mnQuickSave->trigger();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QVERIFY(s.log.shown[0].text.rfind(zel::text::kFileWriteFailed, 0) == 0);
+    QVERIFY(!QFile::exists(s.saveAnswer));
+}
+
+void MailCmdTest::bodyOpensAsAWebPage() {
+    NeedStore();
+    Session s;
+    s.SelectMail({7});
+    s.Main().popOpenWeb->trigger();
+    const QString page = s.Path(QStringLiteral("log/temp.html"));
+    QCOMPARE(Session::Contents(page), std::string("body of seven\r\nline 2\r\n"));
+    QCOMPARE(s.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+}
+
+void MailCmdTest::rowsAreSelected() {
+    NeedStore();
+    Session s;
+    TFrmZel& w = s.Main();
+    s.SelectMail({9});  // the first row
+    w.ToolButton6->click();
+    QCOMPARE(s.SelectedIds(), (Ids{8, 9}));
+    QCOMPARE(w.CurrentMailRow(), 1);
+    s.Key(w.DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(s.SelectedIds(), (Ids{7, 8, 9}));
+    QCOMPARE(w.CurrentMailRow(), 0);
+}
+
+void MailCmdTest::bodyPaneCommands() {
+    NeedStore();
+    Session s;
+    TFrmZel& w = s.Main();
+    s.SelectMail({7});
+    QVERIFY(!w.popWrap->isChecked());
+    s.Key(w.DBMemo1, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(w.popWrap->isChecked());
+    QCOMPARE(w.DBMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(w.DBMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    w.popWrap->trigger();
+    QCOMPARE(w.DBMemo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(w.DBMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    w.popMailSelAll->trigger();
+    QCOMPARE(w.DBMemo1->textCursor().selectedText().size(), w.DBMemo1->toPlainText().size());
+    w.C1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("body of seven\nline 2"));
+}
+
+void MailCmdTest::applicationButtonStartsApps1() {
+    NeedStore();
+    Session s;
+    const QString made = s.Path(QStringLiteral("a b.txt"));
+    s.Main().Settings.Set("Apps1", "touch \"" + zel::S(made) + "\"");
+    s.Main().ToolButton5->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(made), 10000);
+    QVERIFY(s.log.shown.empty());
+
+    s.Main().Settings.Set("Apps1", s.Folder() + "no such program");
+    s.Main().ToolButton5->click();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].text, zel::text::AppStartFailedMessage(s.Folder() + "no such program"));
+
+    s.Main().Settings.Set("Apps1", "");
+    s.Main().ToolButton5->click();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+}
+
+void MailCmdTest::versionBox() {
+    NeedStore();
+    Session s;
+    s.Main().A1->trigger();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kVersionCaption));
+    QVERIFY(s.log.shown[0].text.rfind("zelmail ", 0) == 0);
+}
+
+QTEST_MAIN(MailCmdTest)
+#include "mailcmd_test.moc"
