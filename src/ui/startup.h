@@ -38,8 +38,8 @@ struct Program {
 };
 
 // Creates, in order: DM1, FrmZel (programFolder holds zel.ini), FrmMemo, the first-run
-// guidance when no database is configured, FrmPop, FrmNew, FrmSmtp, FrmDb, FrmInput,
-// FrmPopup. Sets the global pointers below. Errors of FrmZel's construction (a settings value
+// guidance when no database is configured, FrmFont, FrmColEdit, FrmPop, FrmNew, FrmSmtp,
+// FrmDb, FrmInput, FrmPopup (FrmFind belongs to FrmZel). Sets the global pointers below. Errors of FrmZel's construction (a settings value
 // that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 

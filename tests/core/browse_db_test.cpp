@@ -280,7 +280,7 @@ TEST_F(BrowseDb, CommonFilterOnlyForFlaggedFoldersInFolderMode) {
     Folder(5, 0, "flagged", "d_id=1", 1);
     Mail(1, 1, 1, "2024-01-01 10:00:00", "unread");
     Mail(2, 1, 0, "2024-01-02 10:00:00", "read");
-    // s_id alone would be ambiguous: state has one too.
+    // The qualified form of a column the list query's join shares.
     zel::ListOutcome out = ListFolder(5, {}, "mail.s_id=1");
     EXPECT_EQ(out.allFilterFlag, 1);
     EXPECT_EQ(Ids(model), (std::vector<long long>{1}));

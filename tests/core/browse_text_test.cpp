@@ -168,6 +168,8 @@ TEST(MailColumns, PositionsInBothListsOnly) {
     ASSERT_EQ(c.columns.size(), 2u);
     EXPECT_FALSE(c.stateColumn.has_value());
     EXPECT_EQ(zel::BuildMailColumns("subject", "10|20|30").columns.size(), 1u);
+    // Every column removed (both lines deleted): no columns, and no error.
+    EXPECT_TRUE(zel::BuildMailColumns("", "").columns.empty());
 }
 
 TEST(MailColumns, WidthNotANumberIsAnError) {

@@ -1,5 +1,5 @@
 // The folder tree and the mail list in the main window, against the sample store:
-//   受信箱 (1) [仕事 (5), 友人 (6)], 送信済み (2), 下書き (3), ごみ箱 (4), 未読 (7, mail.s_id=1)
+//   受信箱 (1) [仕事 (5), 友人 (6)], 送信済み (2), 下書き (3), ごみ箱 (4), 未読 (7, s_id=1)
 // with messages 1 (受信箱, unread), 6 (受信箱, read), 2 (仕事, unread), 3 (仕事, state ★), ...
 // Every question is answered through the message box seam.
 

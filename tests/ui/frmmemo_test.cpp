@@ -104,9 +104,11 @@ QStringList MenuItems(QMenu* menu) {
     return items;
 }
 
-void NeedStore() {
-    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
-}
+// A macro: QSKIP returns from the function it stands in, which must be the test itself.
+#define NEED_STORE()                                                                 \
+    do {                                                                             \
+        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set"); \
+    } while (false)
 
 }  // namespace
 
@@ -340,7 +342,7 @@ void FrmMemoTest::geometryAndFontAreReadAndSaved() {
 }
 
 void FrmMemoTest::sqlTestAnswersAndStaysOpen() {
-    NeedStore();
+    NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();
@@ -367,7 +369,7 @@ void FrmMemoTest::sqlTestAnswersAndStaysOpen() {
 }
 
 void FrmMemoTest::detailedSearchListsMatchingMail() {
-    NeedStore();
+    NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();
@@ -394,7 +396,7 @@ void FrmMemoTest::detailedSearchListsMatchingMail() {
 }
 
 void FrmMemoTest::folderFilterIsEditedStoredAndListed() {
-    NeedStore();
+    NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();

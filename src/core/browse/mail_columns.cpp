@@ -28,6 +28,7 @@ std::string ColumnCaption(std::string_view field) {
 }
 
 MailColumns BuildMailColumns(std::string_view colMail, std::string_view colMailSize) {
+    if (colMail.empty()) return {};  // every column removed: no columns, not one nameless one
     std::vector<std::string> names = SplitBar(colMail, '|');
     std::vector<std::string> widths = SplitBar(colMailSize, '|');
     MailColumns result;
