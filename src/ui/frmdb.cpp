@@ -10,6 +10,7 @@
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
+#include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
@@ -22,35 +23,9 @@ using zel::ui::Guarded;
 using zel::ui::MsgButtons;
 using zel::ui::MsgIcon;
 using zel::ui::MsgResult;
-
-namespace {
-
-QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y) {
-    auto* label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place) {
-    auto* edit = new QLineEdit(owner);
-    edit->setObjectName(name);
-    edit->setGeometry(place);
-    return edit;
-}
-
-QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
-                       const QRect& place) {
-    auto* button = new QPushButton(caption, owner);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    // Enter in a box presses no button: each is chosen on purpose.
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
+using zel::ui::NewButton;
+using zel::ui::NewEdit;
+using zel::ui::NewLabel;
 
 TFrmDb::TFrmDb(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     setObjectName(QStringLiteral("FrmDb"));

@@ -10,6 +10,7 @@
 
 #include "core/qtext.h"
 #include "core/texts.h"
+#include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
@@ -19,33 +20,11 @@
 using zel::Q;
 using zel::S;
 using zel::ui::Guarded;
+using zel::ui::NewButton;
+using zel::ui::NewEdit;
+using zel::ui::NewLabel;
 
 namespace {
-
-QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y) {
-    auto* label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place) {
-    auto* edit = new QLineEdit(owner);
-    edit->setObjectName(name);
-    edit->setGeometry(place);
-    return edit;
-}
-
-QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
-                       const QRect& place) {
-    auto* button = new QPushButton(caption, owner);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    // Enter in a box presses no button: OK and the others are chosen on purpose.
-    button->setAutoDefault(false);
-    return button;
-}
 
 // A "|" would cut the account record apart; a line break cannot stand in zel.ini.
 void RefuseSeparators(QLineEdit* edit) {

@@ -6,6 +6,7 @@
 
 #include "core/qtext.h"
 #include "core/texts.h"
+#include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
@@ -14,34 +15,9 @@
 using zel::Q;
 using zel::S;
 using zel::ui::Guarded;
-
-namespace {
-
-QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y) {
-    auto* label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place) {
-    auto* edit = new QLineEdit(owner);
-    edit->setObjectName(name);
-    edit->setGeometry(place);
-    return edit;
-}
-
-QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
-                       const QRect& place) {
-    auto* button = new QPushButton(caption, owner);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
+using zel::ui::NewButton;
+using zel::ui::NewEdit;
+using zel::ui::NewLabel;
 
 TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     setObjectName(QStringLiteral("FrmSmtp"));
