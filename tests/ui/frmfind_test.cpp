@@ -23,6 +23,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/need_store.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -103,10 +104,6 @@ class Session {
     std::unique_ptr<zeltest::TestDatabase> db_;
     std::unique_ptr<zel::ui::Program> program_;
 };
-
-void NeedStore() {
-    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
-}
 
 // Types text into the field over what it holds, one key per character (a character the
 // keyboard has no key for arrives as text, as from an input method).
@@ -230,7 +227,7 @@ void FrmFindTest::keysChooseTheColumnAcceptAndCancel() {
 }
 
 void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s({u"It's mine", u"表示のテスト", u"ソフト\\", u"100% sure", u"1000 sure"}, true);
     TFrmZel& w = s.Main();
     s.SelectInbox();
@@ -239,8 +236,8 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
         QString typed;
         Ids found;
     } cases[] = {
-        {QStringLiteral("it's"), {1}}, {QStringLiteral("表"), {2}},
-        {QStringLiteral("\\"), {3}},  // not 表 (95 5C)
+        {QStringLiteral("it's"), {1}},   {QStringLiteral("表"), {2}},
+        {QStringLiteral("\\"), {3}},      // not 表 (95 5C)
         {QStringLiteral("% s"), {4, 5}},  // "%" keeps its pattern meaning
         {QStringLiteral("nothing"), {}},
     };
@@ -266,7 +263,7 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
 }
 
 void FrmFindTest::rejectedConditionIsShownAndTheListKept() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s({u"a", u"b"}, true);
     TFrmZel& w = s.Main();
     s.SelectInbox();

@@ -21,6 +21,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/need_store.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -103,12 +104,6 @@ QStringList MenuItems(QMenu* menu) {
                                          a->shortcut().toString(QKeySequence::PortableText));
     return items;
 }
-
-// A macro: QSKIP returns from the function it stands in, which must be the test itself.
-#define NEED_STORE()                                                                 \
-    do {                                                                             \
-        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set"); \
-    } while (false)
 
 }  // namespace
 
@@ -342,7 +337,7 @@ void FrmMemoTest::geometryAndFontAreReadAndSaved() {
 }
 
 void FrmMemoTest::sqlTestAnswersAndStaysOpen() {
-    NEED_STORE();
+    ZEL_NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();
@@ -369,7 +364,7 @@ void FrmMemoTest::sqlTestAnswersAndStaysOpen() {
 }
 
 void FrmMemoTest::detailedSearchListsMatchingMail() {
-    NEED_STORE();
+    ZEL_NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();
@@ -396,7 +391,7 @@ void FrmMemoTest::detailedSearchListsMatchingMail() {
 }
 
 void FrmMemoTest::folderFilterIsEditedStoredAndListed() {
-    NEED_STORE();
+    ZEL_NEED_STORE();
     Session s({}, true);
     TFrmZel& w = s.Main();
     TFrmMemo& m = s.Memo();

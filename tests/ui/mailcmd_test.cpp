@@ -19,6 +19,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/need_store.h"
 #include "../support/test_text.h"
 #include "core/browse/header_log.h"
 #include "core/browse/mail_list_model.h"
@@ -34,10 +35,6 @@ namespace {
 
 using zel::ui::MsgResult;
 using zeltest::Sjis;
-
-void NeedStore() {
-    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
-}
 
 class Session {
   public:
@@ -177,7 +174,7 @@ class MailCmdTest : public QObject {
 };
 
 void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     TFrmZel& w = s.Main();
     for (QAction* a : {w.mnNewmail, w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd,
@@ -199,7 +196,7 @@ void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
 }
 
 void MailCmdTest::deleteMovesToTheTrashAndRemovesInIt() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     QCOMPARE(s.Listed(), (Ids{9, 8, 7}));
     s.SelectMail({7, 8});
@@ -229,7 +226,7 @@ void MailCmdTest::deleteMovesToTheTrashAndRemovesInIt() {
 }
 
 void MailCmdTest::emptyTrashAsksThenRemovesRowsAndRawFiles() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.Select(4);
     s.log.queue = {MsgResult::Cancel};
@@ -252,7 +249,7 @@ void MailCmdTest::emptyTrashAsksThenRemovesRowsAndRawFiles() {
 }
 
 void MailCmdTest::cutRefreshAndPaste() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     TFrmZel& w = s.Main();
     s.SelectMail({7, 8});
@@ -285,7 +282,7 @@ void MailCmdTest::cutRefreshAndPaste() {
 }
 
 void MailCmdTest::stateMenuChangesTheSelectedMessages() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.SelectMail({7, 9});
     QAction* read = s.Main().popState->actions().at(0);  // 既読, s_id 0
@@ -298,7 +295,7 @@ void MailCmdTest::stateMenuChangesTheSelectedMessages() {
 }
 
 void MailCmdTest::headerViewShowsTheMessagesLogBlock() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     QVERIFY(QFile::copy(QStringLiteral(ZEL_BROWSE_DATA "/header.log"),
                         s.Path(QStringLiteral("log/header.log"))));
@@ -319,7 +316,7 @@ void MailCmdTest::headerViewShowsTheMessagesLogBlock() {
 }
 
 void MailCmdTest::subjectIsCopied() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.SelectMail({8});
     s.Key(s.Main().DBGrid1, Qt::Key_C, Qt::ControlModifier);
@@ -327,7 +324,7 @@ void MailCmdTest::subjectIsCopied() {
 }
 
 void MailCmdTest::bodyIsSavedUnderTheSubjectsName() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.SelectMail({8});
     s.Main().mnQuickSave->trigger();  // cancelled
@@ -348,7 +345,7 @@ void MailCmdTest::bodyIsSavedUnderTheSubjectsName() {
 }
 
 void MailCmdTest::bodyOpensAsAWebPage() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.SelectMail({7});
     s.Main().popOpenWeb->trigger();
@@ -358,7 +355,7 @@ void MailCmdTest::bodyOpensAsAWebPage() {
 }
 
 void MailCmdTest::rowsAreSelected() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     TFrmZel& w = s.Main();
     s.SelectMail({9});  // the first row
@@ -371,7 +368,7 @@ void MailCmdTest::rowsAreSelected() {
 }
 
 void MailCmdTest::bodyPaneCommands() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     TFrmZel& w = s.Main();
     s.SelectMail({7});
@@ -391,7 +388,7 @@ void MailCmdTest::bodyPaneCommands() {
 }
 
 void MailCmdTest::applicationButtonStartsApps1() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     const QString made = s.Path(QStringLiteral("a b.txt"));
     s.Main().Settings.Set("Apps1", "touch \"" + zel::S(made) + "\"");
@@ -410,7 +407,7 @@ void MailCmdTest::applicationButtonStartsApps1() {
 }
 
 void MailCmdTest::versionBox() {
-    NeedStore();
+    ZEL_NEED_STORE();
     Session s;
     s.Main().A1->trigger();
     QCOMPARE(s.log.shown.size(), size_t(1));
