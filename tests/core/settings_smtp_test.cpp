@@ -48,8 +48,10 @@ TEST(SmtpSettings, TheFirstBadNumberIsNamed) {
     EXPECT_EQ(CheckSmtpFields(f), SmtpField::Interval);
     f.maxMailSize = "0";
     EXPECT_EQ(CheckSmtpFields(f), SmtpField::MaxMailSize);
-    f.smtpPort = "";
+    f.smtpPort = "x";
     EXPECT_EQ(CheckSmtpFields(f), SmtpField::SmtpPort);
+    // Empty fields delete their settings: a first start can be confirmed as it stands.
+    EXPECT_EQ(CheckSmtpFields(SmtpFields{}), std::nullopt);
 }
 
 TEST(SmtpSettings, WrittenInOrderAndEmptyDeletes) {

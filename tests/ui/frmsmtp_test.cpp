@@ -194,13 +194,13 @@ void FrmSmtpTest::cancelStoresNothing() {
 void FrmSmtpTest::badNumbersAreRefused_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    for (const char* value : {"", "abc", "0", "-1", "65536"})
+    for (const char* value : {"abc", "0", "-1", "65536"})
         QTest::addRow("port '%s'", value)
             << QStringLiteral("EdtSmtpPort") << QString::fromLatin1(value);
-    for (const char* value : {"", "abc", "0", "-1", "1.5"})
+    for (const char* value : {"abc", "0", "-1", "1.5"})
         QTest::addRow("size '%s'", value)
             << QStringLiteral("EdtMaxMailSize") << QString::fromLatin1(value);
-    for (const char* value : {"", "abc", "0", "61", "-1"})
+    for (const char* value : {"abc", "0", "61", "-1"})
         QTest::addRow("interval '%s'", value)
             << QStringLiteral("EdtInterval") << QString::fromLatin1(value);
 }

@@ -26,10 +26,14 @@ std::optional<int> WholeNumberIn(std::string_view text, int lo, int hi) {
 }
 
 std::optional<SmtpField> CheckSmtpFields(const SmtpFields& fields) {
-    if (!WholeNumberIn(fields.smtpPort, 1, 65535)) return SmtpField::SmtpPort;
+    // An empty field is no number but no error either: its line goes and the default applies.
+    const auto bad = [](const std::string& text, int lo, int hi) {
+        return !text.empty() && !WholeNumberIn(text, lo, hi);
+    };
+    if (bad(fields.smtpPort, 1, 65535)) return SmtpField::SmtpPort;
     // Within int, as every reader of a setting takes it.
-    if (!WholeNumberIn(fields.maxMailSize, 1, 2147483647)) return SmtpField::MaxMailSize;
-    if (!WholeNumberIn(fields.interval, 1, 60)) return SmtpField::Interval;
+    if (bad(fields.maxMailSize, 1, 2147483647)) return SmtpField::MaxMailSize;
+    if (bad(fields.interval, 1, 60)) return SmtpField::Interval;
     return std::nullopt;
 }
 

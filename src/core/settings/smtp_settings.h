@@ -29,8 +29,9 @@ SmtpFields ReadSmtpSettings(const Settings& settings);
 // The fields whose text is not an acceptable number.
 enum class SmtpField { SmtpPort, MaxMailSize, Interval };
 
-// The first field, in the order port, size, interval, whose text is not a whole number (decimal
-// digits only, no sign, no spaces) within its range; nullopt when all three are.
+// The first field, in the order port, size, interval, whose text is neither empty (the setting
+// is deleted and its default applies) nor a whole number (decimal digits only, no sign, no
+// spaces) within its range; nullopt when all three are acceptable.
 std::optional<SmtpField> CheckSmtpFields(const SmtpFields& fields);
 
 // Decimal digits only, within lo..hi; nullopt otherwise (an empty text included).
