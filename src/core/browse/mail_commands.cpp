@@ -12,7 +12,7 @@
 #include "core/zelerror.h"
 
 #ifndef ZEL_VERSION
-#define ZEL_VERSION "0"
+#error "ZEL_VERSION is set by the build"
 #endif
 
 namespace zel {
