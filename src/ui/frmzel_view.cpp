@@ -35,11 +35,6 @@ void popEditMailColClick(TFrmZel& w) {
     const zel::ColumnLists lists = ::FrmColEdit->Lists();
     w.Settings.Set(keys::ColMail, lists.fields);
     w.Settings.Set(keys::ColMailSize, lists.widths);
-    if (lists.fields.empty() && lists.widths.empty()) {
-        // No column left: the empty settings would read as one nameless column.
-        w.ClientDataSet1->SetColumns({});
-        return;
-    }
     w.SetupMailColumns();
 }
 

@@ -1,7 +1,6 @@
 #include "core/browse/mail_commands.h"
 
 #include <QProcess>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
@@ -162,22 +161,6 @@ std::string BodyFileText(std::string_view paneText) {
         text += c;
     }
     return text + "\r\n";
-}
-
-bool WriteFileReplacing(const QString& path, std::string_view bytes, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    // Until commit the bytes go to the temporary file; one that is not committed is removed
-    // when file is destroyed, and the target stays as it was.
-    if (file.write(bytes.data(), size) != size || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 std::optional<AppCommand> SplitAppCommand(std::string_view commandLine) {

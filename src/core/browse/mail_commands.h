@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/savefile.h"
+
 namespace zel {
 
 class TDM1;
@@ -83,11 +85,6 @@ std::string SaveBodyFileName(std::string_view subject);
 // The file text of the body pane's text (Shift_JIS, lines cut at LF or CR LF): its lines
 // ended by CR LF, one line break more at the end.
 std::string BodyFileText(std::string_view paneText);
-
-// Writes bytes into path (created or replaced) through a temporary file in the same folder
-// that is renamed over path once it is complete; a failed write leaves path as it was and
-// no temporary file behind. On failure gives false and the reason in error.
-bool WriteFileReplacing(const QString& path, std::string_view bytes, QString& error);
 
 // The command line of the application button (Shift_JIS), split into words for starting
 // without a shell (QProcess::splitCommand): blanks separate words, double quotes keep blanks

@@ -1,13 +1,13 @@
 #include "core/receive/attachments.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <vector>
 
 #include "codec/base64.h"
 #include "codec/sjis_bytes.h"
 #include "core/qtext.h"
 #include "core/receive/message_parse.h"
+#include "core/savefile.h"
 #include "core/texts.h"
 
 namespace zel {
@@ -94,15 +94,8 @@ QString JoinPath(std::string_view folder, std::string_view file) {
 bool WriteAttachment(const StoredAttachment& attachment, const QString& target) {
     const std::optional<std::string> bytes = DecodeAttachment(attachment.raw, attachment.encoding);
     if (!bytes) return false;
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
-        static_cast<qint64>(bytes->size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    return WriteFileReplacing(target, *bytes, error);
 }
 
 TempExtraction ExtractToTemp(TDM1& dm, std::string_view tenpDir, std::string_view tempDir,

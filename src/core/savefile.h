@@ -1,0 +1,14 @@
+#pragma once
+// Writing a whole file so that a failure never leaves half of it in the target's place.
+
+#include <QString>
+#include <string_view>
+
+namespace zel {
+
+// Writes bytes into path (created or replaced) through a temporary file in the same folder
+// that is renamed over path once it is complete; a failed write leaves path as it was and
+// no temporary file behind. On failure gives false and the reason in error.
+bool WriteFileReplacing(const QString& path, std::string_view bytes, QString& error);
+
+}  // namespace zel
