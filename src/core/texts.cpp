@@ -67,4 +67,13 @@ std::string AppStartFailedMessage(std::string_view commandLine) {
     return std::string(kAppStartFailed) + "\n" + std::string(commandLine);
 }
 
+// ---- Message editor (FrmMeg1)
+std::string ReplaceCountMessage(int count) { return std::to_string(count) + kReplaceCountTail; }
+
+std::string AttachmentsMissingMessage(const std::vector<std::string>& names) {
+    std::string s = kAttachmentsMissing;
+    for (const std::string& n : names) s += "\n" + n;
+    return s;
+}
+
 }  // namespace zel::text

@@ -252,4 +252,37 @@ std::string TrashFilesKeptMessage(const std::vector<std::string>& files);
 // "ｱﾌﾟﾘを起動できません\n" + command line
 std::string AppStartFailedMessage(std::string_view commandLine);
 
+// ---- Message editor (FrmMeg1)
+// "\nを保存しますか?": follows the subject in the question on closing a changed tab.
+inline constexpr char kSaveQuestionTail[] =
+    "\n\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
+// "ﾘｰﾄﾞｵﾝﾘｰ": files dropped on a tab that shows a received message.
+inline constexpr char kReadOnlyRefusal[] =
+    "\xD8\xB0\xC4\xDE\xB5\xDD\xD8\xB0";
+// "添付": caption of the question before a file is taken off.
+inline constexpr char kAttachmentCaption[] =
+    "\x93Y\x95t";
+// "を取り外しますか?": follows the file name in that question.
+inline constexpr char kDetachQuestionTail[] =
+    "\x82\xF0\x8E\xE6\x82\xE8\x8AO\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
+// "置換?": asked for each match of replace all until the answer is All.
+inline constexpr char kReplaceQuestion[] =
+    "\x92u\x8A\xB7?";
+// "置換": caption of the replace count.
+inline constexpr char kReplaceCaption[] =
+    "\x92u\x8A\xB7";
+// "個置換した": follows the number of matches visited.
+inline constexpr char kReplaceCountTail[] =
+    "\x8C\xC2\x92u\x8A\xB7\x82\xB5\x82\xBD";
+// "ﾀﾌﾞが64個開いているので、…": a message, reply or forward asked for with 64 tabs open.
+inline constexpr char kEditorFull[] =
+    "\xC0\xCC\xDE\x82\xAA" "64\x8C\xC2\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9\x82\xCC\x82\xC5\x81" "A\x82\xB1\x82\xEA\x88\xC8\x8F\xE3\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81" "B\xC0\xCC\xDE\x82\xF0\x95\xC2\x82\xB6\x82\xC4\x82\xA9\x82\xE7\x82\xE2\x82\xE8\x92\xBC\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// "次の添付ﾌｧｲﾙは取り出せなかったので、添付していません:": heads the names of forwarded attachments that gave no file.
+inline constexpr char kAttachmentsMissing[] =
+    "\x8E\x9F\x82\xCC\x93Y\x95t\xCC\xA7\xB2\xD9\x82\xCD\x8E\xE6\x82\xE8\x8Fo\x82\xB9\x82\xC8\x82\xA9\x82\xC1\x82\xBD\x82\xCC\x82\xC5\x81" "A\x93Y\x95t\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1:";
+// count + "個置換した"
+std::string ReplaceCountMessage(int count);
+// The missing-attachments heading and each name on a line of its own.
+std::string AttachmentsMissingMessage(const std::vector<std::string>& names);
+
 }  // namespace zel::text

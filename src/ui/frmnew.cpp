@@ -11,6 +11,7 @@
 #include "core/settings/settings_keys.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
 
 namespace keys = zel::keys;
@@ -99,8 +100,10 @@ void TFrmNew::ListBox1Click() {
 }
 
 void TFrmNew::ListBox1DblClick() {
-    // Opening the entry's message in the editor belongs here; the editor window does not
-    // exist yet, so a double click does no more than its first click has done.
+    const std::int64_t id = FocusedId();
+    if (id == -1 || ::FrmMeg1 == nullptr || !::FrmMeg1->OpenStoredMessage(id)) return;
+    ::FrmMeg1->show();
+    ::FrmMeg1->raise();
 }
 
 void TFrmNew::N1Click() {

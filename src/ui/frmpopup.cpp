@@ -8,6 +8,7 @@
 #include "core/qtext.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
 
 using zel::Q;
@@ -80,6 +81,8 @@ void TFrmPopup::ListBox1Click() {
 }
 
 void TFrmPopup::ListBox1DblClick() {
-    // Opening the entry's message in the editor belongs here; the editor window does not
-    // exist yet, so a double click does no more than its first click has done.
+    const std::int64_t id = FocusedId();
+    if (id == -1 || ::FrmMeg1 == nullptr || !::FrmMeg1->OpenStoredMessage(id)) return;
+    ::FrmMeg1->show();
+    ::FrmMeg1->raise();
 }

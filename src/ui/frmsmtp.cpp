@@ -9,6 +9,7 @@
 #include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
 
@@ -108,5 +109,5 @@ void mnSettingClick(TFrmZel& frmZel, TFrmSmtp& frmSmtp) {
     frmSmtp.LoadFields();
     if (frmSmtp.ShowModal() != QDialog::Accepted) return;
     zel::WriteSmtpSettings(frmZel.Settings, frmSmtp.Fields());
-    // The editor reloads its sender list from Sender here once it exists.
+    if (::FrmMeg1 != nullptr) ::FrmMeg1->LoadSenders();
 }

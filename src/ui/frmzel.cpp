@@ -19,6 +19,7 @@
 #include "core/settings/zel_ini.h"
 #include "core/store/sqltext.h"
 #include "ui/fonts.h"
+#include "ui/frmmeg1.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 #include "core/qtext.h"
@@ -261,10 +262,7 @@ void TFrmZel::ShowPopup(QWidget* pane, QMenu* menu, const QPoint& pos) {
 
 void TFrmZel::mnCloseClick() { close(); }
 
-bool TFrmZel::CloseEditorTabs() {
-    // No editor tabs exist yet; nothing can refuse the close.
-    return true;
-}
+bool TFrmZel::CloseEditorTabs() { return ::FrmMeg1 == nullptr || ::FrmMeg1->CloseAllTabs(); }
 
 void TFrmZel::closeEvent(QCloseEvent* event) {
     if (Connected() && !CloseEditorTabs()) {

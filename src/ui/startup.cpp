@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "ui/frmcoledit.h"
 #include "ui/frmfont.h"
+#include "ui/frmmeg1.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 
@@ -32,6 +33,7 @@ Program::~Program() {
     ::FrmNew = nullptr;
     ::FrmMemo = nullptr;
     ::FrmZel = nullptr;
+    ::FrmMeg1 = nullptr;
     FrmMemo.reset();
     FrmZel.reset();
     ::DM1 = nullptr;
@@ -56,6 +58,14 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
         layout.memo = frmMemo->Geometry();
         layout.frmMemoFont = zel::ui::PaneFontSpec(frmMemo->Memo1);
     });
+    // The message editor, owned by FrmZel; its geometry, wrap and font are saved with it.
+    ::FrmMeg1 = new TFrmMeg1(*program->FrmZel);
+    program->FrmZel->LayoutParts.push_back([frmMeg1 = ::FrmMeg1](zel::SavedLayout& layout) {
+        layout.editor = frmMeg1->Geometry();
+        layout.megWrap = frmMeg1->WrapOn();
+        layout.megFont = zel::ui::PaneFontSpec(frmMeg1->Memo1);
+    });
+    zel::ui::ConnectEditorCommands(*program->FrmZel, *::FrmMeg1);
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
     // The font dialog and the column editor, shared by every pane and list; owned by FrmZel.

@@ -1,0 +1,73 @@
+// The editor's attachments: files dropped on the window, the "添付(&T)" menu of a draft's
+// files or of a stored message's attachments.
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "core/qtext.h"
+#include "core/texts.h"
+#include "ui/frmmeg1.h"
+#include "ui/frmzel.h"
+#include "ui/msgbox.h"
+
+using zel::Q;
+using zel::S;
+
+void TFrmMeg1::AcceptDroppedFiles(const QStringList& paths) {
+    if (CurrentTab < 0) return;
+    zel::compose::DraftTab& tab = Tabs[CurrentTab];
+    if (tab.readOnly) {
+        zel::ui::MessageBox(zel::text::kReadOnlyRefusal, zel::text::kErrorCaption,
+                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
+        return;
+    }
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        if (!file.isFile()) continue;  // folders and vanished paths are passed over
+        zel::compose::AppendAttachment(tab.attachments, S(file.absoluteFilePath()));
+    }
+    BuildAttachmentMenu(-1);
+}
+
+void TFrmMeg1::BuildAttachmentMenu(long long messageId) {
+    mnAttachment->clear();
+    if (messageId == -1) {
+        const std::string list = CurrentTab >= 0 ? Tabs[CurrentTab].attachments : std::string();
+        const std::vector<std::string> paths = zel::compose::AttachmentPaths(list);
+        for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+            QAction* item = mnAttachment->addAction(
+                Q(zel::compose::AttachmentName(paths[static_cast<std::size_t>(i)])));
+            item->setData(static_cast<qlonglong>(-(i + 1)));
+        }
+        mnAttachment->setEnabled(!paths.empty());
+        return;
+    }
+    zel::TDM1& dm = frmZel_.DM1;
+    dm.OpenSql("select a_id,filename from attachment where m_id='" + std::to_string(messageId) +
+               "'");
+    zel::ScopedRelease release(dm);
+    zel::SqlQuery& q = dm.SQLQuery2();
+    int rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        QAction* item = mnAttachment->addAction(Q(q.Field(1)));
+        item->setData(static_cast<qlonglong>(q.FieldAsInt(0)));
+    }
+    mnAttachment->setEnabled(rows > 0);
+}
+
+void TFrmMeg1::AttachmentItemClick(QAction* item, bool ctrl) {
+    const long long number = item->data().toLongLong();
+    if (number > 0) {
+        frmZel_.AttachmentButtonClick(number, ctrl);
+        return;
+    }
+    if (CurrentTab < 0) return;
+    const zel::ui::MsgResult answer = zel::ui::MessageBox(
+        S(item->text()) + zel::text::kDetachQuestionTail, zel::text::kAttachmentCaption,
+        zel::ui::MsgButtons::OkCancel, zel::ui::MsgIcon::Question);
+    if (answer != zel::ui::MsgResult::Ok) return;
+    Tabs[CurrentTab].attachments = zel::compose::WithoutAttachment(Tabs[CurrentTab].attachments,
+                                                                   static_cast<int>(-number - 1));
+    BuildAttachmentMenu(-1);
+}

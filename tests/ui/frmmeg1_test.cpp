@@ -1,0 +1,631 @@
+// The message editor window against the private MariaDB: its menus, the tab model (captions,
+// switching with the view state, closing with its question, closing all at exit), saving
+// drafts, the modified mark, the 64-tab limit, Ctrl+R, dropped attachments, find and replace,
+// and texts that must come back byte for byte. Every message box is answered through the
+// seam; the cases that need a store skip without ZEL_TEST_DB_SOCKET.
+
+#include "ui/frmmeg1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/need_store.h"
+#include "../support/test_text.h"
+#include "core/qtext.h"
+#include "core/settings/settings.h"
+#include "core/texts.h"
+#include "ui/startup.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using zeltest::Scalar;
+using zeltest::Sjis;
+using Answer = TFrmMeg1::ReplaceAnswer;
+
+// A program over zel.ini holding iniLines and a fresh store (inittbl.sql).
+class Session {
+  public:
+    explicit Session(const Lines& iniLines = {}) {
+        db_ = std::make_unique<zeltest::TestDatabase>();
+        if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+        zel::Settings ini;
+        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
+                       "DBUser=" + zeltest::OsUser(), "TempDir=" + Folder() + "temp",
+                       "TenpDir=" + Folder() + "tenp"};
+        for (const std::string& line : iniLines) ini.Lines().push_back(line);
+        ini.WriteFile(Folder() + "zel.ini");
+        QDir(dir_.path()).mkpath(QStringLiteral("temp"));
+        QDir(dir_.path()).mkpath(QStringLiteral("tenp"));
+        program_ = zel::ui::CreateProgram(Folder());
+        log.shown.clear();
+    }
+
+    std::string Folder() const { return dir_.path().toStdString() + "/"; }
+    zel::TDM1& Dm() { return *program_->DM1; }
+    TFrmZel& Main() { return *program_->FrmZel; }
+    TFrmMeg1& Ed() { return *::FrmMeg1; }
+    std::string Sql(const std::string& sql) { return Scalar(Dm(), sql); }
+    // A stored message of state s in folder d; its id.
+    long long Store(int d, int s, const std::string& subject, const std::string& body = "b",
+                    const std::string& from = "from@x") {
+        const long long id = std::stoll(Sql("select coalesce(max(m_id),0)+1 from mail"));
+        Dm().ExecParams(
+            "insert into mail (m_id,d_id,s_id,subject,body,mailfrom,recipients,cc) "
+            "values (" +
+                std::to_string(id) + "," + std::to_string(d) + "," + std::to_string(s) +
+                ",CONVERT(? USING sjis),CONVERT(? USING sjis)," +
+                "CONVERT(? USING sjis),'to@x','')",
+            {subject, body, from});
+        return id;
+    }
+    void Activate() {
+        Ed().show();
+        QApplication::setActiveWindow(&Ed());
+        QVERIFY(QTest::qWaitForWindowActive(&Ed()));
+    }
+    QStringList Captions() {
+        QStringList c;
+        for (int i = 0; i < Ed().TabControl1->count(); ++i) c << Ed().TabControl1->tabText(i);
+        return c;
+    }
+    QStringList AttachmentItems() {
+        QStringList c;
+        for (QAction* a : Ed().mnAttachment->actions()) c << a->text();
+        return c;
+    }
+    void SetBody(const QString& text) { Ed().Memo1->setPlainText(text); }
+    void Select(int from, int to) {
+        QTextCursor c = Ed().Memo1->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        Ed().Memo1->setTextCursor(c);
+    }
+
+    zeltest::MessageLog log;
+
+  private:
+    QTemporaryDir dir_;
+    std::unique_ptr<zeltest::TestDatabase> db_;
+    std::unique_ptr<zel::ui::Program> program_;
+};
+
+QStringList MenuItems(QMenu* menu) {
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-")
+                                   : a->text() + QLatin1Char('|') +
+                                         a->shortcut().toString(QKeySequence::PortableText));
+    return items;
+}
+
+}  // namespace
+
+class FrmMeg1Test : public QObject {
+    Q_OBJECT
+  private slots:
+    void windowHasItsFieldsAndMenus();
+    void newTabsAreNumbered();
+    void switchingKeepsEachTabsTextsAndView();
+    void textsComeBackByteForByte();
+    void saveMovesADraftAndCopiesASentMessage();
+    void closingAChangedTabAsks_data();
+    void closingAChangedTabAsks();
+    void closeAllTabsKeepsWorkWhoseSaveFails();
+    void loadsDoNotMarkTheTab();
+    void sixtyFourTabsAreTheLimit();
+    void ctrlRRepliesOrReplaces();
+    void droppedFilesBecomeAttachments();
+    void findStartsAtTheCaret();
+    void replaceAllCountsEveryVisitedMatch();
+    void textFileTabsOpenAndSave();
+};
+
+void FrmMeg1Test::windowHasItsFieldsAndMenus() {
+    ZEL_NEED_STORE();
+    Session s({"Sender=a@x|b@x"});
+    TFrmMeg1& e = s.Ed();
+    QCOMPARE(e.windowTitle(), QStringLiteral("zelmeg"));
+    QVERIFY(!e.isVisible());
+    QCOMPARE(e.Button1->text(), QStringLiteral("宛先(&T)"));
+    QCOMPARE(e.Button2->text(), QStringLiteral("CC(&C)"));
+    QCOMPARE(e.Button3->text(), QStringLiteral("BCC(&B)"));
+    QVERIFY(e.EdtFrom->isEditable());
+    QCOMPARE(e.EdtFrom->count(), 2);
+    QCOMPARE(e.EdtFrom->itemText(1), QStringLiteral("b@x"));
+
+    const QList<QAction*> menus = e.menuBar()->actions();
+    QStringList top;
+    for (QAction* a : menus) top << a->text();
+    QCOMPARE(top,
+             (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "挿入(&I)", "表示(&V)", "添付(&T)", "0:0", ""}));
+    QCOMPARE(MenuItems(e.mnFile),
+             (QStringList{"新規(&N)|Ctrl+N", "開く(&O)|F3", "-", "送信|F10",
+                          "送信(hikyak)|Shift+F10", "保存(&S)|F2", "ﾌｧｲﾙに保存(&A)|Ctrl+S", "-",
+                          "返信(&R)\tCtrl+R|", "全員に返信(&Z)|", "転送(&T)|", "-",
+                          "閉じる(&C)|Alt+F3", "ｳｨﾝﾄﾞｳを閉じる(&X)|Esc"}));
+    QCOMPARE(MenuItems(e.mnEdit),
+             (QStringList{"新規ﾍﾟｰｽﾄ|Ctrl+P", "全て選択(&A)|Ctrl+A", "-", "検索(&F)|Alt+S",
+                          "次を検索(&N)|Ctrl+L", "置換(&R)\tCtrl+R|"}));
+    QCOMPARE(MenuItems(e.mnView),
+             (QStringList{"次のﾌｧｲﾙ|F6", "前のﾌｧｲﾙ|Shift+F6", "最大化|F5", "折返し|Ctrl+W",
+                          "文字と色|", "-", "ﾒｰﾙｳｨﾝﾄﾞｳ|Alt+Q", "<#SQL#> 変数のﾃｽﾄ|"}));
+    QCOMPARE(e.CtrlR->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QVERIFY(!e.mnSend->isEnabled());
+    QVERIFY(!e.mnSendHikyak->isEnabled());
+    QVERIFY(!e.mnAttachment->isEnabled());
+
+    // The main window's new-mail command opens a tab and shows the editor.
+    s.Main().mnNewmail->trigger();
+    QVERIFY(e.isVisible());
+    QCOMPARE(s.Captions(), QStringList{"New0"});
+    QCOMPARE(e.EdtFrom->currentText(), QStringLiteral("a@x"));
+    QVERIFY(e.mnSendHikyak->isVisible());
+    QCOMPARE(e.menuCol->text(), QStringLiteral("1:1"));
+    s.SetBody(QStringLiteral("ab\nｱ漢c"));
+    s.Select(6, 6);
+    QCOMPARE(e.menuCol->text(), QStringLiteral("2:5"));  // the column counts bytes
+    // Esc hides the window and keeps the tabs.
+    e.CloseWindowClick();
+    QVERIFY(!e.isVisible());
+    QCOMPARE(e.Tabs.Count(), 1);
+}
+
+void FrmMeg1Test::newTabsAreNumbered() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    QCOMPARE(s.Captions(), QStringList{"New0"});
+    QCOMPARE(s.Sql("select concat(d_id,',',s_id) from mail where m_id=" +
+                   std::to_string(e.Tabs[0].messageId)),
+             std::string("0,3"));
+    e.New1Click();
+    // The first tab's subject becomes its caption when the user leaves it.
+    e.SwitchTab(0, true);
+    e.EdtSubject->setText(QStringLiteral("New3"));
+    e.SwitchTab(1, true);
+    QCOMPARE(s.Captions(), (QStringList{"New3", "New1"}));
+    e.New1Click();
+    QCOMPARE(s.Captions(), (QStringList{"New3", "New1", "New2"}));
+    e.EdtSubject->setText(QStringLiteral("Newsletter about a rather long thing"));
+    e.New1Click();
+    QCOMPARE(s.Captions(), (QStringList{"New3", "New1", "Newsletter about", "New2"}));
+    // An empty subject leaves the caption as it was.
+    e.SwitchTab(2, true);
+    e.EdtSubject->clear();
+    e.SwitchTab(3, true);
+    QCOMPARE(s.Captions()[2], QStringLiteral("Newsletter about"));
+}
+
+void FrmMeg1Test::switchingKeepsEachTabsTextsAndView() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    e.EdtTo->setText(QStringLiteral("one@x"));
+    e.EdtSubject->setText(QStringLiteral("first"));
+    QString longBody;
+    for (int i = 0; i < 200; ++i) longBody += QStringLiteral("line %1\n").arg(i);
+    s.SetBody(longBody);
+    s.Select(20, 25);
+    e.show();
+    e.Memo1->verticalScrollBar()->setValue(50);
+    const int firstLine = e.Memo1->verticalScrollBar()->value();
+    e.New1Click();
+    QCOMPARE(e.EdtTo->text(), QString());
+    QCOMPARE(e.Memo1->toPlainText(), QString());
+    e.EdtCc->setText(QStringLiteral("two@x"));
+    s.SetBody(QStringLiteral("second body"));
+
+    e.PrevFileClick();  // F6 / Shift+F6 wrap round
+    QCOMPARE(e.CurrentTab, 0);
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("one@x"));
+    QCOMPARE(e.EdtCc->text(), QString());
+    QCOMPARE(e.Memo1->toPlainText(), longBody);
+    QCOMPARE(e.Memo1->textCursor().selectionStart(), 20);
+    QCOMPARE(e.Memo1->textCursor().selectionEnd(), 25);
+    QCOMPARE(e.Memo1->verticalScrollBar()->value(), firstLine);
+    QCOMPARE(e.Tabs[0].viewState.size(), 21u);
+    e.NextFileClick();
+    QCOMPARE(e.CurrentTab, 1);
+    QCOMPARE(e.EdtCc->text(), QStringLiteral("two@x"));
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("second body"));
+    e.NextFileClick();
+    QCOMPARE(e.CurrentTab, 0);
+
+    // Dragging the shown tab onto the last one moves its record along.
+    e.TabControl1->OnDrop(1);
+    QCOMPARE(e.CurrentTab, 1);
+    QCOMPARE(s.Captions(), (QStringList{"New1", "first"}));
+    e.SwitchTab(0, true);
+    QCOMPARE(e.EdtCc->text(), QStringLiteral("two@x"));
+}
+
+void FrmMeg1Test::textsComeBackByteForByte() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    // Code page 932 extras, an IBM kanji, half-width katakana and 0x5C trail bytes.
+    const std::string subject = Sjis(u"①㈱髙ｱｲｳ表ソ");
+    const std::string to = Sjis(u"髙橋 <t@x>");
+    const std::string body = Sjis(u"本文①\r\n㈱ﾃｽﾄ\r\n\r\n髙\\表") + "\r\n";
+    e.New1Click();
+    e.EdtSubject->setText(zel::Q(subject));
+    e.EdtTo->setText(zel::Q(to));
+    e.LoadBody(body);
+    QCOMPARE(e.BodyText(), body);
+    e.New1Click();
+    e.SwitchTab(0, true);
+    QCOMPARE(zel::S(e.EdtSubject->text()), subject);
+    QCOMPARE(e.BodyText(), body);
+    QVERIFY(e.StoreDraft(3, 3));
+    const long long id = e.Tabs[0].messageId;
+    QCOMPARE(s.Sql("select hex(subject) from mail where m_id=" + std::to_string(id)),
+             QByteArray::fromStdString(subject).toHex().toUpper().toStdString());
+    QCOMPARE(s.Sql("select hex(body) from mail where m_id=" + std::to_string(id)),
+             QByteArray::fromStdString(body).toHex().toUpper().toStdString());
+    QVERIFY(e.OpenStoredMessage(id));
+    QCOMPARE(zel::S(e.EdtSubject->text()), subject);
+    QCOMPARE(zel::S(e.EdtTo->text()), to);
+    QCOMPARE(e.BodyText(), body);
+    QCOMPARE(s.Captions()[2], zel::Q(zel::compose::SubjectCaption(subject)));
+}
+
+void FrmMeg1Test::saveMovesADraftAndCopiesASentMessage() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    QTest::keyClicks(e.Memo1, QStringLiteral("hello"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    const std::string draft = std::to_string(e.Tabs[0].messageId);
+    e.Save1->trigger();
+    QCOMPARE(s.Sql("select concat(d_id,',',s_id,',',body) from mail where m_id=" + draft),
+             std::string("3,3,hello"));
+    QCOMPARE(e.menuModify->text(), QString());
+    QVERIFY(!e.Tabs[0].modified);
+
+    // A sent message opens editable; saving it stores a new draft and keeps the mark.
+    const long long sent = s.Store(2, 4, "sent one");
+    QVERIFY(e.OpenStoredMessage(sent));
+    QVERIFY(e.Save1->isEnabled());
+    QTest::keyClicks(e.Memo1, QStringLiteral("x"));
+    e.Save1->trigger();
+    const long long copy = e.Tabs[1].messageId;
+    QVERIFY(copy != sent);
+    QCOMPARE(
+        s.Sql("select concat(d_id,',',s_id,',',body) from mail where m_id=" + std::to_string(copy)),
+        std::string("3,3,xb"));
+    QCOMPARE(
+        s.Sql("select concat(d_id,',',s_id,',',body) from mail where m_id=" + std::to_string(sent)),
+        std::string("2,4,b"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    QVERIFY(s.log.shown.empty());
+}
+
+void FrmMeg1Test::closingAChangedTabAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("yes saves") << int(zel::ui::MsgResult::Yes) << true << "3";
+    QTest::newRow("no closes") << int(zel::ui::MsgResult::No) << true << "0";
+    QTest::newRow("cancel keeps") << int(zel::ui::MsgResult::Cancel) << false << "0";
+}
+
+void FrmMeg1Test::closingAChangedTabAsks() {
+    ZEL_NEED_STORE();
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, folder);
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    e.EdtSubject->setText(QStringLiteral("subj"));
+    QTest::keyClicks(e.Memo1, QStringLiteral("typed"));
+    const std::string id = std::to_string(e.Tabs[0].messageId);
+    s.log.queue = {zel::ui::MsgResult(answer)};
+    QCOMPARE(e.CloseTab(), !closed ? false : true);
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, std::string("subj") + zel::text::kSaveQuestionTail);
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kConfirmCaption));
+    QCOMPARE(s.log.shown[0].buttons, zel::ui::MsgButtons::YesNoCancel);
+    QCOMPARE(e.Tabs.Count(), closed ? 0 : 1);
+    QCOMPARE(s.Sql("select d_id from mail where m_id=" + id), folder.toStdString());
+
+    // An unchanged draft and a changed read-only tab close without a question.
+    s.log.shown.clear();
+    e.New1Click();
+    QVERIFY(e.CloseTab());
+    QVERIFY(e.OpenStoredMessage(s.Store(1, 1, "received")));
+    QTest::keyClicks(e.Memo1, QStringLiteral("z"));
+    QVERIFY(e.CloseTab());
+    QVERIFY(s.log.shown.empty());
+}
+
+void FrmMeg1Test::closeAllTabsKeepsWorkWhoseSaveFails() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();  // left unchanged: closes without a question, its row goes at the end
+    e.New1Click();
+    QTest::keyClicks(e.Memo1, QStringLiteral("precious"));
+    const std::string lost = std::to_string(e.Tabs[1].messageId);
+    s.Dm().ExecSql("delete from mail where m_id=" + lost);  // the save cannot find its row
+    s.log.queue = {zel::ui::MsgResult::Yes};
+    QVERIFY(!e.CloseAllTabs());
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("precious"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), 1u);
+    // The main window stays open too.
+    s.log.queue = {zel::ui::MsgResult::Yes};
+    QVERIFY(!s.Main().close());
+
+    // Answered No this time: everything closes and the rows of folder 0 are gone.
+    const long long kept = s.Store(3, 3, "saved before");
+    s.log.queue = {zel::ui::MsgResult::No};
+    QVERIFY(e.CloseAllTabs());
+    QCOMPARE(e.Tabs.Count(), 0);
+    QCOMPARE(s.Sql("select count(*) from mail where d_id=0"), std::string("0"));
+    QCOMPARE(s.Sql("select count(*) from mail where m_id=" + std::to_string(kept)),
+             std::string("1"));
+}
+
+void FrmMeg1Test::loadsDoNotMarkTheTab() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    const long long draft = s.Store(3, 3, "draft", "stored body");
+    QVERIFY(e.OpenStoredMessage(draft));
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("stored body"));
+    e.New1Click();
+    e.SwitchTab(0, true);
+    QVERIFY(!e.Tabs[0].modified);
+    QVERIFY(!e.Tabs[1].modified);
+    QCOMPARE(e.menuModify->text(), QString());
+    // Header fields never mark; the first change of the body does.
+    e.EdtTo->setText(QStringLiteral("x@y"));
+    e.EdtSubject->setText(QStringLiteral("changed"));
+    QCOMPARE(e.menuModify->text(), QString());
+    QTest::keyClick(e.Memo1, Qt::Key_Backspace);
+    QCOMPARE(e.menuModify->text(), QString());  // nothing before the caret to remove
+    QTest::keyClick(e.Memo1, Qt::Key_Delete);
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    QVERIFY(e.Tabs[0].modified);
+    e.NextFileClick();
+    QCOMPARE(e.menuModify->text(), QString());
+    e.PrevFileClick();
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+
+    // Paste as new marks its tab at once.
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    e.PasteNewClick();
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("pasted"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+}
+
+void FrmMeg1Test::sixtyFourTabsAreTheLimit() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    const long long stored = s.Store(1, 1, "received");
+    for (int i = 0; i < zel::compose::kMaxTabs; ++i) e.New1Click();
+    QCOMPARE(e.Tabs.Count(), 64);
+    const std::string rows = s.Sql("select count(*) from mail");
+    e.New1Click();
+    e.PasteNewClick();
+    QCOMPARE(e.Tabs.Count(), 64);
+    QVERIFY(s.log.shown.empty());  // these say nothing
+    QVERIFY(!e.OpenStoredMessage(stored));
+    QVERIFY(!e.StartReply(stored, false, false));
+    QCOMPARE(e.Tabs.Count(), 64);
+    QCOMPARE(s.Sql("select count(*) from mail"), rows);
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), 2u);
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kEditorFull));
+}
+
+void FrmMeg1Test::ctrlRRepliesOrReplaces() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    const long long received = s.Store(1, 1, "question", "line", "sender@x");
+    QVERIFY(e.OpenStoredMessage(received));
+    s.Activate();
+    QVERIFY(e.mnReply->isEnabled());
+    QVERIFY(!e.Replace1->isEnabled());
+    QTest::keyClick(&e, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(e.Tabs.Count(), 2);
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("Re: question"));
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("sender@x"));
+    QVERIFY(!e.Tabs[1].modified);
+    QVERIFY(!e.ReplaceDialog1->isVisible());
+    // On the new draft the same key opens the replace dialog.
+    QVERIFY(!e.mnReply->isEnabled());
+    QTest::keyClick(&e, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(e.Tabs.Count(), 2);
+    QVERIFY(e.ReplaceDialog1->isVisible());
+}
+
+void FrmMeg1Test::droppedFilesBecomeAttachments() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    QTemporaryDir files;
+    const QString a = files.filePath(QStringLiteral("a.txt"));
+    const QString b = files.filePath(QStringLiteral("sub/a.txt"));
+    const QString c = files.filePath(QStringLiteral("c.pdf"));
+    QDir(files.path()).mkpath(QStringLiteral("sub"));
+    for (const QString& p : {a, b, c}) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    e.New1Click();
+    // Two files and a folder, through a real drop on the body.
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(a), QUrl::fromLocalFile(files.path()), QUrl::fromLocalFile(b)});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.Memo1->viewport(), &drop);
+    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "a.txt"}));
+    QVERIFY(e.mnAttachment->isEnabled());
+    QCOMPARE(e.Memo1->toPlainText(), QString());
+    e.AcceptDroppedFiles({c});
+    QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(b) + "|" + zel::S(c));
+
+    // Taking off the second of three asks; Cancel keeps it, OK removes it.
+    s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Ok};
+    e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
+    QCOMPARE(e.Tabs[0].attachments.size(), (zel::S(a) + "|" + zel::S(b) + "|" + zel::S(c)).size());
+    e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
+    QCOMPARE(s.log.shown[1].text, std::string("a.txt") + zel::text::kDetachQuestionTail);
+    QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kAttachmentCaption));
+    QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(c));
+    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "c.pdf"}));
+    // The list belongs to its tab.
+    e.New1Click();
+    QVERIFY(!e.mnAttachment->isEnabled());
+    e.PrevFileClick();
+    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "c.pdf"}));
+
+    // A received message refuses files and lists its stored attachments.
+    const long long received = s.Store(1, 1, "with file");
+    s.Dm().ExecSql("insert into attachment (m_id,filename,rowfile) values (" +
+                   std::to_string(received) + ",'stored.bin',1)");
+    QVERIFY(e.OpenStoredMessage(received));
+    QCOMPARE(s.AttachmentItems(), QStringList{"stored.bin"});
+    s.log.shown.clear();
+    e.AcceptDroppedFiles({a});
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kReadOnlyRefusal));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(e.Tabs[2].attachments, std::string());
+    QCOMPARE(s.AttachmentItems(), QStringList{"stored.bin"});
+}
+
+void FrmMeg1Test::findStartsAtTheCaret() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    s.SetBody(QStringLiteral("Apple apple APPLE"));
+    s.Select(3, 3);
+    const struct {
+        QString text;
+        bool matchCase;
+        int from, selStart;  // -1: not found
+    } cases[] = {
+        {QStringLiteral("apple"), false, 3, 6},
+        {QStringLiteral("apple"), true, 3, 6},
+        {QStringLiteral("APPLE"), true, 0, 12},
+        {QStringLiteral("Apple"), true, 1, -1},  // the only one lies before the caret
+        {QStringLiteral("apple"), false, 13, -1},
+    };
+    for (const auto& c : cases) {
+        s.Select(c.from, c.from);
+        const bool found = e.FindInBody(c.text, c.matchCase);
+        QCOMPARE(found, c.selStart >= 0);
+        if (found) QCOMPARE(e.Memo1->textCursor().selectionStart(), c.selStart);
+    }
+    // A selection: the search goes on after it.
+    s.Select(0, 5);
+    QVERIFY(e.FindInBody(QStringLiteral("apple"), false));
+    QCOMPARE(e.Memo1->textCursor().selectionStart(), 6);
+
+    // The dialog's Find closes it and says "なし" when nothing is left.
+    e.FindDialog1->FindText->setText(QStringLiteral("apple"));
+    e.FindDialogFind();
+    QCOMPARE(e.Memo1->textCursor().selectionStart(), 12);
+    QVERIFY(s.log.shown.empty());
+    e.FindNextClick();
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kFindNotFound));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kFindCaption));
+}
+
+void FrmMeg1Test::replaceAllCountsEveryVisitedMatch() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    s.SetBody(QStringLiteral("cat cat cat cat"));
+    e.Save1->trigger();
+    s.Select(0, 0);
+    std::vector<Answer> answers{Answer::No, Answer::All};
+    int asked = 0;
+    e.AskReplace = [&] { return answers.at(static_cast<std::size_t>(asked++)); };
+    e.ReplaceDialog1->FindText->setText(QStringLiteral("cat"));
+    e.ReplaceDialog1->ReplaceText->setText(QStringLiteral("cat dog"));
+    e.ReplaceDialogReplaceAll();
+    QCOMPARE(asked, 2);
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("cat cat dog cat dog cat dog"));
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, zel::text::ReplaceCountMessage(4));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kReplaceCaption));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+
+    // Cancel ends at once, with no count.
+    s.log.shown.clear();
+    s.Select(0, 0);
+    answers = {Answer::Cancel};
+    asked = 0;
+    e.ReplaceDialogReplaceAll();
+    QCOMPARE(asked, 1);
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("cat cat dog cat dog cat dog"));
+    QVERIFY(s.log.shown.empty());
+}
+
+void FrmMeg1Test::textFileTabsOpenAndSave() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("note.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Sjis(u"メモ\r\n2行目\r\n").c_str());
+    }
+    e.ChooseOpenFile = [&] { return path; };
+    e.OpenFileClick();
+    QCOMPARE(e.EdtSubject->text(), path);
+    QCOMPARE(e.BodyText(), Sjis(u"メモ\r\n2行目\r\n"));
+    QCOMPARE(e.menuModify->text(), QString());
+    const std::string rows = s.Sql("select count(*) from mail where d_id=3");
+    QTest::keyClicks(e.Memo1, QStringLiteral("x"));
+    e.Save1->trigger();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().toStdString(), "x" + Sjis(u"メモ\r\n2行目\r\n"));
+    QCOMPARE(s.Sql("select count(*) from mail where d_id=3"), rows);
+    QCOMPARE(e.menuModify->text(), QString());
+
+    // Save as file: the subject follows the chosen path.
+    const QString other = files.filePath(QStringLiteral("other.txt"));
+    e.ChooseSaveFile = [&](const QString& start) {
+        if (start != path) return QString();
+        return other;
+    };
+    e.SaveFileClick();
+    QCOMPARE(e.EdtSubject->text(), other);
+    QVERIFY(QFile::exists(other));
+}
+
+QTEST_MAIN(FrmMeg1Test)
+#include "frmmeg1_test.moc"
