@@ -252,4 +252,10 @@ std::string TrashFilesKeptMessage(const std::vector<std::string>& files);
 // "ｱﾌﾟﾘを起動できません\n" + command line
 std::string AppStartFailedMessage(std::string_view commandLine);
 
+// ---- Message editor: draft rows and text files
+// "ﾒｰﾙが見つからないため保存できません(m_id=" + id + ")": the tab's row is gone from the store.
+std::string DraftRowMissingMessage(long long messageId);
+// "ﾌｧｲﾙを読み込めません\n" + path + "\n" + reason
+std::string FileReadFailedMessage(std::string_view path, std::string_view reason);
+
 }  // namespace zel::text
