@@ -76,4 +76,19 @@ std::string AttachmentsMissingMessage(const std::vector<std::string>& names) {
     return s;
 }
 
+// ---- Message editor: draft rows and text files
+
+std::string DraftRowMissingMessage(long long messageId) {
+    // "ﾒｰﾙが見つからないため保存できません(m_id=" + id + ")"
+    return "\xD2\xB0\xD9\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE7\x82\xC8\x82\xA2\x82\xBD"
+           "\x82\xDF\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1(m_id=" +
+           std::to_string(messageId) + ")";
+}
+
+std::string FileReadFailedMessage(std::string_view path, std::string_view reason) {
+    // "ﾌｧｲﾙを読み込めません\n" + path + "\n" + reason
+    return "\xCC\xA7\xB2\xD9\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n" +
+           std::string(path) + "\n" + std::string(reason);
+}
+
 }  // namespace zel::text

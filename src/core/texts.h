@@ -285,4 +285,10 @@ std::string ReplaceCountMessage(int count);
 // The missing-attachments heading and each name on a line of its own.
 std::string AttachmentsMissingMessage(const std::vector<std::string>& names);
 
+// ---- Message editor: draft rows and text files
+// "ﾒｰﾙが見つからないため保存できません(m_id=" + id + ")": the tab's row is gone from the store.
+std::string DraftRowMissingMessage(long long messageId);
+// "ﾌｧｲﾙを読み込めません\n" + path + "\n" + reason
+std::string FileReadFailedMessage(std::string_view path, std::string_view reason);
+
 }  // namespace zel::text

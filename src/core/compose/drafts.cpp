@@ -1,0 +1,192 @@
+#include "core/compose/drafts.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "codec/charset.h"
+#include "core/compose/textfile.h"
+#include "core/qtext.h"
+#include "core/store/sqltext.h"
+#include "core/store/tdm1.h"
+#include "core/texts.h"
+#include "core/zelerror.h"
+
+namespace zel {
+
+namespace {
+
+// ER_DUP_ENTRY: the id is taken.
+constexpr unsigned kDuplicateKey = 1062;
+// How often a taken id is given up for the next one before the failure is reported.
+constexpr int kIdAttempts = 1000;
+
+constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
+
+// The editor's own texts are Shift_JIS already and stay exactly as they are: run through the
+// charset detection, half-width katakana alone reads as EUC-JP and would be "converted".
+// Only a text that is not valid Shift_JIS is converted.
+std::string TabText(std::string text) {
+    if (!IsValidSjis(text)) charset::ConvertTextToSjis(text);
+    return text;
+}
+
+bool IsDateText(std::string_view d) {
+    static constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd";
+    if (d.size() != kForm.size()) return false;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(d[i])) != 0;
+        if (kForm[i] == 'd' ? !digit : d[i] != kForm[i]) return false;
+    }
+    return true;
+}
+
+const std::string& InsertSql() {
+    static const std::string sql = [] {
+        const std::string t(kTextParam);
+        return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,date,subject,"
+               "priority,body,size,regdate) values (?,?,?,?," +
+               t + "," + t + "," + t + "," + t + ",?," + t + ",?," + t + ",?,?)";
+    }();
+    return sql;
+}
+
+const std::string& UpdateSql() {
+    static const std::string sql = [] {
+        const std::string t(kTextParam);
+        return "update mail set d_id=?,s_id=?,mailfrom=" + t + ",recipients=" + t + ",cc=" + t +
+               ",bcc=" + t + ",date=?,subject=" + t + ",body=" + t + ",size=? where m_id=?";
+    }();
+    return sql;
+}
+
+// Runs run inside one transaction on the main connection, pinned so that a connection lost in
+// the middle is not silently replaced by a new session that would run the rest on its own.
+// A connection found lost by the opening statement is opened anew once (nothing ran yet).
+template <class Run>
+auto InTransaction(TDM1& dm, Run run) {
+    if (!dm.Connected()) throw ZelError(kNotConnectedMessage);
+    ScopedRelease release(dm);
+    try {
+        dm.ExecSql("start transaction");
+    } catch (const DbError& e) {
+        if (!e.IsConnectionFailure()) throw;
+        dm.ExecSql("start transaction");
+    }
+    dm.Pin(Conn::Main, true);
+    try {
+        auto result = run();
+        dm.ExecSql("commit");
+        dm.Pin(Conn::Main, false);
+        return result;
+    } catch (...) {
+        try {
+            dm.ExecSql("rollback");
+        } catch (const ZelError&) {
+            // The connection is gone: the server drops the open transaction with it.
+        }
+        dm.Pin(Conn::Main, false);
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string NowText() { return SqlDateText(QDateTime::currentDateTime()); }
+
+long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
+    if (!IsDateText(m.date))
+        throw ZelError("not a date of the form yyyy-mm-dd hh:nn:ss: " + m.date);
+    const std::string subject = TabText(m.subject);
+    const std::string body = TabText(m.body);
+    const std::string folder = std::to_string(m.folder), flag = std::to_string(m.flag),
+                      state = std::to_string(m.state), priority = std::to_string(m.priority),
+                      size = std::to_string(m.size), regdate = NowText();
+    long long id = NextId(dm, kMaxMailId, Conn::Main);
+    for (int attempt = 1;; ++attempt) {
+        const std::string idText = std::to_string(id);
+        try {
+            dm.ExecParams(Conn::Main, InsertSql(),
+                          {idText, folder, flag, state, m.from, m.to, m.cc, m.bcc, m.date, subject,
+                           priority, body, size, regdate});
+            return id;
+        } catch (const DbError& e) {
+            if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
+            id = std::max(id + 1, static_cast<long long>(NextId(dm, kMaxMailId, Conn::Main)));
+        }
+    }
+}
+
+bool IsTextFileSubject(std::string_view subject) { return subject.starts_with('/'); }
+
+StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
+                       const DraftFields& fields) {
+    if (IsTextFileSubject(fields.subject)) {
+        WriteTextFileBody(Q(fields.subject), fields.body);
+        return {DraftStore::WrittenToFile, messageId};
+    }
+    return InTransaction(dm, [&]() -> StoredDraft {
+        dm.OpenSql("select s_id,d_id from mail where m_id=" + std::to_string(messageId));
+        const SqlQuery& q = dm.SQLQuery2();
+        if (q.Eof()) throw ZelError(text::DraftRowMissingMessage(messageId));
+        const long long storedState = q.FieldAsInt(0);
+        const long long storedFolder = q.FieldAsInt(1);
+        dm.ReleaseSql();
+
+        if (storedState == kSentState || (state == kSentState && storedState == kTemplateState)) {
+            OutgoingMessage m;
+            m.folder = folder;
+            m.state = state;
+            m.flag = 0;
+            m.from = fields.from;
+            m.to = fields.to;
+            m.cc = fields.cc;
+            m.bcc = fields.bcc;
+            m.date = NowText();
+            m.subject = fields.subject;
+            m.priority = 0;
+            m.body = fields.body;
+            m.size = static_cast<long long>(fields.body.size());
+            return {DraftStore::Copied, InsertOutgoingMessage(dm, m)};
+        }
+
+        if (storedState == kTemplateState) state = kTemplateState;
+        if (storedState == kTemplateState ||
+            (storedState == kDraftState && state == kDraftState && storedFolder > 0))
+            folder = storedFolder;
+        const std::string folderText = std::to_string(folder), stateText = std::to_string(state),
+                          date = NowText(), size = std::to_string(fields.body.size()),
+                          id = std::to_string(messageId);
+        // The row may have gone since it was read (another program deleted it).
+        if (dm.ExecParams(Conn::Main, UpdateSql(),
+                          {folderText, stateText, fields.from, fields.to, fields.cc, fields.bcc,
+                           date, fields.subject, fields.body, size, id}) == 0)
+            throw ZelError(text::DraftRowMissingMessage(messageId));
+        return {DraftStore::Updated, messageId};
+    });
+}
+
+std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId) {
+    ScopedRelease release(dm);
+    dm.OpenSql("select subject,s_id,recipients,cc,bcc,mailfrom,body from mail where m_id=" +
+               std::to_string(messageId));
+    const SqlQuery& q = dm.SQLQuery2();
+    if (q.Eof()) return std::nullopt;
+    StoredMessage m;
+    m.subject = q.Field(0);
+    m.state = q.FieldAsInt(1);
+    m.to = q.Field(2);
+    m.cc = q.Field(3);
+    m.bcc = q.Field(4);
+    m.from = q.Field(5);
+    m.body = q.Field(6);
+    return m;
+}
+
+void DeleteUnsavedDrafts(TDM1& dm) {
+    ScopedRelease release(dm);
+    dm.ExecSql("delete from mail where d_id=0");
+}
+
+}  // namespace zel

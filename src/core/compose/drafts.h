@@ -1,0 +1,88 @@
+#pragma once
+// The message editor's rows in the store: a new row per new tab, saving a tab (over its row,
+// as a new row, or into the text file the tab stands for), reading a stored message into a
+// tab, and removing the unsaved rows when the editor closes.
+//
+// Texts are Shift_JIS bytes and go into statements as parameters only; ids and numbers are
+// formatted by the program. Store failures throw ZelError with the server's text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+class TDM1;
+
+// Fixed folders and states of the editor's rows.
+inline constexpr long long kUnsavedFolder = 0;
+inline constexpr long long kSentFolder = 2;
+inline constexpr long long kDraftFolder = 3;
+inline constexpr long long kDraftState = 3;
+inline constexpr long long kSentState = 4;
+inline constexpr long long kTemplateState = 5;
+
+struct OutgoingMessage {
+    long long folder = 0, state = 3;
+    int flag = 0;
+    std::string from, to, cc, bcc;
+    std::string date;  // "yyyy-mm-dd hh:nn:ss"
+    std::string subject;
+    int priority = 0;
+    std::string body;    // CR LF line breaks
+    long long size = 0;  // body byte length
+};
+
+// Inserts a mail row and gives its id: max(m_id)+1, or the next free id when another program
+// took that one meanwhile. Body and subject are made Shift_JIS first (text that is valid
+// Shift_JIS already is kept byte for byte). Throws ZelError (also without a connection, or
+// for a date that is not "yyyy-mm-dd hh:nn:ss").
+long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m);
+
+struct DraftFields {
+    std::string from, to, cc, bcc, subject, body;
+};
+
+// A tab whose subject is an absolute path (starts with "/") is a text file, not a store row.
+bool IsTextFileSubject(std::string_view subject);
+
+enum class DraftStore { Updated, Copied, WrittenToFile };
+struct StoredDraft {
+    DraftStore kind;
+    long long messageId;  // the tab's message id afterwards
+};
+
+// Saves a tab (folder/state: 3/3 to save, 2/4 to send).
+// - Text-file tab: the body is written to the file of its subject (WrittenToFile); the store
+//   is not touched.
+// - The row is sent (state 4), or a template (state 5) is being sent (state 4 asked): a new
+//   row with the given folder and state takes the fields (Copied, with the new id); the old
+//   row stays as it was.
+// - Otherwise the row is rewritten in one statement (Updated): a template stays state 5 in
+//   its folder; a draft saved as a draft stays in the folder it was moved to (folder > 0).
+// Everything in the store runs in one transaction. Throws ZelError on any failure (file,
+// store, the row gone, no connection); then nothing is half-written.
+StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
+                       const DraftFields& fields);
+
+struct StoredMessage {
+    std::string subject;
+    long long state = 0;
+    std::string to, cc, bcc, from, body;
+};
+// The row of a stored message as a tab opens it; nullopt when there is no row (or no
+// connection).
+std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId);
+
+// Stored messages other than drafts, sent mail and templates open read-only.
+inline bool OpensReadOnly(long long state) {
+    return state != kDraftState && state != kSentState && state != kTemplateState;
+}
+
+// Removes every row of folder 0 (the rows of tabs never saved): "delete from mail where d_id=0".
+void DeleteUnsavedDrafts(TDM1& dm);
+
+// The current local time as "yyyy-mm-dd hh:nn:ss".
+std::string NowText();
+
+}  // namespace zel

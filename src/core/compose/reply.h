@@ -1,0 +1,31 @@
+#pragma once
+// Reply, reply to all and forward: a new draft's header fields and body made from a stored
+// message. The texts are taken as stored; no address is parsed, split or dropped as a double.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel {
+
+class TDM1;
+
+struct ReplyDraft {
+    std::string subject, to, cc, body;     // body: attribution + quoted lines, CR LF
+    std::vector<std::string> attachments;  // forward: paths of the extracted files
+    std::vector<std::string> missing;      // forward: names of attachments that gave no file
+};
+
+// - subject: "Re: " (reply) or "Fwd: " (forward) + the stored subject, also when it holds one.
+// - reply: To = Reply-To, or From when Reply-To is empty. To all: Cc = the stored Cc, and
+//   "," + From is appended to To, then "," + the stored To unless it is exactly the reply
+//   address. Forward: To and Cc empty.
+// - body: From + " wrote:" CR LF CR LF, then ">" + line + CR LF for each stored body line.
+// - forward: each attachment (in the store's order) is written into tempDir from its raw file
+//   in tenpDir; its path goes to attachments, or its name to missing when no file was written.
+// nullopt when the message has no row.
+std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, bool forward,
+                                     std::string_view tenpDir, std::string_view tempDir);
+
+}  // namespace zel
