@@ -291,4 +291,35 @@ std::string DraftRowMissingMessage(long long messageId);
 // "ﾌｧｲﾙを読み込めません\n" + path + "\n" + reason
 std::string FileReadFailedMessage(std::string_view path, std::string_view reason);
 
+// ---- Address book (FrmAddress, FrmInputAd)
+// "ｱﾄﾞﾚｽが残っているﾃﾞｨﾚｸﾄﾘは削除できません": a folder that still holds entries is not
+// deleted.
+inline constexpr char kAddressDirNotEmpty[] =
+    "\xB1\xC4\xDE\xDA\xBD\x82\xAA\x8E"
+    "c\x82\xC1\x82\xC4\x82\xA2\x82\xE9\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x82\xCD\x8D\xED\x8F\x9C"
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "名前": OK of the entry dialog with an empty name.
+inline constexpr char kAddressNameMissing[] = "\x96\xBC\x91O";
+// "削除?": asked before the selected entries are deleted.
+inline constexpr char kAddressDeleteQuestion[] = "\x8D\xED\x8F\x9C?";
+// Titles of the address list's columns, in the order of the entry dialog's fields.
+// "名前"
+inline constexpr char kAddressTitleName[] = "\x96\xBC\x91O";
+// "ふりがな"
+inline constexpr char kAddressTitleKana[] = "\x82\xD3\x82\xE8\x82\xAA\x82\xC8";
+// "会社"
+inline constexpr char kAddressTitleCompany[] = "\x89\xEF\x8E\xD0";
+// "所属"
+inline constexpr char kAddressTitleBelong[] = "\x8F\x8A\x91\xAE";
+// "〒"
+inline constexpr char kAddressTitleZip[] = "\x81\xA7";
+// "住所"
+inline constexpr char kAddressTitleAddress[] = "\x8FZ\x8F\x8A";
+// "ﾒｰﾙｱﾄﾞﾚｽ"
+inline constexpr char kAddressTitleEmail[] = "\xD2\xB0\xD9\xB1\xC4\xDE\xDA\xBD";
+// "ﾎｰﾑﾍﾟｰｼﾞ"
+inline constexpr char kAddressTitleHomepage[] = "\xCE\xB0\xD1\xCD\xDF\xB0\xBC\xDE";
+// "ﾒﾓ"
+inline constexpr char kAddressTitleMemo[] = "\xD2\xD3";
+
 }  // namespace zel::text

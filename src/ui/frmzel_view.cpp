@@ -13,6 +13,7 @@
 #include "core/browse/mail_list_model.h"
 #include "core/settings/settings_keys.h"
 #include "ui/errors.h"
+#include "ui/frmaddress.h"
 #include "ui/frmcoledit.h"
 #include "ui/frmfont.h"
 #include "ui/frmzel.h"
@@ -45,16 +46,28 @@ void TFrmZel::ConnectViewDialogs() {
     popEditMailCol->setEnabled(true);
     connect(popEditMailCol, &QAction::triggered, this,
             Guarded([this] { popEditMailColClick(*this); }));
-    const std::pair<QAction*, std::pair<QWidget*, keys::Key>> fontCommands[] = {
-        {popTreeFont, {TreeView1, keys::TreeFont}},
-        {popGridFont, {DBGrid1, keys::DBMailGridFont}},
-        {popMemoFont, {DBMemo1, keys::DBMemoFont}},
+    // The tree and list fonts dress the address book's tree and list too (when it exists).
+    using AddressPane = QWidget* (*)(TFrmAddress&);
+    struct FontRow {
+        QAction* action;
+        QWidget* pane;
+        keys::Key key;
+        AddressPane addressPane;
     };
-    for (const auto& [action, row] : fontCommands) {
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this,
-                Guarded([this, pane = row.first, key = row.second] {
-                    zel::ui::EditPaneFont(*this, {pane}, key);
+    const FontRow fontCommands[] = {
+        {popTreeFont, TreeView1, keys::TreeFont,
+         [](TFrmAddress& a) -> QWidget* { return a.TreeView1; }},
+        {popGridFont, DBGrid1, keys::DBMailGridFont,
+         [](TFrmAddress& a) -> QWidget* { return a.DBGrid1; }},
+        {popMemoFont, DBMemo1, keys::DBMemoFont, nullptr},
+    };
+    for (const FontRow& row : fontCommands) {
+        row.action->setEnabled(true);
+        connect(row.action, &QAction::triggered, this, Guarded([this, row] {
+                    std::vector<QWidget*> panes{row.pane};
+                    if (row.addressPane && ::FrmAddress)
+                        panes.push_back(row.addressPane(*::FrmAddress));
+                    zel::ui::EditPaneFont(*this, panes, row.key);
                 }));
     }
 }

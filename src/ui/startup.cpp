@@ -6,9 +6,11 @@
 #include "core/settings/settings_keys.h"
 #include "core/settings/zel_ini.h"
 #include "core/texts.h"
+#include "ui/frmaddress.h"
 #include "ui/frmcoledit.h"
 #include "ui/frmfont.h"
 #include "ui/frmmeg1.h"
+#include "ui/frminputad.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 
@@ -68,6 +70,10 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     zel::ui::ConnectEditorCommands(*program->FrmZel, *::FrmMeg1);
     // The guidance comes while the editor window would be created, before the later windows.
     ShowFirstRunGuidance(*program->FrmZel);
+    // The address book and its entry dialog ("ｱﾄﾞﾚｽ帳(&B)" shows it); owned by FrmZel.
+    ::FrmAddress = new TFrmAddress(*program->FrmZel);
+    ::FrmInputAd = new TFrmInputAd(::FrmAddress);
+    zel::ui::ConnectAddressBook(*program->FrmZel, *::FrmAddress);
     // The font dialog and the column editor, shared by every pane and list; owned by FrmZel.
     ::FrmFont = new TFrmFont(program->FrmZel.get());
     ::FrmColEdit = new TFrmColEdit(program->FrmZel.get());

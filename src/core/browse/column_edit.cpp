@@ -3,13 +3,32 @@
 #include <utility>
 
 #include "core/settings/split_bar.h"
+#include "core/texts.h"
 
 namespace zel {
 
 const std::vector<ColumnChoice>& MailColumnChoices() {
     static const std::vector<ColumnChoice> kChoices = {
-        {"name", 30},  {"mailfrom", 132}, {"recipients", 132}, {"cc", 132},  {"bcc", 132},
-        {"date", 112}, {"subject", 354},  {"priority", 30},    {"size", 38}, {"regdate", 112},
+        {"name", 30, {}}, {"mailfrom", 132, {}}, {"recipients", 132, {}}, {"cc", 132, {}},
+        {"bcc", 132, {}}, {"date", 112, {}},     {"subject", 354, {}},    {"priority", 30, {}},
+        {"size", 38, {}}, {"regdate", 112, {}},
+    };
+    return kChoices;
+}
+
+const std::vector<ColumnChoice>& AddressColumnChoices() {
+    static const std::vector<ColumnChoice> kChoices = {
+        {"name", 60, text::kAddressTitleName},
+        {"kana", 60, text::kAddressTitleKana},
+        {"company", 60, text::kAddressTitleCompany},
+        {"belong", 60, text::kAddressTitleBelong},
+        {"zip", 50, text::kAddressTitleZip},
+        {"address", 100, text::kAddressTitleAddress},
+        {"tel", 80, "TEL"},
+        {"fax", 80, "FAX"},
+        {"email", 140, text::kAddressTitleEmail},
+        {"homepage", 140, text::kAddressTitleHomepage},
+        {"memo", 100, text::kAddressTitleMemo},
     };
     return kChoices;
 }
@@ -21,7 +40,7 @@ ColumnListEdit::ColumnListEdit(const std::vector<ColumnChoice>& choices,
         Entry entry{column.field, column.width};
         if (entry.field.empty()) {
             for (const ColumnChoice& choice : choices_)
-                if (ColumnCaption(choice.field) == column.title) {
+                if (Title(choice.field) == column.title) {
                     entry.field = std::string(choice.field);
                     break;
                 }
@@ -32,13 +51,13 @@ ColumnListEdit::ColumnListEdit(const std::vector<ColumnChoice>& choices,
 
 std::vector<std::string> ColumnListEdit::ChoiceTitles() const {
     std::vector<std::string> titles;
-    for (const ColumnChoice& choice : choices_) titles.push_back(ColumnCaption(choice.field));
+    for (const ColumnChoice& choice : choices_) titles.push_back(Title(choice.field));
     return titles;
 }
 
 std::vector<std::string> ColumnListEdit::Titles() const {
     std::vector<std::string> titles;
-    for (const Entry& entry : columns_) titles.push_back(ColumnCaption(entry.field));
+    for (const Entry& entry : columns_) titles.push_back(Title(entry.field));
     return titles;
 }
 
@@ -71,6 +90,13 @@ const ColumnChoice* ColumnListEdit::Offered(std::string_view field) const {
     for (const ColumnChoice& choice : choices_)
         if (choice.field == field) return &choice;
     return nullptr;
+}
+
+std::string ColumnListEdit::Title(std::string_view field) const {
+    const bool titled = !choices_.empty() && !choices_.front().title.empty();
+    if (!titled) return ColumnCaption(field);
+    const ColumnChoice* choice = Offered(field);
+    return std::string(choice ? choice->title : field);
 }
 
 ColumnLists ColumnListEdit::Lists() const {

@@ -11,15 +11,23 @@
 
 namespace zel {
 
-// A column the editor offers: the field it shows and the width it starts with.
+// A column the editor offers: the field it shows, the width it starts with and, for a list
+// with titles of its own, its title (Shift_JIS). Without a title the column is titled
+// ColumnCaption(field).
 struct ColumnChoice {
     std::string_view field;
     int width = 0;
+    std::string_view title;
 };
 
 // The mail list's offer, in the order of the drop-down list: 状態, 差出人, 宛先, Cc, Bcc,
 // 日付, 件名, 重要度, ｻｲｽﾞ, 受信日. Titles are ColumnCaption(field).
 const std::vector<ColumnChoice>& MailColumnChoices();
+
+// The address list's offer, in the order of the address table: 名前, ふりがな, 会社, 所属, 〒,
+// 住所, TEL, FAX, ﾒｰﾙｱﾄﾞﾚｽ, ﾎｰﾑﾍﾟｰｼﾞ, ﾒﾓ, each with its own title. A field not offered is
+// titled with its own name.
+const std::vector<ColumnChoice>& AddressColumnChoices();
 
 // Width given to a column the offer does not hold and whose current width is not known.
 inline constexpr int kUnknownColumnWidth = 64;
@@ -65,6 +73,9 @@ class ColumnListEdit {
         int currentWidth = 0;
     };
     const ColumnChoice* Offered(std::string_view field) const;
+    // The title of a column bound to field: the offer's own title when the offer has titles
+    // (the field's name for a field it does not hold), else ColumnCaption(field).
+    std::string Title(std::string_view field) const;
 
     std::vector<ColumnChoice> choices_;
     std::vector<Entry> columns_;
