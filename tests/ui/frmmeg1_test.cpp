@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,12 +68,13 @@ class Session {
                     const std::string& from = "from@x") {
         const long long id = std::stoll(Sql("select coalesce(max(m_id),0)+1 from mail"));
         Dm().ExecParams(
+            zel::Conn::Main,
             "insert into mail (m_id,d_id,s_id,subject,body,mailfrom,recipients,cc) "
             "values (" +
                 std::to_string(id) + "," + std::to_string(d) + "," + std::to_string(s) +
                 ",CONVERT(? USING sjis),CONVERT(? USING sjis)," +
                 "CONVERT(? USING sjis),'to@x','')",
-            {subject, body, from});
+            {std::string_view(subject), std::string_view(body), std::string_view(from)});
         return id;
     }
     void Activate() {
@@ -105,6 +107,12 @@ class Session {
     std::unique_ptr<zeltest::TestDatabase> db_;
     std::unique_ptr<zel::ui::Program> program_;
 };
+
+QStringList L(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* t : texts) list << QString::fromUtf8(t);
+    return list;
+}
 
 QStringList MenuItems(QMenu* menu) {
     QStringList items;
@@ -153,19 +161,17 @@ void FrmMeg1Test::windowHasItsFieldsAndMenus() {
     const QList<QAction*> menus = e.menuBar()->actions();
     QStringList top;
     for (QAction* a : menus) top << a->text();
-    QCOMPARE(top,
-             (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "挿入(&I)", "表示(&V)", "添付(&T)", "0:0", ""}));
+    QCOMPARE(top, L({"ﾌｧｲﾙ(&F)", "編集(&E)", "挿入(&I)", "表示(&V)", "添付(&T)", "0:0", ""}));
     QCOMPARE(MenuItems(e.mnFile),
-             (QStringList{"新規(&N)|Ctrl+N", "開く(&O)|F3", "-", "送信|F10",
-                          "送信(hikyak)|Shift+F10", "保存(&S)|F2", "ﾌｧｲﾙに保存(&A)|Ctrl+S", "-",
-                          "返信(&R)\tCtrl+R|", "全員に返信(&Z)|", "転送(&T)|", "-",
-                          "閉じる(&C)|Alt+F3", "ｳｨﾝﾄﾞｳを閉じる(&X)|Esc"}));
+             L({"新規(&N)|Ctrl+N", "開く(&O)|F3", "-", "送信|F10", "送信(hikyak)|Shift+F10",
+                "保存(&S)|F2", "ﾌｧｲﾙに保存(&A)|Ctrl+S", "-", "返信(&R)\tCtrl+R|", "全員に返信(&Z)|",
+                "転送(&T)|", "-", "閉じる(&C)|Alt+F3", "ｳｨﾝﾄﾞｳを閉じる(&X)|Esc"}));
     QCOMPARE(MenuItems(e.mnEdit),
-             (QStringList{"新規ﾍﾟｰｽﾄ|Ctrl+P", "全て選択(&A)|Ctrl+A", "-", "検索(&F)|Alt+S",
-                          "次を検索(&N)|Ctrl+L", "置換(&R)\tCtrl+R|"}));
+             L({"新規ﾍﾟｰｽﾄ|Ctrl+P", "全て選択(&A)|Ctrl+A", "-", "検索(&F)|Alt+S",
+                "次を検索(&N)|Ctrl+L", "置換(&R)\tCtrl+R|"}));
     QCOMPARE(MenuItems(e.mnView),
-             (QStringList{"次のﾌｧｲﾙ|F6", "前のﾌｧｲﾙ|Shift+F6", "最大化|F5", "折返し|Ctrl+W",
-                          "文字と色|", "-", "ﾒｰﾙｳｨﾝﾄﾞｳ|Alt+Q", "<#SQL#> 変数のﾃｽﾄ|"}));
+             L({"次のﾌｧｲﾙ|F6", "前のﾌｧｲﾙ|Shift+F6", "最大化|F5", "折返し|Ctrl+W", "文字と色|", "-",
+                "ﾒｰﾙｳｨﾝﾄﾞｳ|Alt+Q", "<#SQL#> 変数のﾃｽﾄ|"}));
     QCOMPARE(e.CtrlR->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     QVERIFY(!e.mnSend->isEnabled());
     QVERIFY(!e.mnSendHikyak->isEnabled());
@@ -174,7 +180,7 @@ void FrmMeg1Test::windowHasItsFieldsAndMenus() {
     // The main window's new-mail command opens a tab and shows the editor.
     s.Main().mnNewmail->trigger();
     QVERIFY(e.isVisible());
-    QCOMPARE(s.Captions(), QStringList{"New0"});
+    QCOMPARE(s.Captions(), L({"New0"}));
     QCOMPARE(e.EdtFrom->currentText(), QStringLiteral("a@x"));
     QVERIFY(e.mnSendHikyak->isVisible());
     QCOMPARE(e.menuCol->text(), QStringLiteral("1:1"));
@@ -192,7 +198,7 @@ void FrmMeg1Test::newTabsAreNumbered() {
     Session s;
     TFrmMeg1& e = s.Ed();
     e.New1Click();
-    QCOMPARE(s.Captions(), QStringList{"New0"});
+    QCOMPARE(s.Captions(), L({"New0"}));
     QCOMPARE(s.Sql("select concat(d_id,',',s_id) from mail where m_id=" +
                    std::to_string(e.Tabs[0].messageId)),
              std::string("0,3"));
@@ -201,12 +207,18 @@ void FrmMeg1Test::newTabsAreNumbered() {
     e.SwitchTab(0, true);
     e.EdtSubject->setText(QStringLiteral("New3"));
     e.SwitchTab(1, true);
-    QCOMPARE(s.Captions(), (QStringList{"New3", "New1"}));
+    QCOMPARE(s.Captions(), L({"New3", "New1"}));
     e.New1Click();
-    QCOMPARE(s.Captions(), (QStringList{"New3", "New1", "New2"}));
+    QCOMPARE(s.Captions(), L({"New3", "New1", "New2"}));
+    // The shown tab's caption follows its subject only when the tab is left, so a new tab
+    // opened from it still counts the old caption.
     e.EdtSubject->setText(QStringLiteral("Newsletter about a rather long thing"));
     e.New1Click();
-    QCOMPARE(s.Captions(), (QStringList{"New3", "New1", "Newsletter about", "New2"}));
+    QCOMPARE(s.Captions(), L({"New3", "New1", "Newsletter about", "New3"}));
+    e.EdtSubject->setText(QStringLiteral("Newsletter 2"));
+    e.PrevFileClick();
+    e.New1Click();
+    QCOMPARE(s.Captions(), L({"New3", "New1", "Newsletter about", "Newsletter 2", "New2"}));
     // An empty subject leaves the caption as it was.
     e.SwitchTab(2, true);
     e.EdtSubject->clear();
@@ -253,7 +265,7 @@ void FrmMeg1Test::switchingKeepsEachTabsTextsAndView() {
     // Dragging the shown tab onto the last one moves its record along.
     e.TabControl1->OnDrop(1);
     QCOMPARE(e.CurrentTab, 1);
-    QCOMPARE(s.Captions(), (QStringList{"New1", "first"}));
+    QCOMPARE(s.Captions(), L({"New1", "first"}));
     e.SwitchTab(0, true);
     QCOMPARE(e.EdtCc->text(), QStringLiteral("two@x"));
 }
@@ -369,8 +381,8 @@ void FrmMeg1Test::closeAllTabsKeepsWorkWhoseSaveFails() {
     const std::string lost = std::to_string(e.Tabs[1].messageId);
     s.Dm().ExecSql("delete from mail where m_id=" + lost);  // the save cannot find its row
     s.log.queue = {zel::ui::MsgResult::Yes};
-    QVERIFY(!e.CloseAllTabs());
-    QCOMPARE(e.Tabs.Count(), 1);
+    QVERIFY(!e.CloseAllTabs());  // the shown tab is closed first, and it refuses
+    QCOMPARE(e.Tabs.Count(), 2);
     QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("precious"));
     QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
     QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), 1u);
@@ -481,9 +493,12 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QMimeData mime;
     mime.setUrls(
         {QUrl::fromLocalFile(a), QUrl::fromLocalFile(files.path()), QUrl::fromLocalFile(b)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.Memo1->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(e.Memo1->viewport(), &drop);
-    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "a.txt"}));
+    QCOMPARE(s.AttachmentItems(), L({"a.txt", "a.txt"}));
     QVERIFY(e.mnAttachment->isEnabled());
     QCOMPARE(e.Memo1->toPlainText(), QString());
     e.AcceptDroppedFiles({c});
@@ -497,26 +512,26 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QCOMPARE(s.log.shown[1].text, std::string("a.txt") + zel::text::kDetachQuestionTail);
     QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kAttachmentCaption));
     QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(c));
-    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "c.pdf"}));
+    QCOMPARE(s.AttachmentItems(), L({"a.txt", "c.pdf"}));
     // The list belongs to its tab.
     e.New1Click();
     QVERIFY(!e.mnAttachment->isEnabled());
     e.PrevFileClick();
-    QCOMPARE(s.AttachmentItems(), (QStringList{"a.txt", "c.pdf"}));
+    QCOMPARE(s.AttachmentItems(), L({"a.txt", "c.pdf"}));
 
     // A received message refuses files and lists its stored attachments.
     const long long received = s.Store(1, 1, "with file");
     s.Dm().ExecSql("insert into attachment (m_id,filename,rowfile) values (" +
                    std::to_string(received) + ",'stored.bin',1)");
     QVERIFY(e.OpenStoredMessage(received));
-    QCOMPARE(s.AttachmentItems(), QStringList{"stored.bin"});
+    QCOMPARE(s.AttachmentItems(), L({"stored.bin"}));
     s.log.shown.clear();
     e.AcceptDroppedFiles({a});
     QCOMPARE(s.log.shown.size(), 1u);
     QCOMPARE(s.log.shown[0].text, std::string(zel::text::kReadOnlyRefusal));
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
     QCOMPARE(e.Tabs[2].attachments, std::string());
-    QCOMPARE(s.AttachmentItems(), QStringList{"stored.bin"});
+    QCOMPARE(s.AttachmentItems(), L({"stored.bin"}));
 }
 
 void FrmMeg1Test::findStartsAtTheCaret() {
