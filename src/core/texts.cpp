@@ -67,4 +67,10 @@ std::string AppStartFailedMessage(std::string_view commandLine) {
     return std::string(kAppStartFailed) + "\n" + std::string(commandLine);
 }
 
+// ---- Message editor: templates and the boilerplate dialog (FrmTeikei)
+
+std::string BoilerplateAssignedMessage(char letter, std::string_view text) {
+    return std::string("Alt+") + letter + "\n" + std::string(text);
+}
+
 }  // namespace zel::text

@@ -252,4 +252,13 @@ std::string TrashFilesKeptMessage(const std::vector<std::string>& files);
 // "ｱﾌﾟﾘを起動できません\n" + command line
 std::string AppStartFailedMessage(std::string_view commandLine);
 
+// ---- Message editor: templates and the boilerplate dialog (FrmTeikei)
+// "<#に対応する#>がない": a template field's start marker has no end marker after it.
+inline constexpr char kUnmatchedFieldMarker[] =
+    "<#\x82\xC9\x91\xCE\x89\x9E\x82\xB7\x82\xE9#>\x82\xAA\x82\xC8\x82\xA2";
+// "割当": caption of the boilerplate dialog's confirmation.
+inline constexpr char kBoilerplateAssignedCaption[] = "\x8A\x84\x93\x96";
+// "Alt+" + letter + "\n" + text
+std::string BoilerplateAssignedMessage(char letter, std::string_view text);
+
 }  // namespace zel::text

@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "ui/frmcoledit.h"
 #include "ui/frmfont.h"
+#include "ui/frmteikei.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 
@@ -73,6 +74,7 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     frmZel.mnNewWindow->setEnabled(true);
     QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
     ::FrmSmtp = program->FrmSmtp = new TFrmSmtp(frmZel);
+    ::FrmTeikei = new TFrmTeikei(frmZel.Settings, &frmZel);  // the boilerplate dialog
     ::FrmDb = program->FrmDb = new TFrmDb(frmZel);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
