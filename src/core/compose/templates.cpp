@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "codec/sjis_bytes.h"
 #include "core/browse/memo.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
@@ -23,6 +24,85 @@ struct Span {
     std::size_t begin;
     std::size_t end;
     bool operator==(const Span&) const = default;
+};
+
+// Builds an expression's statement text from the template's pieces and the values between
+// them. A value becomes one text literal, CONVERT(CHAR(...) USING sjis) ('' when empty),
+// so only digits of it reach the statement. A value the template wrote inside a quoted
+// string takes that string's place when the string holds nothing else ('<#=name#>'); inside
+// a longer string ('%<#=name#>%') the string is cut around it and joined again with concat,
+// so the template's string keeps its meaning.
+class StatementText {
+  public:
+    void Template(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (Jconvert::IsSjisLead(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+                Add(text.substr(i, 2));
+                ++i;
+            } else if (quote_ == 0) {
+                if (c == '\'' || c == '"') {
+                    quote_ = c;
+                    stringStart_ = out_.size();
+                    values_ = 0;
+                    others_ = false;
+                }
+                out_ += c;
+            } else if (c == '\\') {
+                // A backslash escapes the next byte; one left before a value escapes nothing
+                // of the template's and stays a backslash.
+                Add(i + 1 < text.size() ? text.substr(i, 2) : std::string_view("\\\\"));
+                ++i;
+            } else if (c == quote_ && i + 1 < text.size() && text[i + 1] == quote_) {
+                Add(text.substr(i, 2));
+                ++i;
+            } else if (c == quote_) {
+                out_ += c;
+                quote_ = 0;
+                CloseString();
+            } else {
+                Add(text.substr(i, 1));
+            }
+        }
+    }
+
+    void Value(std::string_view value) {
+        lastLiteral_ =
+            value.empty() ? std::string("''") : "CONVERT(" + SqlChar(value) + " USING sjis)";
+        if (quote_ == 0) {
+            out_ += lastLiteral_;
+            return;
+        }
+        if (values_++ == 0) out_.insert(stringStart_, "concat(");
+        out_ += std::string(1, quote_) + "," + lastLiteral_ + "," + std::string(1, quote_);
+    }
+
+    std::string Finish() { return std::move(out_); }
+
+  private:
+    // Template text inside a string.
+    void Add(std::string_view text) {
+        out_ += text;
+        if (quote_ != 0) others_ = true;
+    }
+
+    // After the closing quote of a string that held values.
+    void CloseString() {
+        if (values_ == 0) return;
+        if (values_ == 1 && !others_) {
+            out_.replace(stringStart_, std::string::npos, lastLiteral_);  // just the value
+        } else {
+            out_ += ')';
+        }
+        values_ = 0;
+    }
+
+    std::string out_;
+    char quote_ = 0;               // the quote of the string being read, 0 outside strings
+    std::size_t stringStart_ = 0;  // where that string begins in out_
+    int values_ = 0;               // values inside that string
+    bool others_ = false;          // template text inside that string
+    std::string lastLiteral_;
 };
 
 // The text being expanded with the places of the values inserted so far. Markers are
@@ -59,27 +139,20 @@ class FieldText {
 
     // The expression of the field whose markers stand at start and end, as statement text:
     // the template's text as it stands, each run of inserted values as one text literal.
-    // Single quotes the template put right around the run belong to that literal.
     std::string Expression(std::size_t start, std::size_t end) const {
-        const std::size_t inner = start + kFieldStart.size();
-        const std::size_t innerEnd = end;
-        std::string out;
-        std::size_t copied = inner;  // template text before this is in out (or consumed)
+        StatementText out;
+        std::size_t copied = start + kFieldStart.size();  // template text before this is out
         const std::vector<Span> spans = Inside(start, end + kFieldEnd.size() - start, false);
         for (std::size_t k = 0; k < spans.size();) {
             const std::size_t runBegin = spans[k].begin;
             std::size_t runEnd = spans[k].end;
             for (++k; k < spans.size() && spans[k].begin == runEnd; ++k) runEnd = spans[k].end;
-            const bool quoted = runBegin > copied && s_[runBegin - 1] == '\'' &&
-                                runEnd < innerEnd && s_[runEnd] == '\'';
-            out.append(s_, copied, runBegin - copied - (quoted ? 1 : 0));
-            copied = runEnd + (quoted ? 1 : 0);
-            const std::string literal = s_.substr(runBegin, runEnd - runBegin);
-            out += literal.empty() ? std::string("''")
-                                   : "CONVERT(" + SqlChar(literal) + " USING sjis)";
+            out.Template(std::string_view(s_).substr(copied, runBegin - copied));
+            out.Value(std::string_view(s_).substr(runBegin, runEnd - runBegin));
+            copied = runEnd;
         }
-        out.append(s_, copied, innerEnd - copied);
-        return out;
+        out.Template(std::string_view(s_).substr(copied, end - copied));
+        return out.Finish();
     }
 
   private:

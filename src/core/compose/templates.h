@@ -13,7 +13,9 @@
 // An inserted value is final text. It is never searched for markers again, so a value that
 // holds "<#...#>" (typed by the user, or read from a stored message by an expression) stays
 // as it is, and the expansion always ends. A typed answer that lies inside an expression
-// field enters the statement as one SQL text literal, never as statement text.
+// field enters the statement as one SQL text literal, never as statement text: with the
+// quotes the template put right around it ('<#=name#>') it takes their place, and inside a
+// longer quoted string ('%<#=name#>%') that string is joined around it with concat.
 
 #include <functional>
 #include <string>
