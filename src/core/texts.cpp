@@ -91,4 +91,10 @@ std::string FileReadFailedMessage(std::string_view path, std::string_view reason
            std::string(path) + "\n" + std::string(reason);
 }
 
+// ---- Message editor: templates and the boilerplate dialog (FrmTeikei)
+
+std::string BoilerplateAssignedMessage(char letter, std::string_view text) {
+    return std::string("Alt+") + letter + "\n" + std::string(text);
+}
+
 }  // namespace zel::text

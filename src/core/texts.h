@@ -322,4 +322,13 @@ inline constexpr char kAddressTitleHomepage[] = "\xCE\xB0\xD1\xCD\xDF\xB0\xBC\xD
 // "ﾒﾓ"
 inline constexpr char kAddressTitleMemo[] = "\xD2\xD3";
 
+// ---- Message editor: templates and the boilerplate dialog (FrmTeikei)
+// "<#に対応する#>がない": a template field's start marker has no end marker after it.
+inline constexpr char kUnmatchedFieldMarker[] =
+    "<#\x82\xC9\x91\xCE\x89\x9E\x82\xB7\x82\xE9#>\x82\xAA\x82\xC8\x82\xA2";
+// "割当": caption of the boilerplate dialog's confirmation.
+inline constexpr char kBoilerplateAssignedCaption[] = "\x8A\x84\x93\x96";
+// "Alt+" + letter + "\n" + text
+std::string BoilerplateAssignedMessage(char letter, std::string_view text);
+
 }  // namespace zel::text

@@ -11,6 +11,7 @@
 #include "ui/frmfont.h"
 #include "ui/frmmeg1.h"
 #include "ui/frminputad.h"
+#include "ui/frmteikei.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
 
@@ -89,6 +90,7 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     frmZel.mnNewWindow->setEnabled(true);
     QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
     ::FrmSmtp = program->FrmSmtp = new TFrmSmtp(frmZel);
+    ::FrmTeikei = new TFrmTeikei(frmZel.Settings, &frmZel);  // the boilerplate dialog
     ::FrmDb = program->FrmDb = new TFrmDb(frmZel);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;
