@@ -14,11 +14,7 @@
 #include <tuple>
 
 #include "core/browse/mail_list_model.h"
-#if __has_include("ui/frmteikei.h")
 #include "core/compose/boilerplate.h"
-#include "ui/frmteikei.h"
-#define ZEL_HAVE_TEMPLATES 1
-#endif
 #include "core/compose/drafts.h"
 #include "core/compose/textfile.h"
 #include "core/qtext.h"
@@ -29,6 +25,7 @@
 #include "ui/frmaddress.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmmemo.h"
+#include "ui/frmteikei.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
 
@@ -113,22 +110,17 @@ void TFrmMeg1::AddressButtonClick(QLineEdit* field) {
 }
 
 void TFrmMeg1::BuildBoilerplateMenu() {
-#ifdef ZEL_HAVE_TEMPLATES
     ::BuildBoilerplateMenu(*mnTeikei, frmZel_.Settings,
                            [this](char letter) { InsertBoilerplate(letter); });
-#endif
 }
 
 void TFrmMeg1::InsertBoilerplate(char letter) {
-#ifdef ZEL_HAVE_TEMPLATES
     QString text = Q(zel::BoilerplateText(frmZel_.Settings, letter));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Memo1->textCursor().insertText(text);
-#endif
 }
 
 void TFrmMeg1::InsertSignature() {
-#ifdef ZEL_HAVE_TEMPLATES
     const std::string body = BodyText();
     const std::string signed_ = zel::AppendSignature(body, zel::SignatureLines(frmZel_.Settings));
     if (signed_.size() <= body.size() || signed_.compare(0, body.size(), body) != 0) return;
@@ -137,15 +129,12 @@ void TFrmMeg1::InsertSignature() {
     QTextCursor end(Memo1->document());
     end.movePosition(QTextCursor::End);
     end.insertText(added);
-#endif
 }
 
 void TFrmMeg1::TeikeiSettingClick() {
-#ifdef ZEL_HAVE_TEMPLATES
     if (::FrmTeikei == nullptr) return;
-    ::FrmTeikei->exec();
+    ::FrmTeikei->ShowModal();
     BuildBoilerplateMenu();
-#endif
 }
 
 void TFrmMeg1::SignSettingClick() { frmZel_.EditSignatures(); }

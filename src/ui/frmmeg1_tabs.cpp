@@ -18,10 +18,7 @@
 #include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
-#if __has_include("ui/templatefields.h")
 #include "ui/templatefields.h"
-#define ZEL_HAVE_TEMPLATES 1
-#endif
 
 namespace keys = zel::keys;
 using zel::Q;
@@ -230,12 +227,10 @@ bool TFrmMeg1::OpenStoredMessage(long long messageId) {
     std::optional<zel::StoredMessage> message = zel::ReadStoredMessage(frmZel_.DM1, messageId);
     if (!message) return false;
     if (!RoomForTab()) return false;
-#ifdef ZEL_HAVE_TEMPLATES
     if (message->state == 5 && !CtrlHeld()) {
-        ExpandTemplateFields(frmZel_.DM1, message->subject, this);
-        ExpandTemplateFields(frmZel_.DM1, message->body, this);
+        zel::ExpandTemplateFields(frmZel_.DM1, message->subject, this);
+        zel::ExpandTemplateFields(frmZel_.DM1, message->body, this);
     }
-#endif
     AddTab(messageId, message->subject, zel::OpensReadOnly(message->state));
     EdtTo->setText(Q(message->to));
     EdtCc->setText(Q(message->cc));

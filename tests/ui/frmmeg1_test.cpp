@@ -143,6 +143,7 @@ class FrmMeg1Test : public QObject {
     void findStartsAtTheCaret();
     void replaceAllCountsEveryVisitedMatch();
     void textFileTabsOpenAndSave();
+    void templatesBoilerplateAndSignature();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -640,6 +641,38 @@ void FrmMeg1Test::textFileTabsOpenAndSave() {
     e.SaveFileClick();
     QCOMPARE(e.EdtSubject->text(), other);
     QVERIFY(QFile::exists(other));
+}
+
+void FrmMeg1Test::templatesBoilerplateAndSignature() {
+    ZEL_NEED_STORE();
+    Session s({"KeyAltG=Hello|World", "Sign0=--", "Sign1=me"});
+    TFrmMeg1& e = s.Ed();
+    QCOMPARE(e.mnTeikei->actions().size(), 1);
+    QCOMPARE(e.mnTeikei->actions()[0]->text(), QStringLiteral("Hello"));
+
+    // A template opens expanded, and as itself with Ctrl held; either way unmarked.
+    const long long tpl = s.Store(3, 5, "T <#1+1#>", "n=<#2*3#>");
+    bool ctrl = false;
+    e.CtrlHeld = [&] { return ctrl; };
+    QVERIFY(e.OpenStoredMessage(tpl));
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("T 2"));
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("n=6"));
+    QCOMPARE(e.menuModify->text(), QString());
+    QVERIFY(!e.Tabs[0].readOnly);
+    ctrl = true;
+    QVERIFY(e.OpenStoredMessage(tpl));
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("T <#1+1#>"));
+
+    // Boilerplate replaces the selection; the signature goes below the last line.
+    e.New1Click();
+    s.SetBody(QStringLiteral("ab\ncd"));
+    s.Select(1, 2);
+    e.InsertBoilerplate('G');
+    QCOMPARE(e.BodyText(), std::string("aHello\r\nWorld\r\ncd"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    s.Select(0, 0);
+    e.Sign1->trigger();
+    QCOMPARE(e.BodyText(), std::string("aHello\r\nWorld\r\ncd\r\n--\r\nme"));
 }
 
 QTEST_MAIN(FrmMeg1Test)
