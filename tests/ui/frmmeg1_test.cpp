@@ -19,18 +19,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <memory>
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
 #include "../support/test_text.h"
+#include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
+#include "ui/foldertree.h"
+#include "ui/frmzel.h"
 #include "ui/startup.h"
 
 namespace {
@@ -144,6 +149,7 @@ class FrmMeg1Test : public QObject {
     void replaceAllCountsEveryVisitedMatch();
     void textFileTabsOpenAndSave();
     void templatesBoilerplateAndSignature();
+    void mainWindowCommandsOpenTheEditor();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -673,6 +679,59 @@ void FrmMeg1Test::templatesBoilerplateAndSignature() {
     s.Select(0, 0);
     e.Sign1->trigger();
     QCOMPARE(e.BodyText(), std::string("aHello\r\nWorld\r\ncd\r\n--\r\nme"));
+}
+
+void FrmMeg1Test::mainWindowCommandsOpenTheEditor() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmZel& w = s.Main();
+    TFrmMeg1& e = s.Ed();
+    const long long first = s.Store(1, 1, "first", "body one", "a@x");
+    s.Store(1, 1, "second");
+    w.LoadFolderTree();
+    for (QTreeWidgetItemIterator it(w.TreeView1); *it; ++it)
+        if (zel::ui::FolderIdOf(*it) == 1) w.TreeView1->setCurrentItem(*it);
+    int row = -1;
+    for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r)
+        if (w.ClientDataSet1->MailId(r) == first) row = r;
+    QVERIFY(row >= 0);
+    const QModelIndex index = w.ClientDataSet1->index(row, 0);
+    w.DBGrid1->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    // The edit-window command: a new tab when there is none, then hide and show again.
+    w.mnViewEditWnd->trigger();
+    QVERIFY(e.isVisible());
+    QCOMPARE(e.Tabs.Count(), 1);
+    w.mnViewEditWnd->trigger();
+    QVERIFY(!e.isVisible());
+    w.mnViewEditWnd->trigger();
+    QCOMPARE(e.Tabs.Count(), 1);
+
+    e.hide();
+    w.popReplyall->trigger();
+    QVERIFY(e.isVisible());
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("Re: first"));
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("a@x,a@x,to@x"));
+    QCOMPARE(e.BodyText(), std::string("a@x wrote:\r\n\r\n>body one\r\n"));
+    w.popMailForward->trigger();
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("Fwd: first"));
+    QVERIFY(!e.mnAttachment->isEnabled());
+
+    // A double click and Enter open the row read-only.
+    e.hide();
+    emit w.DBGrid1->doubleClicked(index);
+    QVERIFY(e.isVisible());
+    QCOMPARE(e.Tabs.Count(), 4);
+    QVERIFY(e.Tabs[3].readOnly);
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("body one"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QCOMPARE(e.Tabs.Count(), 5);
+    QVERIFY(s.log.shown.empty());
 }
 
 QTEST_MAIN(FrmMeg1Test)

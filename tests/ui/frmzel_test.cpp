@@ -304,11 +304,11 @@ void FrmZelTest::menuItems_data() {
         QTest::newRow(name) << QString::fromLatin1(name) << caption << QString::fromLatin1(keys)
                             << on;
     };
-    row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", false);
+    row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", true);
     row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", true);
     row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", true);
     row("mnClose", QStringLiteral("終了(&Q)"), "", true);
-    row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", false);
+    row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", true);
     row("N5", QStringLiteral("ﾒｰﾙ 詳細検索(&Q)"), "Ctrl+F3", true);
     row("mnFuriwake", QStringLiteral("振り分け・ﾎﾟｯﾌﾟｱｯﾌﾟ..(&F)"), "", true);
     row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", true);
@@ -360,8 +360,10 @@ void FrmZelTest::paneShortcutsActOnlyInTheirPane() {
     QCOMPARE(listDelete.count(), 1);
     QCOMPARE(treeDelete.count(), 1);
 
-    // The toolbar's delete button follows its menu item.
+    // The toolbar's buttons follow their menu items.
     QVERIFY(w.ToolButton8->isEnabled());
+    QVERIFY(w.ToolButton1->isEnabled());
+    w.mnNewmail->setEnabled(false);
     QVERIFY(!w.ToolButton1->isEnabled());
 }
 
