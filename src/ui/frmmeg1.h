@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/compose/editor_tabs.h"
@@ -255,6 +256,10 @@ class TFrmMeg1 : public QMainWindow {
 extern TFrmMeg1* FrmMeg1;
 
 namespace zel::ui {
+// The Shift_JIS form of a file path the editor keeps (a text-file tab's subject, an
+// attachment); nullopt when the path has a character Shift_JIS cannot hold, which would
+// name another file once converted back.
+std::optional<std::string> SjisPath(const QString& path);
 // The main window's commands that open the editor: new mail, reply, reply to all, forward,
 // the edit-window command, and opening the mail list's row (double click, Enter).
 void ConnectEditorCommands(TFrmZel& frmZel, TFrmMeg1& editor);

@@ -22,12 +22,20 @@ void TFrmMeg1::AcceptDroppedFiles(const QStringList& paths) {
                             zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
         return;
     }
+    std::string unnamed;
     for (const QString& path : paths) {
         const QFileInfo file(path);
         if (!file.isFile()) continue;  // folders and vanished paths are passed over
-        zel::compose::AppendAttachment(tab.attachments, S(file.absoluteFilePath()));
+        const std::optional<std::string> sjis = zel::ui::SjisPath(file.absoluteFilePath());
+        if (sjis)
+            zel::compose::AppendAttachment(tab.attachments, *sjis);
+        else
+            unnamed += "\n" + S(file.absoluteFilePath());
     }
     BuildAttachmentMenu(-1);
+    if (!unnamed.empty())
+        zel::ui::MessageBox(zel::text::kPathNotSjis + unnamed, zel::text::kErrorCaption,
+                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
 }
 
 void TFrmMeg1::BuildAttachmentMenu(long long messageId) {

@@ -21,6 +21,7 @@
 #include "core/settings/settings_keys.h"
 #include "core/settings/split_bar.h"
 #include "core/texts.h"
+#include "core/zelerror.h"
 #include "ui/errors.h"
 #include "ui/frmaddress.h"
 #include "ui/frmmeg1.h"
@@ -63,10 +64,29 @@ void TFrmMeg1::PasteNewClick() {
     MarkModified();
 }
 
+namespace {
+
+// The path as the subject of a text-file tab; a ZelError when it cannot be one.
+std::string SubjectPath(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::optional<std::string> sjis = zel::ui::SjisPath(absolute);
+    if (!sjis) throw zel::ZelError(std::string(zel::text::kPathNotSjis) + "\n" + S(absolute));
+    return *sjis;
+}
+
+}  // namespace
+
+std::optional<std::string> zel::ui::SjisPath(const QString& path) {
+    std::string sjis = S(path);
+    if (Q(sjis) != path) return std::nullopt;
+    return sjis;
+}
+
 void TFrmMeg1::OpenFileClick() {
     const QString path = ChooseOpenFile();
     if (path.isEmpty() || Tabs.Full()) return;
-    // Read first: a file that cannot be read opens no tab.
+    // Read first: a file that cannot be read (or named) opens no tab.
+    const std::string subject = SubjectPath(path);
     const std::string body = zel::ReadTextFileBody(path);
     AddTab(-1, std::string(), false);
     LoadBody(body);
@@ -74,16 +94,17 @@ void TFrmMeg1::OpenFileClick() {
     EdtCc->clear();
     EdtBcc->clear();
     EdtFrom->setEditText(EdtFrom->itemText(0));
-    EdtSubject->setText(Q(S(QFileInfo(path).absoluteFilePath())));
+    EdtSubject->setText(Q(subject));
 }
 
 void TFrmMeg1::SaveFileClick() {
     if (CurrentTab < 0) return;
     const QString path = ChooseSaveFile(EdtSubject->text());
     if (path.isEmpty()) return;
+    const bool fileTab = zel::IsTextFileSubject(S(EdtSubject->text()));
+    const std::string subject = fileTab ? SubjectPath(path) : std::string();
     zel::WriteTextFileBody(path, BodyText());
-    if (zel::IsTextFileSubject(S(EdtSubject->text())))
-        EdtSubject->setText(QFileInfo(path).absoluteFilePath());
+    if (fileTab) EdtSubject->setText(Q(subject));
 }
 
 void TFrmMeg1::SaveClick() { StoreDraft(3, 3); }

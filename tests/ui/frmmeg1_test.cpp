@@ -511,6 +511,18 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     e.AcceptDroppedFiles({c});
     QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(b) + "|" + zel::S(c));
 
+    // A name Shift_JIS cannot hold would name another file later: it is refused.
+    const QString foreign = files.filePath(QStringLiteral("\uD55C.txt"));
+    {
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    e.AcceptDroppedFiles({foreign});
+    QCOMPARE(s.log.shown.size(), 1u);
+    QVERIFY(s.log.shown[0].text.rfind(zel::text::kPathNotSjis, 0) == 0);
+    QCOMPARE(s.AttachmentItems(), L({"a.txt", "a.txt", "c.pdf"}));
+    s.log.shown.clear();
+
     // Taking off the second of three asks; Cancel keeps it, OK removes it.
     s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Ok};
     e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
@@ -637,6 +649,14 @@ void FrmMeg1Test::textFileTabsOpenAndSave() {
     QCOMPARE(f.readAll().toStdString(), "x" + Sjis(u"メモ\r\n2行目\r\n"));
     QCOMPARE(s.Sql("select count(*) from mail where d_id=3"), rows);
     QCOMPARE(e.menuModify->text(), QString());
+
+    // A file whose name Shift_JIS cannot hold opens no tab.
+    const QString foreign = files.filePath(QStringLiteral("\uD55C.txt"));
+    QFile::copy(path, foreign);
+    e.ChooseOpenFile = [&] { return foreign; };
+    e.Open1->trigger();
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), 1u);
 
     // Save as file: the subject follows the chosen path.
     const QString other = files.filePath(QStringLiteral("other.txt"));
