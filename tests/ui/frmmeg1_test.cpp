@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -35,6 +36,7 @@
 #include "core/settings/settings.h"
 #include "core/texts.h"
 #include "ui/foldertree.h"
+#include "ui/frmaddress.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
 
@@ -150,6 +152,7 @@ class FrmMeg1Test : public QObject {
     void textFileTabsOpenAndSave();
     void templatesBoilerplateAndSignature();
     void mainWindowCommandsOpenTheEditor();
+    void addressButtonsAppendThePickedAddresses();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -275,6 +278,14 @@ void FrmMeg1Test::switchingKeepsEachTabsTextsAndView() {
     QCOMPARE(s.Captions(), L({"New1", "first"}));
     e.SwitchTab(0, true);
     QCOMPARE(e.EdtCc->text(), QStringLiteral("two@x"));
+
+    // The right button shows the tab under the pointer before its menu opens.
+    QTRY_VERIFY(!e.TabControl1->tabRect(1).isEmpty());
+    QTest::mousePress(e.TabControl1, Qt::RightButton, {}, e.TabControl1->tabRect(1).center());
+    QCOMPARE(e.CurrentTab, 1);
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("one@x"));
+    QVERIFY(e.PopupMenu1->isVisible());
+    e.PopupMenu1->hide();
 }
 
 void FrmMeg1Test::textsComeBackByteForByte() {
@@ -752,6 +763,36 @@ void FrmMeg1Test::mainWindowCommandsOpenTheEditor() {
     QTest::keyClick(w.DBGrid1, Qt::Key_Return);
     QCOMPARE(e.Tabs.Count(), 5);
     QVERIFY(s.log.shown.empty());
+}
+
+void FrmMeg1Test::addressButtonsAppendThePickedAddresses() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    // The address book answers as the user would: OK with a text, or Cancel.
+    const auto pick = [](bool ok, const std::string& text) {
+        QTimer::singleShot(0, ::FrmAddress, [ok, text] {
+            ::FrmAddress->PickedAddresses = text;
+            if (ok)
+                ::FrmAddress->accept();
+            else
+                ::FrmAddress->reject();
+        });
+    };
+    pick(true, "A <a@x>");
+    QTest::mouseClick(e.Button1, Qt::LeftButton);
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("A <a@x>"));
+    pick(true, "B <b@x>, c@x");
+    QTest::mouseClick(e.Button1, Qt::LeftButton);
+    QCOMPARE(e.EdtTo->text(), QStringLiteral("A <a@x>, B <b@x>, c@x"));
+    pick(false, "ignored");
+    QTest::mouseClick(e.Button2, Qt::LeftButton);
+    QCOMPARE(e.EdtCc->text(), QString());
+    pick(true, "d@x");
+    QTest::mouseClick(e.Button3, Qt::LeftButton);
+    QCOMPARE(e.EdtBcc->text(), QStringLiteral("d@x"));
+    QCOMPARE(e.menuModify->text(), QString());
 }
 
 QTEST_MAIN(FrmMeg1Test)
