@@ -153,6 +153,7 @@ class FrmMeg1Test : public QObject {
     void templatesBoilerplateAndSignature();
     void mainWindowCommandsOpenTheEditor();
     void addressButtonsAppendThePickedAddresses();
+    void lookIsReadAndSaved();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -793,6 +794,29 @@ void FrmMeg1Test::addressButtonsAppendThePickedAddresses() {
     QTest::mouseClick(e.Button3, Qt::LeftButton);
     QCOMPARE(e.EdtBcc->text(), QStringLiteral("d@x"));
     QCOMPARE(e.menuModify->text(), QString());
+}
+
+void FrmMeg1Test::lookIsReadAndSaved() {
+    ZEL_NEED_STORE();
+    Session s({"MegLeft=30", "MegTop=40", "MegWidth=500", "MegHeight=420", "MegWrap=1",
+               "MegFont=128|255|-16|Courier|12|65535"});
+    TFrmMeg1& e = s.Ed();
+    QCOMPARE(e.Geometry().width, 500);
+    QCOMPARE(e.Geometry().height, 420);
+    QVERIFY(e.Wrap1->isChecked());
+    QCOMPARE(e.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(e.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(e.Memo1->font().pointSize(), 12);
+    // The header fields take the body's colours: red text on yellow.
+    QCOMPARE(e.EdtSubject->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(e.EdtTo->palette().color(QPalette::Base), QColor(255, 255, 0));
+    e.Wrap1->trigger();
+    QCOMPARE(e.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    s.Main().SaveSettings();
+    const zel::Settings saved = zel::Settings::ReadFile(s.Folder() + "zel.ini");
+    QCOMPARE(saved.Get("MegWrap"), std::string("0"));
+    QCOMPARE(saved.Get("MegWidth"), std::string("500"));
+    QCOMPARE(saved.Get("MegFont"), std::string("128|255|-16|Courier|12|65535"));
 }
 
 QTEST_MAIN(FrmMeg1Test)

@@ -165,8 +165,10 @@ void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
                                                 "b\x83N|11|-2147483643"));
     QVERIFY(ini.IndexOf("TreeFont").has_value());
     QVERIFY(ini.IndexOf("DBMailGridFont").has_value());
-    // Windows that are not part of the program yet write nothing of their own.
-    QVERIFY(!ini.IndexOf("MegFont").has_value());
+    // The editor writes its own look.
+    QVERIFY(ini.IndexOf("MegFont").has_value());
+    QCOMPARE(ini.Get("MegWrap"), std::string("0"));
+    QVERIFY(ini.IndexOf("MegLeft").has_value());
 }
 
 void FrmZelTest::secondStartResetsColumnsAndAppliesLayout() {
