@@ -37,6 +37,7 @@
 #include "core/texts.h"
 #include "ui/foldertree.h"
 #include "ui/frmaddress.h"
+#include "ui/frmmemo.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
 
@@ -154,6 +155,7 @@ class FrmMeg1Test : public QObject {
     void mainWindowCommandsOpenTheEditor();
     void addressButtonsAppendThePickedAddresses();
     void lookIsReadAndSaved();
+    void forwardTakesTheFilesAndNamesTheMissingOnes();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -817,6 +819,36 @@ void FrmMeg1Test::lookIsReadAndSaved() {
     QCOMPARE(saved.Get("MegWrap"), std::string("0"));
     QCOMPARE(saved.Get("MegWidth"), std::string("500"));
     QCOMPARE(saved.Get("MegFont"), std::string("128|255|-16|Courier|12|65535"));
+}
+
+void FrmMeg1Test::forwardTakesTheFilesAndNamesTheMissingOnes() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    const long long id = s.Store(1, 1, "files");
+    {
+        QFile raw(QString::fromStdString(s.Folder() + "tenp/7"));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write("plain");
+    }
+    s.Dm().ExecSql("insert into attachment (m_id,filename,encode,rowfile) values (" +
+                   std::to_string(id) + ",'kept.txt','',7),(" + std::to_string(id) +
+                   ",'gone.txt','',8)");
+    QVERIFY(e.StartReply(id, false, true));
+    QCOMPARE(s.AttachmentItems(), L({"kept.txt"}));
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, zel::text::AttachmentsMissingMessage({"gone.txt"}));
+    // The forwarded file can be taken off like a dropped one.
+    s.log.queue = {zel::ui::MsgResult::Ok};
+    e.AttachmentItemClick(e.mnAttachment->actions()[0], false);
+    QVERIFY(!e.mnAttachment->isEnabled());
+
+    // The SQL test and the signature settings open the condition editor in their modes.
+    e.SqlTest1->trigger();
+    QCOMPARE(s.Main().MemoMode, zel::MemoMode::SqlTest);
+    QVERIFY(::FrmMemo->isVisible());
+    e.SignSetting1->trigger();
+    QCOMPARE(s.Main().MemoMode, zel::MemoMode::Signatures);
 }
 
 QTEST_MAIN(FrmMeg1Test)
