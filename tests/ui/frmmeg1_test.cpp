@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -38,6 +39,8 @@
 #include "ui/foldertree.h"
 #include "ui/frmaddress.h"
 #include "ui/frmmemo.h"
+#include "ui/frmnew.h"
+#include "ui/frmpopup.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
 
@@ -765,6 +768,22 @@ void FrmMeg1Test::mainWindowCommandsOpenTheEditor() {
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_Return);
     QCOMPARE(e.Tabs.Count(), 5);
+
+    // So do the new-mail window's and the pop-up's double clicks; a separator opens nothing.
+    e.hide();
+    ::FrmNew->AddNewMail(-1, "");
+    ::FrmNew->AddNewMail(first, "first");
+    ::FrmNew->ListBox1->setCurrentRow(0);
+    ::FrmNew->ListBox1DblClick();
+    QVERIFY(!e.isVisible());
+    ::FrmNew->ListBox1->setCurrentRow(1);
+    ::FrmNew->ListBox1DblClick();
+    QVERIFY(e.isVisible());
+    QCOMPARE(e.Tabs.Count(), 6);
+    ::FrmPopup->AddPopup(first, "first");
+    ::FrmPopup->ListBox1->setCurrentRow(0);
+    ::FrmPopup->ListBox1DblClick();
+    QCOMPARE(e.Tabs.Count(), 7);
     QVERIFY(s.log.shown.empty());
 }
 
