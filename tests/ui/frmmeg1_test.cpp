@@ -279,7 +279,11 @@ void FrmMeg1Test::switchingKeepsEachTabsTextsAndView() {
     QCOMPARE(e.CurrentTab, 0);
 
     // Dragging the shown tab onto the last one moves its record along.
-    e.TabControl1->OnDrop(1);
+    QTabBar* bar = e.TabControl1;
+    QTRY_VERIFY(!bar->tabRect(1).isEmpty());
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mouseMove(bar, bar->tabRect(1).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QCOMPARE(e.CurrentTab, 1);
     QCOMPARE(s.Captions(), L({"New1", "first"}));
     e.SwitchTab(0, true);
