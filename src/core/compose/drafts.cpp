@@ -22,6 +22,11 @@ constexpr unsigned kDuplicateKey = 1062;
 // How often a taken id is given up for the next one before the failure is reported.
 constexpr int kIdAttempts = 1000;
 
+// The states a save decides by.
+constexpr long long kDraftState = 3;
+constexpr long long kSentState = 4;
+constexpr long long kTemplateState = 5;
+
 constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
 
 // The editor's own texts are Shift_JIS already and stay exactly as they are: run through the
