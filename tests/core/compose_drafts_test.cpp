@@ -499,22 +499,27 @@ TEST_F(ReplyDb, ForwardExtractsTheAttachmentsAndNamesTheMissingOnes) {
                    zel::SqlChar(name) + "," + zel::SqlChar(encode) + "," + std::to_string(rowfile) +
                    ")");
     };
-    attach(Sjis(u"表ソ.txt"), "base64", 1);
-    attach("gone.bin", "copy", 2);  // its raw file is missing
-    attach("b.dat", "copy", 3);
-    Write(tenp.filePath(QStringLiteral("1")), "5pel5pys");  // base64 of some bytes
-    Write(tenp.filePath(QStringLiteral("3")), "raw\r\n");
+    attach(Sjis(u"表ソ.txt"), "base64", 1);                 // a_id 1
+    attach("gone.bin", "copy", 2);                          // a_id 2, its raw file is missing
+    attach("b.dat", "copy", 3);                             // a_id 3
+    attach("b.dat", "copy", 4);                             // a_id 4, the same name
+    Write(tenp.filePath(QStringLiteral("1")), "5pel5pys");  // base64 of two kanji in UTF-8
+    Write(tenp.filePath(QStringLiteral("3")), "first\r\n");
+    Write(tenp.filePath(QStringLiteral("4")), "second\r\n");
+    const std::string tempDir = zel::S(temp.path());
     const std::optional<zel::ReplyDraft> r =
-        zel::BuildReply(dm, 1, false, true, zel::S(tenp.path()), zel::S(temp.path()));
+        zel::BuildReply(dm, 1, false, true, zel::S(tenp.path()), tempDir);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->to, "");
     EXPECT_EQ(r->cc, "");
     EXPECT_EQ(r->body, "f@x wrote:\r\n\r\n>see\r\n");
-    ASSERT_EQ(r->attachments.size(), 2u);
-    EXPECT_EQ(r->attachments[0], zel::S(temp.path()) + "/" + Sjis(u"表ソ.txt"));
-    EXPECT_EQ(r->attachments[1], zel::S(temp.path()) + "/b.dat");
+    EXPECT_EQ(r->attachments, (std::vector<std::string>{tempDir + "/forward/1/" + Sjis(u"表ソ.txt"),
+                                                        tempDir + "/forward/3/b.dat",
+                                                        tempDir + "/forward/4/b.dat"}));
+    ASSERT_EQ(r->attachments.size(), 3u);
     EXPECT_EQ(Contents(zel::Q(r->attachments[0])), "\xE6\x97\xA5\xE6\x9C\xAC");
-    EXPECT_EQ(Contents(zel::Q(r->attachments[1])), "raw\r\n");
+    EXPECT_EQ(Contents(zel::Q(r->attachments[1])), "first\r\n");
+    EXPECT_EQ(Contents(zel::Q(r->attachments[2])), "second\r\n");
     EXPECT_EQ(r->missing, std::vector<std::string>{"gone.bin"});
 }
 
