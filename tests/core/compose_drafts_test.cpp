@@ -91,8 +91,9 @@ TEST(TextFile, ReadAsShiftJisWithCrLf) {
         {"UTF-8", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n",
          Sjis(u"こんにちは\r\n")},
         {"ISO-2022-JP", "\x1B$B$3$s$K$A$O\x1B(B\r\n", Sjis(u"こんにちは\r\n")},
-        {"EUC-JP",
-         "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\xA1\xA3\xC6\xFC\xCB\xDC\xB8\xEC\xFE\xA1", ""},
+        {"EUC-JP", "\xB4\xC1\xBB\xFA\xA4\xAB\xA4\xCA\xB8\xF2\xA4\xB8\xA4\xEA\xCA\xB8",
+         Sjis(u"漢字かな交じり文")},
+        {"EUC-JP hiragana", "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF", Sjis(u"こんにちは")},
         {"bare CR", "a\rb", "a\r\nb"},
     };
     QTemporaryDir dir;
@@ -100,11 +101,7 @@ TEST(TextFile, ReadAsShiftJisWithCrLf) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write(path, c.file);
-        const std::string body = zel::ReadTextFileBody(path);
-        if (c.body.empty())
-            EXPECT_EQ(body.substr(0, 12), Sjis(u"こんにちは。"));
-        else
-            EXPECT_EQ(body, c.body);
+        EXPECT_EQ(zel::ReadTextFileBody(path), c.body);
     }
 }
 
