@@ -165,8 +165,9 @@ class DraftDb : public zeltest::StoreTest {
 TEST_F(DraftDb, InsertTakesNextIdAndStoresEveryColumn) {
     Row(41, 1, 1, "received");
     zel::OutgoingMessage m;
-    m.folder = 0;
+    m.folder = 7;
     m.state = 3;
+    m.flag = 1;
     m.from = "a@example.jp";
     m.to = "b@example.jp";
     m.cc = "c@example.jp";
@@ -179,7 +180,7 @@ TEST_F(DraftDb, InsertTakesNextIdAndStoresEveryColumn) {
     EXPECT_EQ(zel::InsertOutgoingMessage(dm, m), 42);
     EXPECT_EQ(Scalar("select concat_ws('|',d_id,flag,s_id,mailfrom,recipients,cc,bcc,date,subject,"
                      "priority,body,size) from mail where m_id=42"),
-              "0|0|3|a@example.jp|b@example.jp|c@example.jp|d@example.jp|2024-05-06 "
+              "7|1|3|a@example.jp|b@example.jp|c@example.jp|d@example.jp|2024-05-06 "
               "07:08:09|s|2|b\r\n|3");
     EXPECT_EQ(Scalar("select timestampdiff(second,regdate,now())<60 from mail where m_id=42"), "1");
 }
