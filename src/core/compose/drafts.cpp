@@ -22,6 +22,11 @@ constexpr unsigned kDuplicateKey = 1062;
 // How often a taken id is given up for the next one before the failure is reported.
 constexpr int kIdAttempts = 1000;
 
+// The states a save decides by.
+constexpr long long kDraftState = 3;
+constexpr long long kSentState = 4;
+constexpr long long kTemplateState = 5;
+
 constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
 
 // The editor's own texts are Shift_JIS already and stay exactly as they are: run through the
@@ -42,23 +47,23 @@ bool IsDateText(std::string_view d) {
     return true;
 }
 
-const std::string& InsertSql() {
-    static const std::string sql = [] {
-        const std::string t(kTextParam);
-        return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,date,subject,"
-               "priority,body,size,regdate) values (?,?,?,?," +
-               t + "," + t + "," + t + "," + t + ",?," + t + ",?," + t + ",?,?)";
-    }();
-    return sql;
+// The texts (and the date, checked by the caller) go as parameters; the numbers are the
+// program's own and stand in the statement.
+std::string InsertSql(long long id, const OutgoingMessage& m) {
+    const std::string t(kTextParam);
+    return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,date,subject,"
+           "priority,body,size,regdate) values (" +
+           std::to_string(id) + "," + std::to_string(m.folder) + "," + std::to_string(m.flag) +
+           "," + std::to_string(m.state) + "," + t + "," + t + "," + t + "," + t + ",?," + t +
+           ",'" + std::to_string(m.priority) + "'," + t + "," + std::to_string(m.size) + ",?)";
 }
 
-const std::string& UpdateSql() {
-    static const std::string sql = [] {
-        const std::string t(kTextParam);
-        return "update mail set d_id=?,s_id=?,mailfrom=" + t + ",recipients=" + t + ",cc=" + t +
-               ",bcc=" + t + ",date=?,subject=" + t + ",body=" + t + ",size=? where m_id=?";
-    }();
-    return sql;
+std::string UpdateSql(long long id, long long folder, long long state, std::size_t size) {
+    const std::string t(kTextParam);
+    return "update mail set d_id=" + std::to_string(folder) + ",s_id=" + std::to_string(state) +
+           ",mailfrom=" + t + ",recipients=" + t + ",cc=" + t + ",bcc=" + t +
+           ",date=?,subject=" + t + ",body=" + t + ",size=" + std::to_string(size) +
+           " where m_id=" + std::to_string(id);
 }
 
 // Runs run inside one transaction on the main connection, pinned so that a connection lost in
@@ -100,16 +105,12 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
         throw ZelError("not a date of the form yyyy-mm-dd hh:nn:ss: " + m.date);
     const std::string subject = TabText(m.subject);
     const std::string body = TabText(m.body);
-    const std::string folder = std::to_string(m.folder), flag = std::to_string(m.flag),
-                      state = std::to_string(m.state), priority = std::to_string(m.priority),
-                      size = std::to_string(m.size), regdate = NowText();
+    const std::string regdate = NowText();
     long long id = NextId(dm, kMaxMailId, Conn::Main);
     for (int attempt = 1;; ++attempt) {
-        const std::string idText = std::to_string(id);
         try {
-            dm.ExecParams(Conn::Main, InsertSql(),
-                          {idText, folder, flag, state, m.from, m.to, m.cc, m.bcc, m.date, subject,
-                           priority, body, size, regdate});
+            dm.ExecParams(Conn::Main, InsertSql(id, m),
+                          {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate});
             return id;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
@@ -155,13 +156,10 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
         if (storedState == kTemplateState ||
             (storedState == kDraftState && state == kDraftState && storedFolder > 0))
             folder = storedFolder;
-        const std::string folderText = std::to_string(folder), stateText = std::to_string(state),
-                          date = NowText(), size = std::to_string(fields.body.size()),
-                          id = std::to_string(messageId);
         // The row may have gone since it was read (another program deleted it).
-        if (dm.ExecParams(Conn::Main, UpdateSql(),
-                          {folderText, stateText, fields.from, fields.to, fields.cc, fields.bcc,
-                           date, fields.subject, fields.body, size, id}) == 0)
+        if (dm.ExecParams(Conn::Main, UpdateSql(messageId, folder, state, fields.body.size()),
+                          {fields.from, fields.to, fields.cc, fields.bcc, NowText(), fields.subject,
+                           fields.body}) == 0)
             throw ZelError(text::DraftRowMissingMessage(messageId));
         return {DraftStore::Updated, messageId};
     });

@@ -14,14 +14,6 @@ namespace zel {
 
 class TDM1;
 
-// Fixed folders and states of the editor's rows.
-inline constexpr long long kUnsavedFolder = 0;
-inline constexpr long long kSentFolder = 2;
-inline constexpr long long kDraftFolder = 3;
-inline constexpr long long kDraftState = 3;
-inline constexpr long long kSentState = 4;
-inline constexpr long long kTemplateState = 5;
-
 struct OutgoingMessage {
     long long folder = 0, state = 3;
     int flag = 0;
@@ -74,10 +66,9 @@ struct StoredMessage {
 // connection).
 std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId);
 
-// Stored messages other than drafts, sent mail and templates open read-only.
-inline bool OpensReadOnly(long long state) {
-    return state != kDraftState && state != kSentState && state != kTemplateState;
-}
+// Stored messages other than drafts, sent mail and templates (states 3, 4 and 5) open
+// read-only.
+inline bool OpensReadOnly(long long state) { return state != 3 && state != 4 && state != 5; }
 
 // Removes every row of folder 0 (the rows of tabs never saved): "delete from mail where d_id=0".
 void DeleteUnsavedDrafts(TDM1& dm);

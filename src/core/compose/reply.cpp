@@ -1,5 +1,6 @@
 #include "core/compose/reply.h"
 
+#include <QDir>
 #include <cstdint>
 #include <utility>
 
@@ -52,7 +53,13 @@ std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, 
                 rows.push_back({q.FieldAsInt(0), CleanAttachmentName(q.Field(1))});
         }
         for (Row& r : rows) {
-            const TempExtraction x = ExtractToTemp(dm, tenpDir, tempDir, r.id);
+            // Each attachment gets a folder of its own: two attachments of one name (two
+            // "image.jpg"), or another tab's forward, would otherwise write over the file a
+            // tab is to send. The file keeps its name, which the sent mail shows.
+            const QString folder = JoinPath(tempDir, "forward/" + std::to_string(r.id));
+            const TempExtraction x = QDir().mkpath(folder)
+                                         ? ExtractToTemp(dm, tenpDir, S(folder), r.id)
+                                         : TempExtraction{};
             if (x.written)
                 d.attachments.push_back(S(x.path));
             else

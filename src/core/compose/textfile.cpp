@@ -1,6 +1,7 @@
 #include "core/compose/textfile.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "codec/charset.h"
 #include "core/qtext.h"
@@ -25,14 +26,16 @@ bool IsValidSjis(std::string_view text) {
 
 namespace {
 
-// A file may be in any Japanese code. Shift_JIS text of half-width katakana also reads as
-// EUC-JP (every byte A1-DF), so a file that is valid Shift_JIS is only converted when the
-// detection is sure of another form: JIS escapes, UTF-8 or UTF-16.
+// A file may be in any Japanese code, and the charset detection decides. One case it gets
+// wrong: Shift_JIS text whose only non-ASCII characters are half-width katakana (bytes A1-DF)
+// reads as EUC-JP to it, and converting would turn it into kanji. Such a text stays as it is.
+// (EUC-JP text nearly always holds bytes above DF; a file this editor saved is Shift_JIS.)
 void FileTextToSjis(std::string& text) {
-    if (IsValidSjis(text)) {
-        const charset::Charset cs = charset::DetectCharset(text);
-        if (cs != charset::CS_JIS && cs != charset::CS_UTF8 && cs != charset::CS_UTF16) return;
-    }
+    const bool halfWidthOnly = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x7F || (b >= 0xA1 && b <= 0xDF);
+    });
+    if (halfWidthOnly && charset::DetectCharset(text) == charset::CS_EUC) return;
     charset::ConvertTextToSjis(text);
 }
 

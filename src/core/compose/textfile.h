@@ -12,9 +12,9 @@ namespace zel {
 bool IsValidSjis(std::string_view text);
 
 // A file's text as a body: converted to Shift_JIS from whatever Japanese code or Unicode form
-// it is in (a file that reads as valid Shift_JIS and is not clearly JIS or UTF-8 is kept as
-// it is), its line breaks (CR LF, LF or CR) made CR LF. Throws ZelError when the file cannot
-// be read.
+// the charset detection finds (a text whose only non-ASCII bytes are half-width katakana is
+// taken as Shift_JIS, not EUC-JP), its line breaks (CR LF, LF or CR) made CR LF. Throws
+// ZelError when the file cannot be read.
 std::string ReadTextFileBody(const QString& path);
 
 // Writes a body as a text file: Shift_JIS, each line ended by CR LF (no line break is added
