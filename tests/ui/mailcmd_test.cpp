@@ -178,11 +178,11 @@ void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
     Session s;
     TFrmZel& w = s.Main();
     for (QAction* a : {w.mnNewmail, w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd,
-                       w.mnAddress, w.popPaste, w.popPaste2})
+                       w.popPaste, w.popPaste2})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     for (QAction* a :
          {w.popDelmail, w.mnEnptyTrush, w.popCut, w.popMailHead, w.popCopySubject, w.mnQuickSave,
-          w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1})
+          w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1, w.mnAddress})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     for (QToolButton* b : {w.ToolButton1, w.ToolButton2, w.ToolButton3}) QVERIFY(!b->isEnabled());
     for (QToolButton* b : {w.ToolButton5, w.ToolButton6, w.ToolButton8}) QVERIFY(b->isEnabled());
