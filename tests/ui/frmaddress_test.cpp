@@ -184,6 +184,7 @@ class FrmAddressTest : public QObject {
     void awkwardTextGoesThroughDialogAndList();
     void entryDialogLimitsAndEmptyName();
     void deleteAsksFirst();
+    void keysActOnlyInTheirPane();
     void pickHandsOverTheSelectedEntries();
     void filterNarrowsTheList();
     void columnEditorAndFontsReachTheBook();
@@ -506,6 +507,40 @@ void FrmAddressTest::deleteAsksFirst() {
     b.popDel->trigger();
     QCOMPARE(s.Listed(), Lines({"b"}));
     QCOMPARE(s.Scalar("select group_concat(name) from address"), std::string("b"));
+}
+
+void FrmAddressTest::keysActOnlyInTheirPane() {
+    ZEL_NEED_STORE();
+    Session s({"Caption=zel"}, true);
+    s.AddFolder(1, 0, "f");
+    s.AddEntry(1, "a", "m", "a");
+    TFrmAddress& b = s.Book();
+    b.ShowBrowsing();
+    QApplication::setActiveWindow(&b);
+    QVERIFY(QTest::qWaitForWindowActive(&b));
+    s.SelectFolder(1);
+    s.SelectRows({0});
+    // Del in the filter field edits the field; in the list it deletes entries, in the tree
+    // folders (both answered Cancel here).
+    b.EdtFilter->setFocus();
+    b.EdtFilter->setText(QStringLiteral("ab"));
+    b.EdtFilter->setCursorPosition(0);
+    QTest::keyClick(b.EdtFilter, Qt::Key_Delete);
+    QCOMPARE(b.EdtFilter->text(), QStringLiteral("b"));
+    QVERIFY(s.log.shown.empty());
+    b.EdtFilter->clear();
+    s.SelectRows({0});
+    s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Cancel};
+    b.DBGrid1->setFocus();
+    QTest::keyClick(b.DBGrid1, Qt::Key_Delete);
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kAddressDeleteQuestion));
+    b.TreeView1->setFocus();
+    QTest::keyClick(b.TreeView1, Qt::Key_Delete);
+    QCOMPARE(s.log.shown.size(), size_t(2));
+    QCOMPARE(s.log.shown[1].text, "f" + std::string(zel::text::kDeleteQuestionTail));
+    QCOMPARE(s.Scalar("select count(*) from address"), std::string("1"));
+    QCOMPARE(s.Parents(), std::string("1:0"));
 }
 
 void FrmAddressTest::pickHandsOverTheSelectedEntries() {
