@@ -37,10 +37,11 @@ struct Program {
     ~Program();
 };
 
-// Creates, in order: DM1, FrmZel (programFolder holds zel.ini), FrmMemo, the first-run
-// guidance when no database is configured, FrmFont, FrmColEdit, FrmPop, FrmNew, FrmSmtp,
-// FrmDb, FrmInput, FrmPopup (FrmFind belongs to FrmZel). Sets the global pointers below. Errors of FrmZel's construction (a settings value
-// that cannot be converted) propagate.
+// Creates, in order: DM1, FrmZel (programFolder holds zel.ini), FrmMemo, FrmMeg1, the
+// first-run guidance when no database is configured, FrmAddress, FrmInputAd, FrmFont,
+// FrmColEdit, FrmPop, FrmNew, FrmSmtp, FrmTeikei, FrmDb, FrmInput, FrmPopup (FrmFind belongs
+// to FrmZel). Sets the global pointers below. Errors of FrmZel's construction (a settings
+// value that cannot be converted) propagate.
 std::unique_ptr<Program> CreateProgram(const std::string& programFolder);
 
 // When DBName is empty: shows the main window, then the guidance message (caption "手順",

@@ -19,8 +19,8 @@ struct ReplyDraft {
 
 // - subject: "Re: " (reply) or "Fwd: " (forward) + the stored subject, also when it holds one.
 // - reply: To = Reply-To, or From when Reply-To is empty. To all: Cc = the stored Cc, and
-//   "," + From is appended to To, then "," + the stored To unless it is exactly the reply
-//   address. Forward: To and Cc empty.
+//   "," + From is appended to To, then "," + the stored To when the stored To differs from
+//   the reply address (exact text comparison). Forward: To and Cc empty.
 // - body: From + " wrote:" CR LF CR LF, then ">" + line + CR LF for each stored body line.
 // - forward: each attachment (in the store's order) is written from its raw file in tenpDir
 //   under its own name into the folder tempDir/forward/<a_id> (so that attachments of one
