@@ -18,6 +18,7 @@ state=$(mktemp -d "${TMPDIR:-/tmp}/zeltest.XXXXXX")
 chmod 0711 "$state"
 cleanup() {
   "$root/scripts/dovecot.sh" stop "$state/dovecot" || true &
+  "$root/scripts/smtpd.sh" stop "$state/smtpd" || true &
   "$root/scripts/mariadb.sh" stop "$state/mariadb" || true
   wait
   rm -rf "$state"
@@ -26,12 +27,17 @@ trap cleanup EXIT
 sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
 pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
 read -r pop3port pop3dir <<<"$pop3"
+smtp=$("$root/scripts/smtpd.sh" start "$state/smtpd")
+read -r smtpport smtpout <<<"$smtp"
 
 mkdir -m 700 "$state/run"
 export ZEL_TEST_DB_SOCKET=$sock
 # Dovecot on 127.0.0.1:ZEL_TEST_POP3_PORT; user U's maildir is ZEL_TEST_POP3_DIR/U
 # (see scripts/dovecot.sh for the users and passwords).
 export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir
+# The SMTP receiver on 127.0.0.1:ZEL_TEST_SMTP_PORT keeps every message it receives in
+# ZEL_TEST_SMTP_OUT (see scripts/smtpd.sh); tests that stop it start one of their own.
+export ZEL_TEST_SMTP_PORT=$smtpport ZEL_TEST_SMTP_OUT=$smtpout
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$state/run XDG_DATA_HOME=$state/data
 unset DISPLAY
