@@ -1,13 +1,12 @@
 #include "nmail.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,11 +41,19 @@ std::vector<std::string> SplitCommas(const std::string& s) {
     return out;
 }
 
+// A regular file's bytes; a folder, a device or an unreadable file gives false.
 bool ReadWholeFile(const std::string& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    data.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 // Paths come as Shift_JIS; a file system that names files in UTF-8 is asked for the
@@ -89,9 +96,13 @@ int nmail_option(int option, int value) {
     return 0;
 }
 
-int nmail_send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
-               const char* subject, const char* body, const char* extra_header,
-               const char* attachments, int /*flags*/, int port) {
+}  // extern "C"
+
+namespace {
+
+int Send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
+         const char* subject, const char* body, const char* extra_header, const char* attachments,
+         int port) {
     std::string hostText = Text(host);
     if (hostText.empty() || hostText.find_first_of("/?#@ \t\r\n") != std::string::npos ||
         port <= 0 || port > 65535)
@@ -157,6 +168,21 @@ int nmail_send(const char* host, const char* to, const char* cc, const char* bcc
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     return rc == CURLE_OK ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int nmail_send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
+               const char* subject, const char* body, const char* extra_header,
+               const char* attachments, int /*flags*/, int port) {
+    try {
+        return Send(host, to, cc, bcc, from, subject, body, extra_header, attachments, port);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nmail: %s\n", e.what());
+        return 0;
+    }
 }
 
 int nmail_close(void) {
