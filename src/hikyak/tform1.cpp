@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -79,11 +78,18 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     nmail_option(1, 8192);
     if (args.size() != 1) return;
     path_ = args[0];
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path_)));
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = file.readAll();
-        lines_ = hikyak::SplitLines(bytes.toStdString());
-        haveFile_ = true;
+    // The path is taken as the bytes it came as, whatever the locale.
+    if (FILE* f = std::fopen(path_.c_str(), "rb")) {
+        std::string bytes;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        bool ok = !std::ferror(f);
+        std::fclose(f);
+        if (ok)
+            lines_ = hikyak::SplitLines(bytes);
+        else
+            AddLog("filenotfound:" + path_);
     } else {
         AddLog("filenotfound:" + path_);
     }

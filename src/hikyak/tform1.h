@@ -44,7 +44,6 @@ class TForm1 : public QWidget {
 
     std::vector<std::string> lines_;
     std::string path_;
-    bool haveFile_ = false;
     bool stopped_ = false;
 };
 

@@ -174,6 +174,7 @@ TEST_F(Send, WholeMessageReadsBackAsWritten) {
     EXPECT_EQ(r["body_charset"].toString(), "iso-2022-jp");
     EXPECT_EQ(r["body"].toString(), U("本文です。\r\nbody\r\n.dotted line\r\n\r\nおわり\r\n"));
     EXPECT_TRUE(r["crlf_only"].toBool());
+    EXPECT_LE(r["longest_line"].toInt(), 76);  // base64 lines of 76 columns
 
     QStringList headers = Strings(r["header_names"]);
     EXPECT_FALSE(headers.contains("bcc"));

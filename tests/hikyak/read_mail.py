@@ -11,7 +11,6 @@ import email.utils
 import json
 import re
 import sys
-import urllib.parse
 
 
 def decoded(value):
@@ -37,6 +36,7 @@ def main(path):
         "rcpt_tos": envelope["rcpt_tos"],
         "attachments": [],
         "crlf_only": b"\n" not in raw.replace(b"\r\n", b""),
+        "longest_line": max(len(line) for line in raw.split(b"\r\n")),
     }
     for part in msg.walk():
         if part.is_multipart():
@@ -44,11 +44,10 @@ def main(path):
         if part.get_content_disposition() == "attachment":
             disposition = re.sub(r"\r?\n[ \t]", " ", part["Content-Disposition"])
             words = re.search(r'filename="([^"]*)"', disposition)
-            star = re.search(r"filename\*=([^;\s]+)", disposition)
-            star_name = None
-            if star:
-                charset, _, text = email.utils.decode_rfc2231(star.group(1))
-                star_name = urllib.parse.unquote(text, encoding=charset or "ascii")
+            star_name = None  # RFC 2231 (continuations joined by Python's own reading)
+            for key, value in part.get_params(header="content-disposition") or []:
+                if key == "filename" and isinstance(value, tuple):
+                    star_name = email.utils.collapse_rfc2231_value(value)
             shown = part.get_filename()
             out["attachments"].append({
                 # what Python's own reading shows, what a mailer reading the encoded words

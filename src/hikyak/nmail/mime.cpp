@@ -415,8 +415,29 @@ std::string AttachmentHeaders(const std::string& sjisName) {
     out += "Content-Transfer-Encoding: base64\r\n";
     out += "Content-Disposition: attachment;\r\n filename=" + plain;
     std::string utf8;
-    if (!IsAscii(name) && SjisToUtf8(name, utf8))
-        out += ";\r\n filename*=UTF-8''" + PercentEncode(utf8);
+    if (!IsAscii(name) && SjisToUtf8(name, utf8)) {
+        // RFC 2231 continuations keep each line short; a %XX is never cut.
+        std::string encoded = PercentEncode(utf8);
+        std::vector<std::string> pieces;
+        for (size_t i = 0; i < encoded.size();) {
+            size_t n = std::min<size_t>(48, encoded.size() - i);
+            if (i + n < encoded.size()) {
+                if (encoded[i + n - 1] == '%')
+                    n -= 1;
+                else if (encoded[i + n - 2] == '%')
+                    n -= 2;
+            }
+            pieces.push_back(encoded.substr(i, n));
+            i += n;
+        }
+        if (pieces.size() == 1) {
+            out += ";\r\n filename*=UTF-8''" + pieces[0];
+        } else {
+            for (size_t k = 0; k < pieces.size(); ++k)
+                out += ";\r\n filename*" + std::to_string(k) + "*=" + (k == 0 ? "UTF-8''" : "") +
+                       pieces[k];
+        }
+    }
     return out + "\r\n";
 }
 
