@@ -1,0 +1,193 @@
+#include "nmail.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "mime.h"
+
+namespace {
+
+long g_bufferSize = 0;  // 0: libcurl's own
+
+// Seconds for the connection and for a server that stops answering. NMAIL_TIMEOUT
+// (whole seconds) shortens them, for tests.
+long TimeoutSeconds(long fallback) {
+    const char* env = std::getenv("NMAIL_TIMEOUT");
+    if (env == nullptr || *env == '\0') return fallback;
+    char* end = nullptr;
+    long v = std::strtol(env, &end, 10);
+    return (end != nullptr && *end == '\0' && v > 0) ? v : fallback;
+}
+
+std::vector<std::string> SplitCommas(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t comma = s.find(',', start);
+        if (comma == std::string::npos) comma = s.size();
+        std::string piece = s.substr(start, comma - start);
+        size_t b = piece.find_first_not_of(" \t");
+        size_t e = piece.find_last_not_of(" \t");
+        if (b != std::string::npos) out.push_back(piece.substr(b, e - b + 1));
+        start = comma + 1;
+    }
+    return out;
+}
+
+// A regular file's bytes; a folder, a device or an unreadable file gives false.
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    data.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Paths come as Shift_JIS; a file system that names files in UTF-8 is asked for the
+// UTF-8 spelling when the bytes as given name nothing.
+bool ReadAttachment(const std::string& path, std::string& data) {
+    if (ReadWholeFile(path, data)) return true;
+    std::string utf8;
+    return nmail::SjisToUtf8(path, utf8) && utf8 != path && ReadWholeFile(utf8, data);
+}
+
+struct Upload {
+    const std::string* text;
+    size_t pos;
+};
+
+size_t ReadUpload(char* buffer, size_t size, size_t nitems, void* userdata) {
+    Upload* u = static_cast<Upload*>(userdata);
+    size_t n = std::min(size * nitems, u->text->size() - u->pos);
+    std::memcpy(buffer, u->text->data() + u->pos, n);
+    u->pos += n;
+    return n;
+}
+
+std::string Text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+}  // namespace
+
+extern "C" {
+
+int nmail_startup(void) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return 1;
+}
+
+int nmail_option(int option, int value) {
+    if (option == 1 && value >= 1024 && value <= 524288) {
+        g_bufferSize = value;
+        return 1;
+    }
+    return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+int Send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
+         const char* subject, const char* body, const char* extra_header, const char* attachments,
+         int port) {
+    std::string hostText = Text(host);
+    if (hostText.empty() || hostText.find_first_of("/?#@ \t\r\n") != std::string::npos ||
+        port <= 0 || port > 65535)
+        return -3;
+
+    std::vector<std::string> rcpts;
+    for (const char* list : {to, cc, bcc})
+        for (const std::string& a : nmail::ParseAddressList(Text(list))) rcpts.push_back(a);
+    if (rcpts.empty()) return -1;
+    for (const std::string& a : rcpts)
+        if (a.find_first_of("\r\n<>") != std::string::npos) return -1;
+
+    nmail::MessageParts parts;
+    parts.to = Text(to);
+    parts.cc = Text(cc);
+    parts.from = Text(from);
+    parts.subject = Text(subject);
+    parts.body = Text(body);
+    parts.extraHeader = Text(extra_header);
+    for (const std::string& path : SplitCommas(Text(attachments))) {
+        nmail::Attachment a;
+        if (!ReadAttachment(path, a.data)) return -2;
+        size_t slash = path.rfind('/');
+        a.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        parts.attachments.push_back(std::move(a));
+    }
+    std::vector<std::string> fromAddr = nmail::ParseAddressList(parts.from);
+    std::string mailFrom = fromAddr.empty() ? parts.from : fromAddr[0];
+    if (mailFrom.find_first_of("\r\n<>") != std::string::npos) return -3;
+
+    std::string message = nmail::BuildMessage(parts, static_cast<int64_t>(std::time(nullptr)));
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return 0;
+    std::string url = "smtp://" + hostText + ":" + std::to_string(port);
+    if (hostText.find(':') != std::string::npos && hostText.front() != '[')
+        url = "smtp://[" + hostText + "]:" + std::to_string(port);
+    curl_slist* recipients = nullptr;
+    for (const std::string& a : rcpts)
+        recipients = curl_slist_append(recipients, ("<" + a + ">").c_str());
+    Upload upload{&message, 0};
+    long timeout = TimeoutSeconds(30);
+    char error[CURL_ERROR_SIZE] = "";
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + mailFrom + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(10));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    if (g_bufferSize > 0) curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, g_bufferSize);
+
+    CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK)
+        std::fprintf(stderr, "nmail: %s\n", error[0] != '\0' ? error : curl_easy_strerror(rc));
+    curl_slist_free_all(recipients);
+    curl_easy_cleanup(curl);
+    return rc == CURLE_OK ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int nmail_send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
+               const char* subject, const char* body, const char* extra_header,
+               const char* attachments, int /*flags*/, int port) {
+    try {
+        return Send(host, to, cc, bcc, from, subject, body, extra_header, attachments, port);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nmail: %s\n", e.what());
+        return 0;
+    }
+}
+
+int nmail_close(void) {
+    curl_global_cleanup();
+    return 1;
+}
+
+}  // extern "C"

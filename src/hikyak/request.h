@@ -1,0 +1,33 @@
+#pragma once
+// The send request file as hikyak reads it: name=value lines, then a line "body" and the
+// body. Shift_JIS bytes throughout; nothing here converts.
+
+#include <string>
+#include <vector>
+
+namespace hikyak {
+
+// The lines of a file's bytes; CR LF, LF and CR each end a line, and a last line break
+// makes no empty line after it.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
+// The value after the first "=" of the first line whose part before its first "=" equals
+// key, letter case aside; empty when no line has the key.
+std::string RequestValue(const std::vector<std::string>& lines, const std::string& key);
+
+// Every line after the first line that is exactly "body", each followed by LF.
+std::string RequestBody(const std::vector<std::string>& lines);
+
+// What goes to the mail library, in its order.
+struct SendRequest {
+    std::string host, port, to, cc, bcc, from, subject, attachments, body, extraHeader;
+};
+SendRequest ReadRequest(const std::vector<std::string>& lines);
+
+// The log entry: the nine labelled fields separated by LF.
+std::string LogEntry(const SendRequest& r);
+
+// A whole decimal number (optional sign, no blanks, within int); false otherwise.
+bool ParseWholeNumber(const std::string& text, int& value);
+
+}  // namespace hikyak

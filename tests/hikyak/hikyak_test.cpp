@@ -1,0 +1,180 @@
+// The hikyak program: a request file sent to a real receiver and deleted, the program
+// ending by itself; the failure path keeping the file; start-ups that send nothing.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "receiver.h"
+#include "tform1.h"
+
+using hikyaktest::Sjis;
+
+namespace {
+
+struct Box {
+    QString caption, text;
+};
+
+std::string Request(int port, const std::string& body) {
+    return "smtphost=127.0.0.1\r\n"
+           "SmtpPort=" +
+           std::to_string(port) +
+           "\r\n"
+           "Subject="
+           "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="
+           "\r\n"  // テスト
+           "MAILTO=Taro <taro@example.jp>\r\n"
+           "cc=\r\n"
+           "bcc=hidden@example.jp\r\n"
+           "from=me@example.jp\r\n"
+           "attachement=\r\n"
+           "Replay-To=Reply-To: \r\n"
+           "body\r\n" +
+           body;
+}
+
+}  // namespace
+
+class HikyakTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        receiver_ = std::make_unique<hikyaktest::Receiver>();
+        previous_ = SetMessageBoxHandler([this](const QString& caption, const QString& text) {
+            boxes_.push_back({caption, text});
+        });
+    }
+    void cleanupTestCase() {
+        SetMessageBoxHandler(previous_);
+        receiver_.reset();
+    }
+    void init() { boxes_.clear(); }
+
+    // The program itself: sends, deletes the request file and ends with nothing asked.
+    void programSendsDeletesAndEnds() {
+        QString path =
+            WriteRequest(Request(receiver_->Port(), "first\r\nbody\r\n\x1b$B$*$o$j\x1b(B\r\n"));
+        int before = receiver_->Messages().size();
+        QProcess p;
+        p.start(QStringLiteral(HIKYAK_EXE), {path});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFile::exists(path));
+        QStringList got = receiver_->WaitFor(before + 1);
+        QCOMPARE(got.size(), before + 1);
+        QJsonObject r = hikyaktest::ReadMail(got.last());
+        QCOMPARE(r["subject"].toString(), QString::fromUtf8("テスト"));
+        QCOMPARE(r["body"].toString(), QString::fromUtf8("first\r\nbody\r\nおわり\r\n"));
+        QCOMPARE(hikyaktest::Strings(r["rcpt_tos"]),
+                 QStringList({"taro@example.jp", "hidden@example.jp"}));
+        QVERIFY(r["reply_to"].isNull());
+    }
+
+    void successLogsOkAndEndsAfterTheTimer() {
+        QString path = WriteRequest(Request(receiver_->Port(), "line one\r\nline two\r\n"));
+        TForm1 form({path.toStdString()});
+        QSignalSpy ended(&form, &TForm1::Ended);
+        QVERIFY(!form.Stopped());
+        QVERIFY(boxes_.empty());
+        QStringList log = form.Memo1->toPlainText().split('\n');
+        QCOMPARE(log.first(), QStringLiteral("HOST=127.0.0.1"));
+        QVERIFY(log.contains(QStringLiteral("BODY=line one")));
+        QVERIFY(log.contains(QStringLiteral("HEAD=Reply-To: ")));
+        QCOMPARE(log.last(), QStringLiteral("OK"));
+        QVERIFY(form.Timer1->isActive());
+        QCOMPARE(form.Timer1->interval(), 500);
+        QVERIFY(QFile::exists(path));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 3000);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void failureKeepsTheFileAndTheWindow() {
+        QString path = WriteRequest(Request(hikyaktest::ClosedPort(), "x\r\n"));
+        TForm1 form({path.toStdString()});
+        QSignalSpy ended(&form, &TForm1::Ended);
+        QVERIFY(!form.Stopped());
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_[0].caption, QString::fromUtf8("ｴﾗｰ"));
+        QCOMPARE(boxes_[0].text, QString::fromUtf8("失敗"));
+        QVERIFY(!form.Timer1->isActive());
+        QVERIFY(!form.Memo1->toPlainText().split('\n').contains(QStringLiteral("OK")));
+        QTest::qWait(700);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(QFile::exists(path));
+    }
+
+    void startUpsThatSendNothing_data() {
+        QTest::addColumn<QString>("content");  // request file content; "-" for no file
+        QTest::addColumn<int>("argCount");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QString>("firstLog");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("no argument") << "" << 0 << false << ""
+                                     << "";
+        QTest::newRow("two arguments") << "" << 2 << false << ""
+                                       << "";
+        QTest::newRow("port not a number")
+            << "smtphost=127.0.0.1\r\nsmtpport=2x5\r\nmailto=a@example.jp\r\nbody\r\nx\r\n"
+            << 1 << true << "HOST=127.0.0.1"
+            << "'2x5' is not a valid integer value";
+        QTest::newRow("file missing") << "-" << 1 << true << "filenotfound:"
+                                      << "''";
+    }
+    void startUpsThatSendNothing() {
+        QFETCH(QString, content);
+        QFETCH(int, argCount);
+        QFETCH(bool, stopped);
+        QFETCH(QString, firstLog);
+        QFETCH(QString, box);
+        QString path =
+            content == "-" ? dir_.path() + "/missing" : WriteRequest(content.toStdString());
+        std::vector<std::string> args(argCount, path.toStdString());
+        int before = receiver_->Messages().size();
+        TForm1 form(args);
+        QCOMPARE(form.Stopped(), stopped);
+        QString log = form.Memo1->toPlainText();
+        if (firstLog.isEmpty())
+            QVERIFY(log.isEmpty());
+        else
+            QVERIFY2(log.startsWith(firstLog), qPrintable(log));
+        if (content == "-") QVERIFY(log.startsWith("filenotfound:" + path + "\n"));
+        if (box.isEmpty()) {
+            QVERIFY(boxes_.empty());
+        } else {
+            QCOMPARE(boxes_.size(), size_t(1));
+            QVERIFY2(boxes_[0].text.contains(box), qPrintable(boxes_[0].text));
+        }
+        QVERIFY(!form.Timer1->isActive());
+        QTest::qWait(200);
+        QCOMPARE(receiver_->Messages().size(), before);
+    }
+
+    void logShowsShiftJisAndMarksBadBytes() {
+        QCOMPARE(SjisToDisplay(Sjis("件名ｶﾅ")), QString::fromUtf8("件名ｶﾅ"));
+        QCOMPARE(SjisToDisplay("a\xff"
+                               "b"),
+                 QString::fromUtf8("a\xEF\xBF\xBD"
+                                   "b"));
+    }
+
+  private:
+    QString WriteRequest(const std::string& content) {
+        QString path = dir_.path() + '/' + QString::number(++files_);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content.data(), static_cast<qint64>(content.size()));
+        return path;
+    }
+
+    std::unique_ptr<hikyaktest::Receiver> receiver_;
+    MessageBoxHandler previous_;
+    std::vector<Box> boxes_;
+    QTemporaryDir dir_;
+    int files_ = 0;
+};
+
+QTEST_MAIN(HikyakTest)
+#include "hikyak_test.moc"

@@ -1,0 +1,99 @@
+// Reading a send request file: lines, keys in any case, the body after "body".
+
+#include "request.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hikyak::RequestBody;
+using hikyak::RequestValue;
+using hikyak::SplitLines;
+
+TEST(RequestLines, EveryLineBreakEndsALine) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitLines("a\r\nb\r\n"), V({"a", "b"}));
+    EXPECT_EQ(SplitLines("a\nb"), V({"a", "b"}));
+    EXPECT_EQ(SplitLines("a\rb\r\n\r\n"), V({"a", "b", ""}));
+    EXPECT_EQ(SplitLines(""), V());
+}
+
+const std::string kRequest =
+    "SMTPHOST=mail.example.jp\r\n"
+    "smtpPort=25\r\n"
+    "subject=a=b\r\n"
+    "mailto=to@example.jp\r\n"
+    "cc=\r\n"
+    "bcc=\r\n"
+    "from=me@example.jp\r\n"
+    "attachement=\r\n"
+    "replay-to=Reply-To: \r\n"
+    "body\r\n"
+    "first\r\n"
+    "cc=not@example.jp\r\n"
+    "body\r\n"
+    "\r\n"
+    "last\r\n";
+
+TEST(RequestValues, FirstLineWithTheKeyInAnyCase) {
+    std::vector<std::string> lines = SplitLines(kRequest);
+    struct Case {
+        const char* key;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"smtphost", "mail.example.jp"},
+        {"smtpport", "25"},
+        {"subject", "a=b"},  // only the first "=" separates
+        {"cc", ""},          // the body's "cc=" line comes later
+        {"bcc", ""},
+        {"attachement", ""},
+        {"Replay-To", "Reply-To: "},
+        {"missing", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RequestValue(lines, c.key), c.want) << c.key;
+}
+
+TEST(RequestBody, EveryLineAfterTheFirstBodyLineEachWithLf) {
+    EXPECT_EQ(RequestBody(SplitLines(kRequest)), "first\ncc=not@example.jp\nbody\n\nlast\n");
+    EXPECT_EQ(RequestBody(SplitLines("a=1\r\nbody\r\nno break at the end")),
+              "no break at the end\n");
+    EXPECT_EQ(RequestBody(SplitLines("a=1\r\nBody\r\nx\r\n")), "");  // "body" exactly
+    EXPECT_EQ(RequestBody(SplitLines("a=1\r\nbody\r\n")), "");
+}
+
+TEST(RequestLog, NineLabelledFieldsInOrder) {
+    hikyak::SendRequest r = hikyak::ReadRequest(SplitLines(kRequest));
+    EXPECT_EQ(hikyak::LogEntry(r),
+              "HOST=mail.example.jp\nTO=to@example.jp\nCC=\nBCC=\nFROM=me@example.jp\n"
+              "SUBJECT=a=b\nATTACHE=\nBODY=first\ncc=not@example.jp\nbody\n\nlast\n\n"
+              "HEAD=Reply-To: ");
+}
+
+TEST(RequestPort, OnlyWholeNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {{"25", true, 25},
+                          {"+587", true, 587},
+                          {"-1", true, -1},
+                          {"", false, 0},
+                          {"25 ", false, 0},
+                          {" 25", false, 0},
+                          {"2x5", false, 0},
+                          {"-", false, 0},
+                          {"2147483647", true, 2147483647},
+                          {"2147483648", false, 0},
+                          {"99999999999999999999", false, 0}};
+    for (const Case& c : cases) {
+        int v = 0;
+        EXPECT_EQ(hikyak::ParseWholeNumber(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace
