@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 
@@ -124,6 +127,7 @@ class FrmMeg1SendTest : public QObject {
     void f10SendsStoresAndCloses();
     void cancelAndFailureChangeNothing_data();
     void cancelAndFailureChangeNothing();
+    void silentServerShowsSendingThenFails();
     void missingHostStopsBeforeAsking();
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
@@ -186,6 +190,30 @@ void FrmMeg1SendTest::cancelAndFailureChangeNothing() {
     QVERIFY(e.Tabs[e.CurrentTab].modified);
     QCOMPARE(s.Row(), std::string("0,3"));
     QCOMPARE(s.Sql("select count(*) from attachment"), std::string("0"));
+}
+
+void FrmMeg1SendTest::silentServerShowsSendingThenFails() {
+    ZEL_NEED_STORE();
+    // A server that takes the connection and never greets.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Session s(
+        {"Smtp=127.0.0.1", "SmtpPort=" + std::to_string(silent.serverPort()), "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.SendLimits = zel::SmtpLimits{1, 1};
+    QString during;
+    QTimer::singleShot(300, &e, [&] { during = e.menuModify->text(); });
+    QElapsedTimer clock;
+    clock.start();
+    e.mnSend->trigger();
+
+    QCOMPARE(during, QString::fromStdU16String(u"送信中"));
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(s.log.shown.size(), 2u);
+    QCOMPARE(s.log.shown[1].text, std::string(zel::text::kSendFailed));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.Row(), std::string("0,3"));
 }
 
 void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
