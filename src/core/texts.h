@@ -338,4 +338,31 @@ inline constexpr char kBoilerplateAssignedCaption[] = "\x8A\x84\x93\x96";
 // "Alt+" + letter + "\n" + text
 std::string BoilerplateAssignedMessage(char letter, std::string_view text);
 
+
+// ---- Message editor: sending (SendViaSmtp, WriteSendRequest)
+// "送りますか?\n件名:": start of the send confirmation, followed by the subject.
+inline constexpr char kSendQuestion[] = "\x91\x97\x82\xE8\x82\xDC\x82\xB7\x82\xA9?\n\x8C\x8F\x96\xBC:";
+// "\n添付:": followed by the attachment list in the send confirmation.
+inline constexpr char kSendAttachmentsLabel[] = "\n\x93Y\x95t:";
+// "確認(hikyak)": caption of the confirmation of sending through hikyak.
+inline constexpr char kSendHikyakCaption[] = "\x8Am\x94" "F(hikyak)";
+// "失敗": a send that did not go through.
+inline constexpr char kSendFailed[] = "\x8E\xB8\x94s";
+// "送信中": the editor's status mark while a message is being sent.
+inline constexpr char kSending[] = "\x91\x97\x90M\x92\x86";
+// "宛先がありません": To, Cc and Bcc hold no address.
+inline constexpr char kNoRecipient[] = "\x88\xB6\x90\xE6\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// "宛先の形式が不正です: " + the piece that holds no address.
+inline constexpr char kBadRecipient[] =
+    "\x88\xB6\x90\xE6\x82\xCC\x8C`\x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7: ";
+// "送信するSMTPサーバーがありません": Smtp has no host for the chosen sender.
+inline constexpr char kNoSmtpHost[] =
+    "\x91\x97\x90M\x82\xB7\x82\xE9SMTP\x83T\x81[\x83o\x81[\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// "hikyakを起動できません: " + the program's path.
+inline constexpr char kHikyakStartFailed[] =
+    "hikyak\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1: ";
+// "送信要求ファイルを書けません: " + the folder and the reason.
+inline constexpr char kSendRequestWriteFailed[] =
+    "\x91\x97\x90M\x97v\x8B\x81\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1: ";
+
 }  // namespace zel::text

@@ -314,7 +314,8 @@ void TFrmMeg1::CreateMenus() {
     MailWindow1 = NewAction(this, QStringLiteral("MailWindow1"), QStringLiteral("ﾒｰﾙｳｨﾝﾄﾞｳ"),
                             key(Qt::ALT | Qt::Key_Q));
     SqlTest1 = NewAction(this, QStringLiteral("SqlTest1"), QStringLiteral("<#SQL#> 変数のﾃｽﾄ"));
-    // Sending is not offered yet.
+
+    // Nothing to send before a tab opens (UpdateCommandStates).
     mnSend->setEnabled(false);
     mnSendHikyak->setEnabled(false);
 
@@ -384,6 +385,8 @@ void TFrmMeg1::ConnectCommands() {
     on(Font1, [this] { FontClick(); });
     on(MailWindow1, [this] { MailWindowClick(); });
     on(SqlTest1, [this] { SqlTestClick(); });
+    on(mnSend, [this] { SendViaSmtp(); });
+    on(mnSendHikyak, [this] { mnSendhikyakClick(); });
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { AddressButtonClick(EdtTo); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { AddressButtonClick(EdtCc); }));
     connect(Button3, &QPushButton::clicked, this, Guarded([this] { AddressButtonClick(EdtBcc); }));

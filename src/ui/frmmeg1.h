@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/compose/editor_tabs.h"
+#include "core/compose/send.h"
 #include "core/settings/zel_ini.h"
 
 class QAction;
@@ -163,6 +164,14 @@ class TFrmMeg1 : public QMainWindow {
     // -1: from the shown tab's list; a message id: its stored attachments.
     void BuildAttachmentMenu(long long messageId);
     void AttachmentItemClick(QAction* item, bool ctrl);
+
+    // ---- Sending (frmmeg1_send.cpp) ----
+    // "送信": asks, sends the shown tab over SMTP, then records it as sent and closes it.
+    void SendViaSmtp();
+    // "送信(hikyak)": asks, writes the request file, starts hikyak, records the tab as sent.
+    void mnSendhikyakClick();
+    // Time limits of the SMTP conversation (tests shorten them).
+    zel::SmtpLimits SendLimits;
 
     // ---- Seams (tests answer them) ----
     std::function<QString()> ChooseOpenFile;                      // "" when cancelled

@@ -150,7 +150,9 @@ void TFrmMeg1::SwitchTab(int index, bool saveCurrent) {
 void TFrmMeg1::UpdateCommandStates() {
     const bool readOnly = CurrentTab >= 0 && Tabs[CurrentTab].readOnly;
     const bool editable = CurrentTab >= 0 && !readOnly;
-    // Sending is not offered yet; the hikyak item shows on editable tabs only.
+    // Both sending commands are for editable tabs; the hikyak item shows only there.
+    mnSend->setEnabled(editable);
+    mnSendHikyak->setEnabled(editable);
     mnSendHikyak->setVisible(editable);
     Save1->setEnabled(editable);
     mnReply->setEnabled(readOnly);

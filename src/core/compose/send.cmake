@@ -1,0 +1,3 @@
+# Sending from the editor: header encodings, the outgoing message, SMTP, the hikyak request.
+target_sources(zelcore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/send.cpp)

@@ -1,0 +1,518 @@
+#include "core/compose/send.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "codec/base64.h"
+#include "codec/codes.h"
+#include "codec/cp932.h"
+#include "codec/jconvert.h"
+#include "codec/mime_word.h"
+#include "core/qtext.h"
+#include "core/receive/message_store.h"
+#include "core/store/tdm1.h"
+#include "core/texts.h"
+#include "core/zelerror.h"
+
+namespace zel {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// One header line; line breaks inside a value would start new header lines, so they become
+// blanks.
+void AddHeader(std::string& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += ": ";
+    for (char c : value) out += (c == '\r' || c == '\n') ? ' ' : c;
+    out += kCrLf;
+}
+
+// CR LF for every line break of text, a lone CR or LF included.
+std::string CrLfLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += kCrLf;
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Address characters that can never be part of an address we hand to the server.
+bool UsableAddress(std::string_view a) {
+    if (a.empty() || a.find('@') == std::string_view::npos) return false;
+    for (unsigned char c : a)
+        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == ',' || c == '"' || c == '(' ||
+            c == ')')
+            return false;
+    return true;
+}
+
+// Removes comments (outside quoted strings) from an address piece.
+std::string WithoutComments(std::string_view s) {
+    std::string out;
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quoted) {
+            out += c;
+            if (c == '\\' && i + 1 < s.size())
+                out += s[++i];
+            else if (c == '"')
+                quoted = false;
+        } else if (depth > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+        } else if (c == '(') {
+            depth = 1;
+        } else {
+            if (c == '"') quoted = true;
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string AddressOfPiece(std::string_view piece) {
+    // The address inside the last "<...>" outside quotes and comments.
+    bool quoted = false;
+    int depth = 0;
+    std::size_t open = std::string_view::npos, close = std::string_view::npos;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (depth > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            depth = 1;
+        } else if (c == '<') {
+            open = i;
+            close = std::string_view::npos;
+        } else if (c == '>' && open != std::string_view::npos) {
+            close = i;
+        }
+    }
+    if (open != std::string_view::npos && close != std::string_view::npos)
+        return Trim(piece.substr(open + 1, close - open - 1));
+    return Trim(WithoutComments(piece));
+}
+
+std::string RandomHex(int bytes) {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned v = static_cast<unsigned>(gen() & 0xFF);
+        out += kHex[v >> 4];
+        out += kHex[v & 15];
+    }
+    return out;
+}
+
+// RFC 2231 value: UTF-8 bytes, every byte outside attr-char as %XX.
+std::string Rfc2231Utf8(std::string_view sjis) {
+    const QByteArray utf8 = QString::fromStdU16String(cp932::ToUtf16(sjis)).toUtf8();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "UTF-8''";
+    for (char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::strchr("!#$&+-.^_`|~", c) != nullptr) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\r' || c == '\n') c = ' ';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    QFile file(Q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZelError(text::FileReadFailedMessage(path, S(file.errorString())));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ZelError(text::FileReadFailedMessage(path, S(file.errorString())));
+    return bytes.toStdString();
+}
+
+// A host name, an IPv4 address or a bracketed IPv6 address; nothing that could change what
+// the URL names.
+bool UsableHost(std::string_view host) {
+    if (host.empty()) return false;
+    if (host.front() == '[') {
+        if (host.back() != ']' || host.size() < 3) return false;
+        for (char c : host.substr(1, host.size() - 2))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        return true;
+    }
+    for (char c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+struct Upload {
+    std::string_view data;
+    std::size_t pos = 0;
+};
+
+std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* up = static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, up->data.size() - up->pos);
+    std::memcpy(buffer, up->data.data() + up->pos, n);
+    up->pos += n;
+    return n;
+}
+
+void CurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+std::string EncodeHeaderField(std::string_view text) {
+    std::string widened;
+    widened.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '(')
+            widened += "\x81\x69";
+        else if (c == ')')
+            widened += "\x81\x6A";
+        else
+            widened += c;
+    }
+    return Jconvert::CreateHeaderString(widened);
+}
+
+std::string EncodeFromHeader(std::string_view text) {
+    const std::size_t at = text.find(" <");
+    if (at == std::string_view::npos || at == 0) return std::string(text);
+    const std::string jis = Jconvert::ConvertJCode(text.substr(0, at), Jconvert::CODE_JIS);
+    return "=?ISO-2022-JP?B?" + Jconvert::EncodeBase64(jis) + "?=" + std::string(text.substr(at));
+}
+
+std::string JisBody(std::string_view sjisBody) {
+    return CrLfLines(Jconvert::ConvertJCode(sjisBody, Jconvert::CODE_JIS));
+}
+
+std::vector<std::string> ParseAddressList(std::string_view text) {
+    std::vector<std::string> out;
+    auto take = [&](std::string_view piece) {
+        const std::string trimmed = Trim(piece);
+        if (trimmed.empty()) return;
+        const std::string address = AddressOfPiece(trimmed);
+        if (!UsableAddress(address)) throw ZelError(std::string(text::kBadRecipient) + trimmed);
+        out.push_back(address);
+    };
+    bool quoted = false;
+    int comment = 0;
+    bool angle = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (comment > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++comment;
+            else if (c == ')')
+                --comment;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            comment = 1;
+        } else if (c == '<') {
+            angle = true;
+        } else if (c == '>') {
+            angle = false;
+        } else if (!angle && (c == ',' || c == ';')) {
+            take(text.substr(start, i - start));
+            start = i + 1;
+        } else if (!angle && c == ':') {
+            // A group's name ("friends: a@example.jp, b@example.jp;").
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) take(text.substr(start));
+    return out;
+}
+
+Envelope MakeEnvelope(const OutgoingMail& mail) {
+    Envelope env;
+    for (const std::string* list : {&mail.to, &mail.cc, &mail.bcc})
+        for (std::string& a : ParseAddressList(*list)) env.recipients.push_back(std::move(a));
+    if (env.recipients.empty()) throw ZelError(text::kNoRecipient);
+    const std::vector<std::string> from = ParseAddressList(mail.from);
+    if (from.empty()) throw ZelError(std::string(text::kBadRecipient) + mail.from);
+    env.sender = from.front();
+    return env;
+}
+
+std::string BuildMimeMessage(const OutgoingMail& mail) {
+    std::string head;
+    AddHeader(head, "Subject", EncodeHeaderField(mail.subject));
+    if (!Trim(mail.to).empty()) AddHeader(head, "To", EncodeHeaderField(mail.to));
+    if (!Trim(mail.cc).empty()) AddHeader(head, "Cc", EncodeHeaderField(mail.cc));
+    const std::string from = EncodeFromHeader(mail.from);
+    AddHeader(head, "From", from);
+    if (!mail.replyTo.empty()) AddHeader(head, "Reply-To", mail.replyTo);
+    AddHeader(head, "X-Mailer", "mail");
+    AddHeader(head, "Date", S(QDateTime::currentDateTime().toString(Qt::RFC2822Date)));
+    std::string domain = "localhost";
+    try {
+        const std::vector<std::string> addr = ParseAddressList(mail.from);
+        if (!addr.empty()) domain = addr.front().substr(addr.front().rfind('@') + 1);
+    } catch (const ZelError&) {
+    }
+    AddHeader(head, "Message-ID",
+              "<" + std::to_string(QDateTime::currentSecsSinceEpoch()) + "." + RandomHex(8) + "@" +
+                  domain + ">");
+    AddHeader(head, "MIME-Version", "1.0");
+
+    const std::string body = JisBody(mail.body);
+    const std::string textType = "text/plain; charset=ISO-2022-JP";
+    if (mail.attachments.empty()) {
+        AddHeader(head, "Content-Type", textType);
+        AddHeader(head, "Content-Transfer-Encoding", "7bit");
+        // The data ends with a line end before the closing dot.
+        const bool ends = body.empty() || body.back() == '\n';
+        return head + std::string(kCrLf) + body + (ends ? "" : "\r\n");
+    }
+
+    const std::string boundary = "----=_zel_" + RandomHex(12);
+    AddHeader(head, "Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
+    std::string out = head + std::string(kCrLf);
+    out += "--" + boundary + "\r\n";
+    AddHeader(out, "Content-Type", textType);
+    AddHeader(out, "Content-Transfer-Encoding", "7bit");
+    out += kCrLf;
+    // The line end before a boundary belongs to the boundary: the body keeps its last line
+    // break, or its lack of one.
+    out += body;
+    out += kCrLf;
+    for (const std::string& path : mail.attachments) {
+        const std::string bytes = ReadWholeFile(path);
+        const std::string name = FileNameOf(path);
+        const std::string encodedName = Quoted(Jconvert::CreateHeaderString(name));
+        out += "--" + boundary + "\r\n";
+        AddHeader(out, "Content-Type", "application/octet-stream; name=" + encodedName);
+        AddHeader(out, "Content-Transfer-Encoding", "base64");
+        AddHeader(out, "Content-Disposition",
+                  "attachment; filename=" + encodedName + "; filename*=" + Rfc2231Utf8(name));
+        out += kCrLf;
+        out += Jconvert::EncodeBase64R(bytes, kCrLf);
+        if (out.back() != '\n') out += kCrLf;
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
+    const Envelope env = MakeEnvelope(mail);
+    long port = 25;
+    if (!mail.port.empty()) {
+        try {
+            std::size_t used = 0;
+            port = std::stol(mail.port, &used);
+            if (used != mail.port.size() || port <= 0 || port > 65535) throw std::out_of_range("");
+        } catch (const std::exception&) {
+            throw ZelError("SmtpPort: " + mail.port);
+        }
+    }
+    if (!UsableHost(mail.host)) throw ZelError("Smtp: " + mail.host);
+    const std::string message = BuildMimeMessage(mail);
+
+    CurlOnce();
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) throw ZelError("curl_easy_init");
+    curl_slist* rcpt = nullptr;
+    for (const std::string& a : env.recipients)
+        rcpt = curl_slist_append(rcpt, ("<" + a + ">").c_str());
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> rcptOwner(rcpt, curl_slist_free_all);
+
+    Upload upload{message};
+    char errorText[CURL_ERROR_SIZE] = {};
+    const std::string url = "smtp://" + mail.host + ":" + std::to_string(port);
+    const std::string sender = "<" + env.sender + ">";
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, sender.c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.responseSeconds);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK)
+        throw ZelError(std::string(text::kSendFailed) + "\n" +
+                       (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc)));
+}
+
+std::string SendRequestText(const OutgoingMail& mail) {
+    std::string attachments;
+    for (const std::string& path : mail.attachments) {
+        if (!attachments.empty()) attachments += ',';
+        attachments += path;
+    }
+    const std::string lines[] = {
+        "smtphost=" + mail.host,
+        "smtpport=" + mail.port,
+        "subject=" + EncodeHeaderField(mail.subject),
+        "mailto=" + EncodeHeaderField(mail.to),
+        "cc=" + EncodeHeaderField(mail.cc),
+        "bcc=" + EncodeHeaderField(mail.bcc),
+        "from=" + EncodeFromHeader(mail.from),
+        "attachement=" + attachments,
+        "Replay-To=Reply-To: " + mail.replyTo,
+        "body",
+    };
+    std::string out;
+    for (const std::string& line : lines) {
+        // A line break inside a setting or field would start another key.
+        for (char ch : line) out += (ch == '\r' || ch == '\n') ? ' ' : ch;
+        out += kCrLf;
+    }
+    const std::string body = JisBody(mail.body);
+    out += body;
+    if (!body.empty() && body.back() != '\n') out += kCrLf;
+    return out;
+}
+
+std::string WriteSendRequestFile(const std::string& dir, std::string_view text,
+                                 const std::function<int()>& draw) {
+    std::mt19937 gen{std::random_device{}()};
+    std::uniform_int_distribution<int> dist(0, 32767);
+    for (int attempt = 0; attempt < 200000; ++attempt) {
+        const int n = draw ? draw() : dist(gen);
+        const std::string path = dir + "/" + std::to_string(n);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw ZelError(std::string(text::kSendRequestWriteFailed) + dir + "\n" +
+                           std::strerror(errno));
+        }
+        std::size_t done = 0;
+        int error = 0;
+        while (done < text.size()) {
+            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                error = errno;
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            ::unlink(path.c_str());
+            throw ZelError(std::string(text::kSendRequestWriteFailed) + path + "\n" +
+                           std::strerror(error));
+        }
+        return path;
+    }
+    throw ZelError(std::string(text::kSendRequestWriteFailed) + dir);
+}
+
+bool StoreSentAttachment(TDM1& dm, long long messageId, const std::string& path,
+                         const std::string& tenpDir) {
+    const QFileInfo dirInfo(Q(tenpDir));
+    const bool usable = !tenpDir.empty() && dirInfo.isDir() && dirInfo.isWritable();
+    const std::int64_t rowfile =
+        AddAttachmentRow(dm, messageId, FileNameOf(path), "copy", usable ? tenpDir : std::string());
+    if (!usable) return false;
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const ZelError&) {
+        return false;
+    }
+    QSaveFile copy(Q(tenpDir + "/" + std::to_string(rowfile)));
+    if (!copy.open(QIODevice::WriteOnly)) return false;
+    if (copy.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !copy.commit())
+        return false;
+    dm.ExecSql("update mail set size=size+" + std::to_string(bytes.size()) +
+               ",flag=1 where m_id=" + std::to_string(messageId));
+    return true;
+}
+
+}  // namespace zel

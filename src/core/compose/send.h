@@ -1,0 +1,92 @@
+#pragma once
+// Sending a message from the editor: the header encodings, the outgoing MIME message, the
+// SMTP conversation (libcurl), the request file handed to hikyak, and the raw copies of sent
+// attachments in TenpDir.
+//
+// Texts are Shift_JIS bytes; what goes on the wire is 7-bit (encoded words, JIS body, base64
+// attachments). Failures throw ZelError with the text to show.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel {
+
+class TDM1;
+
+// Every ASCII bracket becomes its full-width form, then each run of double-byte characters
+// becomes an "=?ISO-2022-JP?B?...?=" word (subject, To, Cc, Bcc).
+std::string EncodeHeaderField(std::string_view text);
+
+// The display name before the first " <" as an ISO-2022-JP B word (even when it is plain
+// ASCII), the rest from the space on unchanged. A text without " <", or starting with it, is
+// returned as it is.
+std::string EncodeFromHeader(std::string_view text);
+
+// The body in 7-bit JIS with CR LF line breaks (a lone CR or LF becomes CR LF).
+std::string JisBody(std::string_view sjisBody);
+
+// The addresses (addr-spec only) of an address list text: pieces separated by commas outside
+// quotes, angle brackets and comments; a piece gives the address inside its "<...>", or else
+// the piece itself without comments. Display names, quoted strings and encoded words are
+// passed over. Empty pieces are skipped; a piece that holds no address throws ZelError
+// (kBadRecipient + the piece).
+std::vector<std::string> ParseAddressList(std::string_view text);
+
+// The fields of one message to send, as the editor holds them (Shift_JIS, body CR LF).
+struct OutgoingMail {
+    std::string host;  // the Smtp piece of the chosen sender
+    std::string port;  // SmtpPort as written ("" = 25)
+    std::string subject, to, cc, bcc, from;
+    std::string replyTo;                   // left out of the message when empty
+    std::string body;                      // Shift_JIS, CR LF
+    std::vector<std::string> attachments;  // Shift_JIS paths
+};
+
+// The envelope: the sender (the address of From) and every address of To, Cc and Bcc in
+// that order. Throws ZelError when From gives no address or no recipient is left.
+struct Envelope {
+    std::string sender;
+    std::vector<std::string> recipients;
+};
+Envelope MakeEnvelope(const OutgoingMail& mail);
+
+// The whole message as sent after DATA (CR LF lines): Subject, To, Cc, From, Reply-To (when
+// set), X-Mailer, Date, Message-ID, MIME-Version; a text/plain ISO-2022-JP body, and with
+// attachments a multipart/mixed message with one base64 part per file. Bcc is not written.
+// Throws ZelError when an attachment cannot be read.
+std::string BuildMimeMessage(const OutgoingMail& mail);
+
+// Time limits of the SMTP conversation, in seconds: connecting, and each wait for the server
+// (a reply, or the transfer making no progress).
+struct SmtpLimits {
+    long connectSeconds = 10;
+    long responseSeconds = 60;
+};
+
+// Sends mail to the SMTP server (no TLS, no authentication). Throws ZelError on any failure:
+// a port that is not a number, no recipient, an unreadable attachment, a refused or broken
+// connection, an error reply, a server that stops answering.
+void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
+
+// The eleven parts of the request file that hikyak reads, with CR LF line ends, ending in
+// CR LF: smtphost, smtpport, subject, mailto, cc, bcc, from, attachement (paths joined with
+// ","), "Replay-To=Reply-To: " + replyTo, "body", then the JIS body.
+std::string SendRequestText(const OutgoingMail& mail);
+
+// Writes text into a new file of folder dir named by a number 0..32767 from draw (random when
+// empty). The file is created exclusively: a number whose file exists is drawn again. Gives
+// the file's path; throws ZelError when the folder is missing or not writable.
+std::string WriteSendRequestFile(const std::string& dir, std::string_view text,
+                                 const std::function<int()>& draw = {});
+
+// Registers the file at path as an attachment of message messageId: a row (encode 'copy',
+// rowfile max+1), the file copied whole to tenpDir/rowfile, the message's size grown by its
+// length and its flag set to 1. A copy that fails leaves the row without file or size and
+// gives false; store failures throw ZelError.
+bool StoreSentAttachment(TDM1& dm, long long messageId, const std::string& path,
+                         const std::string& tenpDir);
+
+}  // namespace zel

@@ -1,0 +1,2 @@
+# Sending from the message editor.
+target_sources(zelui PRIVATE frmmeg1_send.cpp)

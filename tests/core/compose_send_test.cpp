@@ -1,0 +1,419 @@
+// Sending: header encodings, address lists and the hikyak request file without a server; the
+// raw copies of sent attachments against the private MariaDB; the SMTP conversation against
+// the private SMTP receiver (ZEL_TEST_SMTP_PORT, ZEL_TEST_SMTP_OUT), each received message
+// read back by Python's email package.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../support/test_text.h"
+#include "codec/base64.h"
+#include "codec/codes.h"
+#include "codec/jconvert.h"
+#include "core/compose/send.h"
+#include "core/qtext.h"
+#include "core/zelerror.h"
+#include "store_fixture.h"
+
+namespace {
+
+using zeltest::Sjis;
+
+std::string B(std::string_view sjis) {
+    return "=?ISO-2022-JP?B?" +
+           Jconvert::EncodeBase64(Jconvert::ConvertJCode(sjis, Jconvert::CODE_JIS)) + "?=";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// path is Shift_JIS, as the editor keeps it; the file system sees its Unicode form.
+void WriteFile(const std::string& path, std::string_view bytes) {
+    QFile out(zel::Q(path));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+TEST(SendEncoding, HeaderFieldsAndFrom) {
+    const std::string kanji = Sjis(u"会議");
+    const std::string fwOpen = "\x81\x69", fwClose = "\x81\x6A";
+    struct Case {
+        const char* what;
+        std::string in, field, from;
+    };
+    const Case cases[] = {
+        {"ascii stays", "hello", "hello", "hello"},
+        {"brackets become full-width inside a word", "a(b)", "a" + B(fwOpen) + "b" + B(fwClose),
+         "a(b)"},
+        {"bracket as the last character", kanji + ")", B(kanji + fwClose), kanji + ")"},
+        {"bracket as the only character", "(", B(fwOpen), "("},
+        {"from without \" <\"", kanji + "<a@x.jp>",
+         Jconvert::CreateHeaderString(kanji) + "<a@x.jp>", kanji + "<a@x.jp>"},
+        {"from starting with \" <\"", " <a@x.jp>", " <a@x.jp>", " <a@x.jp>"},
+        {"ascii display name still encoded", "Taro <t@x.jp>", "Taro <t@x.jp>",
+         B("Taro") + " <t@x.jp>"},
+        {"japanese display name, first \" <\" only", kanji + " <a@x.jp> <b>",
+         B(kanji) + " <a@x.jp> <b>", B(kanji) + " <a@x.jp> <b>"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zel::EncodeHeaderField(c.in), c.field) << c.what;
+        EXPECT_EQ(zel::EncodeFromHeader(c.in), c.from) << c.what;
+    }
+}
+
+TEST(SendAddresses, ParsesAddressLists) {
+    struct Case {
+        std::string in;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {"a@x.jp", {"a@x.jp"}},
+        {" a@x.jp , b@y.jp ", {"a@x.jp", "b@y.jp"}},
+        {"Taro <t@x.jp>, <h@y.jp>", {"t@x.jp", "h@y.jp"}},
+        {"\"Yamada, Taro\" <t@x.jp>, \"a <b>\" <c@x.jp>", {"t@x.jp", "c@x.jp"}},
+        {B(Sjis(u"山田")) + " <y@x.jp>," + B(Sjis(u"太郎")) + " <z@x.jp>", {"y@x.jp", "z@x.jp"}},
+        {"t@x.jp (Taro, at home)", {"t@x.jp"}},
+        {"a@x.jp,,;b@x.jp,", {"a@x.jp", "b@x.jp"}},
+        {"friends: a@x.jp, b@x.jp;", {"a@x.jp", "b@x.jp"}},
+        {"", {}},
+        {"  ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zel::ParseAddressList(c.in), c.out) << c.in;
+
+    for (const std::string& bad : std::vector<std::string>{"Taro", "Taro <>", "a b@x.jp",
+                                                           B(Sjis(u"山田")), "<a@x.jp\r\nRSET>"})
+        EXPECT_THROW(zel::ParseAddressList(bad), zel::ZelError) << bad;
+}
+
+TEST(SendAddresses, EnvelopeTakesToCcBccInOrderAndNeedsOne) {
+    zel::OutgoingMail m;
+    m.from = "Me <me@x.jp>";
+    m.to = "a@x.jp";
+    m.cc = "B <b@x.jp>";
+    m.bcc = "c@x.jp, d@x.jp";
+    const zel::Envelope env = zel::MakeEnvelope(m);
+    EXPECT_EQ(env.sender, "me@x.jp");
+    EXPECT_EQ(env.recipients, (std::vector<std::string>{"a@x.jp", "b@x.jp", "c@x.jp", "d@x.jp"}));
+
+    m.to = m.cc = m.bcc = " ";
+    EXPECT_THROW(zel::MakeEnvelope(m), zel::ZelError);
+    m.to = "a@x.jp";
+    m.from = "Me";
+    EXPECT_THROW(zel::MakeEnvelope(m), zel::ZelError);
+}
+
+TEST(SendRequest, FileBytes) {
+    zel::OutgoingMail m;
+    m.host = "smtp.x.jp";
+    m.port = "587";
+    m.subject = Sjis(u"件名(1)");
+    m.to = "a@x.jp";
+    m.cc = "";
+    m.bcc = "c@x.jp";
+    m.from = "Me <me@x.jp>";
+    m.replyTo = "";
+    m.attachments = {"/tmp/a b.txt", "/tmp/" + Sjis(u"資料") + ".pdf"};
+    m.body = "line1\r\nbody\r\n" + Sjis(u"本文");
+    const std::string expected =
+        "smtphost=smtp.x.jp\r\n"
+        "smtpport=587\r\n"
+        "subject=" +
+        zel::EncodeHeaderField(m.subject) +
+        "\r\n"
+        "mailto=a@x.jp\r\n"
+        "cc=\r\n"
+        "bcc=c@x.jp\r\n"
+        "from=" +
+        B("Me") +
+        " <me@x.jp>\r\n"
+        "attachement=/tmp/a b.txt,/tmp/" +
+        Sjis(u"資料") +
+        ".pdf\r\n"
+        "Replay-To=Reply-To: \r\n"
+        "body\r\n"
+        "line1\r\nbody\r\n" +
+        Jconvert::ConvertJCode(Sjis(u"本文"), Jconvert::CODE_JIS) + "\r\n";
+    EXPECT_EQ(zel::SendRequestText(m), expected);
+
+    // No attachments: a bare key; a body ending in a line break gets no second one.
+    m.attachments.clear();
+    m.replyTo = "r@x.jp";
+    m.body = "x\r\n";
+    const std::string text = zel::SendRequestText(m);
+    EXPECT_NE(text.find("\r\nattachement=\r\nReplay-To=Reply-To: r@x.jp\r\nbody\r\nx\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(text.ends_with("body\r\nx\r\n"));
+}
+
+TEST(SendRequest, NewFileNeverReplacesAnExistingNumber) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/5", "older request");
+    int draws[] = {5, 5, 7};
+    int next = 0;
+    const std::string path = zel::WriteSendRequestFile(d, "new", [&] { return draws[next++]; });
+    EXPECT_EQ(path, d + "/7");
+    EXPECT_EQ(next, 3);
+    EXPECT_EQ(ReadFile(d + "/5"), "older request");
+    EXPECT_EQ(ReadFile(d + "/7"), "new");
+
+    // A random name lands in range; a missing folder is an error.
+    const std::string random = zel::WriteSendRequestFile(d, "r");
+    const int n = std::stoi(random.substr(d.size() + 1));
+    EXPECT_TRUE(n >= 0 && n <= 32767);
+    EXPECT_THROW(zel::WriteSendRequestFile(d + "/missing", "x"), zel::ZelError);
+}
+
+class SentAttachment : public zeltest::StoreTest {};
+
+TEST_F(SentAttachment, CopiesEachFileAndGrowsTheRow) {
+    QTemporaryDir files, tenp;
+    const std::string f = files.path().toStdString(), t = tenp.path().toStdString();
+    const std::string name1 = Sjis(u"見積.txt");
+    WriteFile(f + "/" + name1, "12345");
+    WriteFile(f + "/b.bin", std::string("\0\x01\x02", 3));
+    dm.ExecSql("insert into mail (m_id,d_id,s_id,size,flag) values (7,2,4,10,0)");
+    dm.ExecSql(
+        "insert into attachment (m_id,filename,encode,rowfile) values (1,'old','base64',41)");
+
+    EXPECT_TRUE(zel::StoreSentAttachment(dm, 7, f + "/" + name1, t));
+    // A file that cannot be read: its row stays, nothing else changes, the next one goes on.
+    EXPECT_FALSE(zel::StoreSentAttachment(dm, 7, f + "/gone.txt", t));
+    EXPECT_TRUE(zel::StoreSentAttachment(dm, 7, f + "/b.bin", t));
+
+    EXPECT_EQ(zeltest::Scalar(dm, "select concat(size,',',flag) from mail where m_id=7"), "18,1");
+    EXPECT_EQ(zeltest::Scalar(dm,
+                              "select group_concat(concat(rowfile,':',filename,':',encode) "
+                              "order by rowfile) from attachment where m_id=7"),
+              "42:" + name1 + ":copy,43:gone.txt:copy,44:b.bin:copy");
+    EXPECT_EQ(ReadFile(t + "/42"), "12345");
+    EXPECT_EQ(ReadFile(t + "/44"), std::string("\0\x01\x02", 3));
+    EXPECT_EQ(ReadFile(t + "/43"), "");  // the number's claim, left empty
+}
+
+// ---- SMTP against the private receiver ----
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A port that refuses connections (bound once, then closed).
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+class SmtpSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        port_ = Env("ZEL_TEST_SMTP_PORT");
+        out_ = Env("ZEL_TEST_SMTP_OUT");
+        if (port_.empty() || out_.empty()) GTEST_SKIP() << "ZEL_TEST_SMTP_PORT is not set";
+    }
+    QStringList Received() const {
+        return QDir(QString::fromStdString(out_))
+            .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+    }
+    // Sends m and gives what Python's email package reads from the one message received.
+    QJsonObject SendAndRead(zel::OutgoingMail m, std::string* raw = nullptr) {
+        const QStringList before = Received();
+        m.host = "127.0.0.1";
+        m.port = port_;
+        zel::SendSmtp(m);
+        QStringList after = Received();
+        for (const QString& f : before) after.removeAll(f);
+        EXPECT_EQ(after.size(), 1);
+        if (after.isEmpty()) return {};
+        const QString eml = QString::fromStdString(out_) + QStringLiteral("/") + after.front();
+        if (raw) *raw = ReadFile(eml.toStdString());
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(kReader), eml});
+        py.waitForFinished(30000);
+        const QByteArray json = py.readAllStandardOutput();
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(json).object();
+    }
+
+    static constexpr const char* kReader = R"PY(
+import email, email.header, email.policy, json, re, sys, urllib.parse
+path = sys.argv[1]
+raw = open(path, "rb").read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
+
+def names(part):
+    # The encoded-word name, and the RFC 2231 one.
+    plain = part.get_param("filename", header="content-disposition")
+    words = "".join(b.decode(c or "ascii") if isinstance(b, bytes) else b
+                    for b, c in email.header.decode_header(plain))
+    star = re.search(r"filename\*=UTF-8''([^;\s]+)", part["Content-Disposition"])
+    return words, urllib.parse.unquote(star.group(1), "utf-8") if star else None
+
+env = json.load(open(path[:-4] + ".json"))
+body = msg.get_body(("plain",))
+out = {
+    "subject": str(msg["Subject"]),
+    "from_name": msg["From"].addresses[0].display_name,
+    "from_addr": msg["From"].addresses[0].addr_spec,
+    "to": [a.addr_spec for a in msg["To"].addresses] if msg["To"] else [],
+    "cc": [a.addr_spec for a in msg["Cc"].addresses] if msg["Cc"] else [],
+    "reply_to": msg["Reply-To"] is not None,
+    "bcc_header": msg["Bcc"] is not None,
+    "mailer": str(msg["X-Mailer"]),
+    "has_date": msg["Date"] is not None and msg["Message-ID"] is not None,
+    "charset": body.get_content_charset(),
+    "body": body.get_content(),
+    "attachments": [{"name": names(p)[0], "name2231": names(p)[1],
+                     "hex": p.get_payload(decode=True).hex()}
+                    for p in email.message_from_bytes(raw).walk()
+                    if p.get_content_disposition() == "attachment"],
+    "mail_from": env["mail_from"],
+    "rcpt_tos": env["rcpt_tos"],
+}
+print(json.dumps(out))
+)PY";
+
+    std::string port_, out_;
+};
+
+QString U(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+
+TEST_F(SmtpSend, ReceivedMessageReadsBackWithEveryField) {
+    QTemporaryDir files;
+    const std::string f = files.path().toStdString();
+    const std::string attName = Sjis(u"見積(案).txt");
+    WriteFile(f + "/" + attName, "hello\r\n");
+    const std::string binary("\0\xFF\x10zz", 5);
+    WriteFile(f + "/data.bin", binary);
+
+    zel::OutgoingMail m;
+    m.subject = Sjis(u"会議の件(再送)");
+    m.to = Sjis(u"山田 太郎") + " <yamada@x.jp>, \"Sato, H\" <sato@x.jp>";
+    m.cc = "cc@x.jp";
+    m.bcc = "hidden@x.jp";
+    m.from = Sjis(u"鈴木") + " <suzuki@x.jp>";
+    m.replyTo = "";
+    m.body = Sjis(u"本文です。\r\n") + ".\r\n" + Sjis(u"以上");
+    m.attachments = {f + "/" + attName, f + "/data.bin"};
+    std::string raw;
+    const QJsonObject r = SendAndRead(m, &raw);
+
+    EXPECT_EQ(r[u"subject"].toString(), U(u"会議の件（再送）"));
+    EXPECT_EQ(r[u"from_name"].toString(), U(u"鈴木"));
+    EXPECT_EQ(r[u"from_addr"].toString(), QStringLiteral("suzuki@x.jp"));
+    EXPECT_EQ(r[u"to"].toArray(),
+              (QJsonArray{QStringLiteral("yamada@x.jp"), QStringLiteral("sato@x.jp")}));
+    EXPECT_EQ(r[u"cc"].toArray(), QJsonArray{QStringLiteral("cc@x.jp")});
+    EXPECT_FALSE(r[u"reply_to"].toBool());
+    EXPECT_FALSE(r[u"bcc_header"].toBool());
+    EXPECT_EQ(r[u"mailer"].toString(), QStringLiteral("mail"));
+    EXPECT_TRUE(r[u"has_date"].toBool());
+    EXPECT_EQ(r[u"charset"].toString(), QStringLiteral("iso-2022-jp"));
+    EXPECT_EQ(r[u"body"].toString(), U(u"本文です。\r\n.\r\n以上"));
+    const QJsonArray att = r[u"attachments"].toArray();
+    ASSERT_EQ(att.size(), 2);
+    EXPECT_EQ(att[0].toObject()[u"name"].toString(), U(u"見積(案).txt"));
+    EXPECT_EQ(att[0].toObject()[u"name2231"].toString(), U(u"見積(案).txt"));
+    EXPECT_EQ(att[0].toObject()[u"hex"].toString(), QStringLiteral("68656c6c6f0d0a"));
+    EXPECT_EQ(att[1].toObject()[u"name"].toString(), QStringLiteral("data.bin"));
+    EXPECT_EQ(att[1].toObject()[u"hex"].toString(), QStringLiteral("00ff107a7a"));
+    EXPECT_EQ(r[u"mail_from"].toString(), QStringLiteral("suzuki@x.jp"));
+    EXPECT_EQ(r[u"rcpt_tos"].toArray(),
+              (QJsonArray{QStringLiteral("yamada@x.jp"), QStringLiteral("sato@x.jp"),
+                          QStringLiteral("cc@x.jp"), QStringLiteral("hidden@x.jp")}));
+
+    // On the wire: 7-bit only, no Bcc, the subject's brackets only inside its encoded word.
+    for (unsigned char c : raw) ASSERT_LT(c, 0x80);
+    EXPECT_EQ(raw.find("hidden@"), std::string::npos);
+    const std::size_t subj = raw.find("Subject: ");
+    const std::string subjectLine = raw.substr(subj, raw.find("\r\n", subj) - subj);
+    EXPECT_EQ(subjectLine.find('('), std::string::npos) << subjectLine;
+}
+
+TEST_F(SmtpSend, ReplyToAndAsciiFromAsGiven) {
+    zel::OutgoingMail m;
+    m.subject = "plain";
+    m.to = "a@x.jp";
+    m.from = "Taro <t@x.jp>";
+    m.replyTo = "back@x.jp";
+    m.body = "";
+    const QJsonObject r = SendAndRead(m);
+    EXPECT_EQ(r[u"from_name"].toString(), QStringLiteral("Taro"));
+    EXPECT_TRUE(r[u"reply_to"].toBool());
+    EXPECT_EQ(r[u"rcpt_tos"].toArray(), QJsonArray{QStringLiteral("a@x.jp")});
+}
+
+TEST_F(SmtpSend, FailuresSendNothing) {
+    zel::OutgoingMail m;
+    m.subject = "x";
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    m.host = "127.0.0.1";
+    const QStringList before = Received();
+
+    m.port = std::to_string(ClosedPort());
+    EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "refused connection";
+    m.port = "25x";
+    EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "port not a number";
+    m.port = port_;
+    m.attachments = {"/nonexistent/file"};
+    EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "unreadable attachment";
+    m.attachments.clear();
+    m.to = "Taro";
+    EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "no address";
+    m.to = "";
+    EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "no recipient";
+    EXPECT_EQ(Received(), before);
+}
+
+TEST(SmtpSilent, ServerThatNeverAnswersFailsInBoundedTime) {
+    // A listening socket that is never accepted from: the connection completes, no greeting.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+
+    zel::OutgoingMail m;
+    m.host = "127.0.0.1";
+    m.port = std::to_string(ntohs(a.sin_port));
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(zel::SendSmtp(m, zel::SmtpLimits{2, 2}), zel::ZelError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ::close(s);
+}
+
+}  // namespace

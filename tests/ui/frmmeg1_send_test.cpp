@@ -1,0 +1,293 @@
+// Sending from the message editor: F10 over SMTP to the private receiver (asking first, then
+// the row in folder 2 with state 4, its attachment copied and the tab closed), Cancel and a
+// failed send leaving everything as it was, a missing host, and the hikyak route with its
+// request file, a started program and one that cannot start. Message boxes are answered
+// through the seam; the store cases skip without ZEL_TEST_DB_SOCKET, the SMTP ones without
+// ZEL_TEST_SMTP_PORT.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "../core/store_fixture.h"
+#include "../support/message_log.h"
+#include "../support/need_store.h"
+#include "../support/test_text.h"
+#include "core/qtext.h"
+#include "core/settings/settings.h"
+#include "core/texts.h"
+#include "ui/frmmeg1.h"
+#include "ui/frmzel.h"
+#include "ui/startup.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using zel::ui::MsgResult;
+using zeltest::Scalar;
+using zeltest::Sjis;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A program over zel.ini holding iniLines and a fresh store, with one new tab in the editor
+// filled in: To, Subject, body, and one attached file.
+class Session {
+  public:
+    explicit Session(const Lines& iniLines) {
+        db_ = std::make_unique<zeltest::TestDatabase>();
+        if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
+        zel::Settings ini;
+        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
+                       "DBUser=" + zeltest::OsUser(), "TempDir=" + Folder() + "temp",
+                       "TenpDir=" + Folder() + "tenp"};
+        for (const std::string& line : iniLines) ini.Lines().push_back(line);
+        ini.WriteFile(Folder() + "zel.ini");
+        QDir(dir_.path()).mkpath(QStringLiteral("temp"));
+        QDir(dir_.path()).mkpath(QStringLiteral("tenp"));
+        program_ = zel::ui::CreateProgram(Folder());
+        log.shown.clear();
+
+        attachment = dir_.path() + QStringLiteral("/memo.txt");
+        QFile f(attachment);
+        f.open(QIODevice::WriteOnly);
+        f.write("attached\r\n");
+        f.close();
+
+        Main().mnNewmail->trigger();
+        TFrmMeg1& e = Ed();
+        e.EdtTo->setText(QStringLiteral("to@x.jp"));
+        e.EdtSubject->setText(QStringLiteral("件名"));
+        e.Memo1->setPlainText(QStringLiteral("本文"));
+        e.AcceptDroppedFiles({attachment});
+        id = e.Tabs[e.CurrentTab].messageId;
+    }
+
+    std::string Folder() const { return dir_.path().toStdString() + "/"; }
+    zel::TDM1& Dm() { return *program_->DM1; }
+    TFrmZel& Main() { return *program_->FrmZel; }
+    TFrmMeg1& Ed() { return *::FrmMeg1; }
+    std::string Sql(const std::string& sql) { return Scalar(Dm(), sql); }
+    std::string Row() {
+        return Sql("select concat(d_id,',',s_id) from mail where m_id=" + std::to_string(id));
+    }
+    std::string Question() const {
+        return zel::text::kSendQuestion + Sjis(u"件名") + zel::text::kSendAttachmentsLabel +
+               zel::S(attachment);
+    }
+
+    zeltest::MessageLog log;
+    QString attachment;
+    long long id = 0;
+
+  private:
+    QTemporaryDir dir_;
+    std::unique_ptr<zeltest::TestDatabase> db_;
+    std::unique_ptr<zel::ui::Program> program_;
+};
+
+QStringList Received() {
+    return QDir(QString::fromStdString(Env("ZEL_TEST_SMTP_OUT")))
+        .entryList({QStringLiteral("*.eml")}, QDir::Files);
+}
+
+// The hikyak folder beside the test program, made for one test and removed after it.
+class HikyakFolder {
+  public:
+    HikyakFolder() : path_(QCoreApplication::applicationDirPath() + QStringLiteral("/hikyak")) {
+        QDir(path_).removeRecursively();
+        QDir().mkpath(path_);
+    }
+    ~HikyakFolder() { QDir(path_).removeRecursively(); }
+    const QString& Path() const { return path_; }
+    QStringList Files() const { return QDir(path_).entryList(QDir::Files); }
+
+  private:
+    QString path_;
+};
+
+}  // namespace
+
+class FrmMeg1SendTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void f10SendsStoresAndCloses();
+    void cancelAndFailureChangeNothing_data();
+    void cancelAndFailureChangeNothing();
+    void silentServerShowsSendingThenFails();
+    void missingHostStopsBeforeAsking();
+    void hikyakGetsTheRequestAndTheTabCloses();
+    void hikyakThatCannotStartKeepsTheTab();
+};
+
+void FrmMeg1SendTest::f10SendsStoresAndCloses() {
+    ZEL_NEED_STORE();
+    if (Env("ZEL_TEST_SMTP_PORT").empty()) QSKIP("ZEL_TEST_SMTP_PORT is not set");
+    Session s({"Smtp=127.0.0.1", "SmtpPort=" + Env("ZEL_TEST_SMTP_PORT"), "Sender=Me <me@x.jp>"});
+    TFrmMeg1& e = s.Ed();
+    QVERIFY(e.mnSend->isEnabled());
+    const QStringList before = Received();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    QTest::keyClick(&e, Qt::Key_F10);
+
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, s.Question());
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kConfirmCaption));
+    QCOMPARE(s.log.shown[0].buttons, zel::ui::MsgButtons::OkCancel);
+    QCOMPARE(Received().size(), before.size() + 1);
+    QCOMPARE(e.Tabs.Count(), 0);
+    QCOMPARE(s.Row(), std::string("2,4"));
+    QCOMPARE(s.Sql("select concat(filename,',',encode,',',rowfile) from attachment where m_id=" +
+                   std::to_string(s.id)),
+             std::string("memo.txt,copy,1"));
+    QFile copy(QString::fromStdString(s.Folder() + "tenp/1"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("attached\r\n"));
+    QCOMPARE(s.Sql("select flag from mail where m_id=" + std::to_string(s.id)), std::string("1"));
+}
+
+void FrmMeg1SendTest::cancelAndFailureChangeNothing_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancel") << true;
+    QTest::newRow("refused connection") << false;
+}
+
+void FrmMeg1SendTest::cancelAndFailureChangeNothing() {
+    ZEL_NEED_STORE();
+    QFETCH(bool, cancel);
+    // A port nobody listens on: the send is refused at once.
+    Session s({"Smtp=127.0.0.1", "SmtpPort=1", "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    const QString mark = e.menuModify->text();
+    QCOMPARE(mark, QStringLiteral("@"));
+    if (cancel) s.log.queue.push_back(MsgResult::Cancel);
+    e.mnSend->trigger();
+
+    if (cancel) {
+        QCOMPARE(s.log.shown.size(), 1u);
+    } else {
+        QCOMPARE(s.log.shown.size(), 2u);
+        QCOMPARE(s.log.shown[1].text, std::string(zel::text::kSendFailed));
+        QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kErrorCaption));
+    }
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(e.menuModify->text(), mark);
+    QVERIFY(e.Tabs[e.CurrentTab].modified);
+    QCOMPARE(s.Row(), std::string("0,3"));
+    QCOMPARE(s.Sql("select count(*) from attachment"), std::string("0"));
+}
+
+void FrmMeg1SendTest::silentServerShowsSendingThenFails() {
+    ZEL_NEED_STORE();
+    // A server that takes the connection and never greets.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Session s(
+        {"Smtp=127.0.0.1", "SmtpPort=" + std::to_string(silent.serverPort()), "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.SendLimits = zel::SmtpLimits{1, 1};
+    QString during;
+    QTimer::singleShot(300, &e, [&] { during = e.menuModify->text(); });
+    QElapsedTimer clock;
+    clock.start();
+    e.mnSend->trigger();
+
+    QCOMPARE(during, QString::fromStdU16String(u"送信中"));
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(s.log.shown.size(), 2u);
+    QCOMPARE(s.log.shown[1].text, std::string(zel::text::kSendFailed));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.Row(), std::string("0,3"));
+}
+
+void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
+    ZEL_NEED_STORE();
+    // The second sender has no host of its own.
+    Session s({"Smtp=127.0.0.1", "Sender=a@x.jp|b@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.SenderIndex = 1;
+    e.mnSend->trigger();
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kNoSmtpHost));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.Row(), std::string("0,3"));
+}
+
+void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
+    ZEL_NEED_STORE();
+    HikyakFolder folder;
+    // A stand-in for hikyak that keeps what it was given.
+    const QString program = folder.Path() + QStringLiteral("/hikyak");
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Session s({"Smtp=mail.x.jp", "SmtpPort=25", "Sender=me@x.jp", "ReplyTo=r@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    QVERIFY(e.mnSendHikyak->isVisible() && e.mnSendHikyak->isEnabled());
+    e.mnSendHikyak->trigger();
+
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, s.Question());
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kSendHikyakCaption));
+    QCOMPARE(e.Tabs.Count(), 0);
+    QCOMPARE(s.Row(), std::string("2,4"));
+    QCOMPARE(s.Sql("select count(*) from attachment where encode='copy'"), std::string("1"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(folder.Files().filter(QStringLiteral(".seen")).size(), 1, 10000);
+    QFile seen(folder.Path() + QLatin1Char('/') +
+               folder.Files().filter(QStringLiteral(".seen")).front());
+    QVERIFY(seen.open(QIODevice::ReadOnly));
+    const QByteArray request = seen.readAll();
+    QVERIFY(request.startsWith("smtphost=mail.x.jp\r\nsmtpport=25\r\n"));
+    QVERIFY(request.contains("\r\nmailto=to@x.jp\r\n"));
+    QVERIFY(request.contains("\r\nattachement=" + s.attachment.toUtf8() + "\r\n"));
+    QVERIFY(request.contains("\r\nReplay-To=Reply-To: r@x.jp\r\nbody\r\n"));
+}
+
+void FrmMeg1SendTest::hikyakThatCannotStartKeepsTheTab() {
+    ZEL_NEED_STORE();
+    HikyakFolder folder;  // no program in it
+    Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.mnSendHikyak->trigger();
+
+    QCOMPARE(s.log.shown.size(), 2u);
+    QVERIFY(s.log.shown[1].text.rfind(zel::text::kHikyakStartFailed, 0) == 0);
+    QCOMPARE(e.Tabs.Count(), 1);
+    QVERIFY(e.Tabs[e.CurrentTab].modified);
+    QCOMPARE(s.Row(), std::string("0,3"));
+    QVERIFY(folder.Files().isEmpty());
+
+    // Without the folder nothing is written or started either.
+    QDir(folder.Path()).removeRecursively();
+    s.log.shown.clear();
+    e.mnSendHikyak->trigger();
+    QCOMPARE(s.log.shown.size(), 2u);
+    QVERIFY(s.log.shown[1].text.rfind(zel::text::kSendRequestWriteFailed, 0) == 0);
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.Row(), std::string("0,3"));
+}
+
+QTEST_MAIN(FrmMeg1SendTest)
+#include "frmmeg1_send_test.moc"
