@@ -8,7 +8,7 @@
 // The files: frmmeg1.cpp (window, menus, creation, view commands), frmmeg1_tabs.cpp (the tab
 // model and the store), frmmeg1_commands.cpp (file and insert commands, reply and forward,
 // the address buttons), frmmeg1_find.cpp (find and replace), frmmeg1_attach.cpp
-// (attachments).
+// (attachments), frmmeg1_send.cpp (sending over SMTP and through hikyak).
 //
 // Inside, texts are Shift_JIS with CR LF line breaks; the body widget holds QString with its
 // own line breaks, converted only where the text enters or leaves the widget.

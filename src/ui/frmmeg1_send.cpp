@@ -136,7 +136,8 @@ void TFrmMeg1::mnSendhikyakClick() {
                      zel::text::kSendHikyakCaption))
         return;
     const zel::OutgoingMail mail = MailOfTab(*this, settings, host);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/hikyak");
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(frmZel_.ProgramFolder)) +
+                           QStringLiteral("hikyak");
     QString request;
     try {
         request = QFile::decodeName(QByteArray::fromStdString(zel::WriteSendRequestFile(

@@ -104,14 +104,13 @@ QStringList Received() {
         .entryList({QStringLiteral("*.eml")}, QDir::Files);
 }
 
-// The hikyak folder beside the test program, made for one test and removed after it.
+// The hikyak folder in a session's program folder.
 class HikyakFolder {
   public:
-    HikyakFolder() : path_(QCoreApplication::applicationDirPath() + QStringLiteral("/hikyak")) {
-        QDir(path_).removeRecursively();
+    explicit HikyakFolder(const std::string& programFolder)
+        : path_(QString::fromStdString(programFolder) + QStringLiteral("hikyak")) {
         QDir().mkpath(path_);
     }
-    ~HikyakFolder() { QDir(path_).removeRecursively(); }
     const QString& Path() const { return path_; }
     QStringList Files() const { return QDir(path_).entryList(QDir::Files); }
 
@@ -232,7 +231,8 @@ void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
 
 void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     ZEL_NEED_STORE();
-    HikyakFolder folder;
+    Session s({"Smtp=mail.x.jp", "SmtpPort=25", "Sender=me@x.jp", "ReplyTo=r@x.jp"});
+    HikyakFolder folder(s.Folder());
     // A stand-in for hikyak that keeps what it was given.
     const QString program = folder.Path() + QStringLiteral("/hikyak");
     {
@@ -242,7 +242,6 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    Session s({"Smtp=mail.x.jp", "SmtpPort=25", "Sender=me@x.jp", "ReplyTo=r@x.jp"});
     TFrmMeg1& e = s.Ed();
     QVERIFY(e.mnSendHikyak->isVisible() && e.mnSendHikyak->isEnabled());
     e.mnSendHikyak->trigger();
@@ -267,8 +266,8 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
 
 void FrmMeg1SendTest::hikyakThatCannotStartKeepsTheTab() {
     ZEL_NEED_STORE();
-    HikyakFolder folder;  // no program in it
     Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());  // no program in it
     TFrmMeg1& e = s.Ed();
     e.mnSendHikyak->trigger();
 
