@@ -4,3 +4,11 @@
 add_executable(compose_send_test compose_send_test.cpp)
 target_link_libraries(compose_send_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(compose_send_test)
+
+# Japanese text out through the SMTP receiver and back in through Dovecot and zelctl fetch
+# (skipped unless the receiver, Dovecot and MariaDB are all named).
+add_executable(compose_roundtrip_test compose_roundtrip_test.cpp)
+target_link_libraries(compose_roundtrip_test PRIVATE store_test_fixture GTest::gtest_main)
+target_compile_definitions(compose_roundtrip_test PRIVATE ZEL_ZELCTL="$<TARGET_FILE:zelctl>")
+add_dependencies(compose_roundtrip_test zelctl)
+gtest_discover_tests(compose_roundtrip_test)

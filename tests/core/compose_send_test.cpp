@@ -74,11 +74,34 @@ TEST(SendEncoding, HeaderFieldsAndFrom) {
         {"japanese display name, first \" <\" only", kanji + " <a@x.jp> <b>",
          B(kanji) + " <a@x.jp> <b>", B(kanji) + " <a@x.jp> <b>"},
         {"empty", "", "", ""},
+        {"half-width katakana widened into the word", Sjis(u"ﾃｽﾄﾀﾞ版") + " x",
+         B(Sjis(u"テストダ版")) + " x", Sjis(u"ﾃｽﾄﾀﾞ版") + " x"},
+        {"half-width katakana alone", Sjis(u"ｿﾌﾄ"), B(Sjis(u"ソフト")), Sjis(u"ｿﾌﾄ")},
+        {"spaces between runs stay inside one word", Sjis(u"会議 \t予定 a 件"),
+         B(Sjis(u"会議 \t予定")) + " a " + B(Sjis(u"件")), Sjis(u"会議 \t予定 a 件")},
+        {"from with a half-width name", Sjis(u"ﾀﾛｳ") + " <t@x.jp>",
+         B(Sjis(u"タロウ")) + " <t@x.jp>", B(Sjis(u"タロウ")) + " <t@x.jp>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zel::EncodeHeaderField(c.in), c.field) << c.what;
         EXPECT_EQ(zel::EncodeFromHeader(c.in), c.from) << c.what;
     }
+}
+
+TEST(SendEncoding, BodyIsSevenBitJisWithCrLf) {
+    const std::string esc = "\x1B";
+    struct Case {
+        const char* what;
+        std::string in, jis;
+    };
+    const Case cases[] = {
+        {"ascii stays", "a\nb", "a\r\nb"},
+        {"half-width katakana alone are not taken for another code", Sjis(u"ｱｲｳ\r\n"),
+         esc + "$B%\"%$%&" + esc + "(J\r\n"},
+        {"lone CR and LF become CR LF", Sjis(u"表\rソ\n"),
+         esc + "$BI=" + esc + "(J\r\n" + esc + "$B%=" + esc + "(J\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zel::JisBody(c.in), c.jis) << c.what;
 }
 
 TEST(SendAddresses, ParsesAddressLists) {

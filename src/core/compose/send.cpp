@@ -229,6 +229,67 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
     return n;
 }
 
+bool DoubleByteLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xE0; }
+
+// Shift_JIS text with each run of half-width katakana in its full-width form (voiced marks
+// merged), as 7-bit JIS writes it: an encoded word holds only double-byte runs, and a
+// half-width byte left beside it would go out as raw 8-bit text.
+std::string WidenHalfWidthKana(std::string_view sjis) {
+    std::string out;
+    out.reserve(sjis.size());
+    for (std::size_t i = 0; i < sjis.size();) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        if (b >= 0xA1 && b <= 0xDF) {
+            std::size_t end = i;
+            while (end < sjis.size() && static_cast<unsigned char>(sjis[end]) >= 0xA1 &&
+                   static_cast<unsigned char>(sjis[end]) <= 0xDF)
+                ++end;
+            const std::string jis = Jconvert::StrictConvertJCode(
+                sjis.substr(i, end - i), Jconvert::CODE_SJIS, Jconvert::CODE_JIS);
+            out += Jconvert::StrictConvertJCode(jis, Jconvert::CODE_JIS, Jconvert::CODE_SJIS);
+            i = end;
+        } else {
+            const std::size_t n = DoubleByteLead(b) && i + 1 < sjis.size() ? 2 : 1;
+            out.append(sjis.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+// Shift_JIS header text (no half-width katakana) with each run of double-byte characters as one
+// "=?ISO-2022-JP?B?...?=" word of its 7-bit JIS, as CreateHeaderString writes it, except that
+// runs parted only by spaces or tabs go into one word with their spaces: readers drop the
+// white space between two encoded words (RFC 2047 6.2), so two words would lose the space
+// between two Japanese words of a subject.
+std::string EncodeWords(std::string_view sjis) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < sjis.size()) {
+        if (!DoubleByteLead(static_cast<unsigned char>(sjis[i]))) {
+            out += sjis[i++];
+            continue;
+        }
+        std::size_t end = i;  // one past the run's last double-byte character
+        for (std::size_t j = i; j < sjis.size();) {
+            if (DoubleByteLead(static_cast<unsigned char>(sjis[j]))) {
+                j = std::min(j + 2, sjis.size());
+                end = j;
+            } else if (sjis[j] == ' ' || sjis[j] == '\t') {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        out += "=?ISO-2022-JP?B?" +
+               Jconvert::EncodeBase64(Jconvert::StrictConvertJCode(
+                   sjis.substr(i, end - i), Jconvert::CODE_SJIS, Jconvert::CODE_JIS)) +
+               "?=";
+        i = end;
+    }
+    return out;
+}
+
 void CurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -247,18 +308,20 @@ std::string EncodeHeaderField(std::string_view text) {
         else
             widened += c;
     }
-    return Jconvert::CreateHeaderString(widened);
+    return EncodeWords(WidenHalfWidthKana(widened));
 }
 
 std::string EncodeFromHeader(std::string_view text) {
     const std::size_t at = text.find(" <");
     if (at == std::string_view::npos || at == 0) return std::string(text);
-    const std::string jis = Jconvert::ConvertJCode(text.substr(0, at), Jconvert::CODE_JIS);
+    const std::string jis = Jconvert::StrictConvertJCode(text.substr(0, at), Jconvert::CODE_SJIS,
+                                                         Jconvert::CODE_JIS);
     return "=?ISO-2022-JP?B?" + Jconvert::EncodeBase64(jis) + "?=" + std::string(text.substr(at));
 }
 
 std::string JisBody(std::string_view sjisBody) {
-    return CrLfLines(Jconvert::ConvertJCode(sjisBody, Jconvert::CODE_JIS));
+    return CrLfLines(
+        Jconvert::StrictConvertJCode(sjisBody, Jconvert::CODE_SJIS, Jconvert::CODE_JIS));
 }
 
 std::vector<std::string> ParseAddressList(std::string_view text) {
@@ -364,7 +427,7 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     for (const std::string& path : mail.attachments) {
         const std::string bytes = ReadWholeFile(path);
         const std::string name = FileNameOf(path);
-        const std::string encodedName = Quoted(Jconvert::CreateHeaderString(name));
+        const std::string encodedName = Quoted(EncodeWords(WidenHalfWidthKana(name)));
         out += "--" + boundary + "\r\n";
         AddHeader(out, "Content-Type", "application/octet-stream; name=" + encodedName);
         AddHeader(out, "Content-Transfer-Encoding", "base64");

@@ -16,16 +16,19 @@ namespace zel {
 
 class TDM1;
 
-// Every ASCII bracket becomes its full-width form, then each run of double-byte characters
-// becomes an "=?ISO-2022-JP?B?...?=" word (subject, To, Cc, Bcc).
+// Every ASCII bracket becomes its full-width form and half-width katakana their full-width
+// forms, then each run of double-byte characters becomes an "=?ISO-2022-JP?B?...?=" word
+// (subject, To, Cc, Bcc). Runs parted only by spaces or tabs share one word, so that readers
+// keep the spaces. Nothing of 8 bits is left outside the words.
 std::string EncodeHeaderField(std::string_view text);
 
 // The display name before the first " <" as an ISO-2022-JP B word (even when it is plain
-// ASCII), the rest from the space on unchanged. A text without " <", or starting with it, is
+// ASCII; Shift_JIS, never detected), the rest from the space on unchanged. A text without " <", or starting with it, is
 // returned as it is.
 std::string EncodeFromHeader(std::string_view text);
 
-// The body in 7-bit JIS with CR LF line breaks (a lone CR or LF becomes CR LF).
+// The body (always Shift_JIS, never detected) in 7-bit JIS with CR LF line breaks (a lone CR or
+// LF becomes CR LF).
 std::string JisBody(std::string_view sjisBody);
 
 // The addresses (addr-spec only) of an address list text: pieces separated by commas outside
