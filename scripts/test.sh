@@ -24,6 +24,7 @@ cleanup() {
   rm -rf "$state"
 }
 trap cleanup EXIT
+certs=$("$root/scripts/testca.sh" "$state/certs")
 sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
 pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
 read -r pop3port pop3dir <<<"$pop3"
@@ -38,6 +39,9 @@ export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir
 # The SMTP receiver on 127.0.0.1:ZEL_TEST_SMTP_PORT keeps every message it receives in
 # ZEL_TEST_SMTP_OUT (see scripts/smtpd.sh); tests that stop it start one of their own.
 export ZEL_TEST_SMTP_PORT=$smtpport ZEL_TEST_SMTP_OUT=$smtpout
+# A certificate authority of the tests: ca.pem, and server.pem with server.key for 127.0.0.1
+# (see scripts/testca.sh).
+export ZEL_TEST_CA_DIR=$certs
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$state/run XDG_DATA_HOME=$state/data
 unset DISPLAY
