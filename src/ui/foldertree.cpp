@@ -57,6 +57,31 @@ QValidator::State FolderNameValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
+FolderNameDelegate::FolderNameDelegate(QTreeWidget* tree, Store store)
+    : QStyledItemDelegate(tree), tree_(tree), store_(std::move(store)) {}
+
+QWidget* FolderNameDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setValidator(new FolderNameValidator(line));
+    return editor;
+}
+
+void FolderNameDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                      const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr || line->text() == index.data(Qt::DisplayRole).toString()) return;
+    bool stored = false;
+    RunCommand([&] {
+        store_(index.data(Qt::UserRole).toLongLong(), S(line->text()));
+        stored = true;
+    });
+    if (!stored) return;
+    const QSignalBlocker quiet(tree_);
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
 }  // namespace zel::ui
 
 namespace {
@@ -120,48 +145,16 @@ class TreeDropFilter : public QObject {
     TFrmZel& form_;
 };
 
-// The in-place editor of a folder's label: takes no more than the store holds, and a
-// confirmed name is stored before the label shows it. When the store refuses it the label
-// keeps the old name and the error is shown.
-class FolderNameDelegate : public QStyledItemDelegate {
-  public:
-    explicit FolderNameDelegate(TFrmZel& form) : QStyledItemDelegate(form.TreeView1), form_(form) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setValidator(new zel::ui::FolderNameValidator(line));
-        return editor;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line == nullptr || line->text() == index.data(Qt::DisplayRole).toString()) return;
-        bool stored = false;
-        zel::ui::RunCommand([&] {
-            zel::RenameFolder(form_.DM1, index.data(Qt::UserRole).toLongLong(), S(line->text()));
-            stored = true;
-        });
-        if (!stored) return;
-        // Stored already: the label changes without itemChanged, so TreeView1Edited does not
-        // store it a second time.
-        const QSignalBlocker quiet(form_.TreeView1);
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-  private:
-    TFrmZel& form_;
-};
-
 }  // namespace
 
 void TFrmZel::ConnectFolderTree() {
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new TreeDropFilter(*this));
-    TreeView1->setItemDelegate(new FolderNameDelegate(*this));
+    TreeView1->setItemDelegate(new zel::ui::FolderNameDelegate(
+        TreeView1, [this](long long id, const std::string& name) {
+            zel::RenameFolder(DM1, id, name);
+        }));
     // The selection, not the current item: a mouse press moves the current item before it
     // selects, so at currentItemChanged the clicked folder is not selected yet.
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,

@@ -3,7 +3,9 @@
 // (TreeView1…, popNewdir… and the others of PopupMenu1) are methods of TFrmZel defined in
 // foldertree.cpp; the work they do is in core/browse/folder_commands.h.
 
+#include <QStyledItemDelegate>
 #include <QValidator>
+#include <functional>
 #include <string>
 
 class QTreeWidget;
@@ -26,5 +28,24 @@ long long FolderIdOf(const QTreeWidgetItem* item);
 
 // True when item lies somewhere below ancestor.
 bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor);
+
+// The in-place editor of a folder label of tree (items made by NewFolderItem): takes no more
+// than the store holds, and a confirmed name goes to store(id, name) before the label shows
+// it. When store throws, the error is shown and the label keeps the old name. The label then
+// changes without the tree's itemChanged, so a handler of that signal never stores it again.
+class FolderNameDelegate : public QStyledItemDelegate {
+  public:
+    using Store = std::function<void(long long id, const std::string& name)>;
+    FolderNameDelegate(QTreeWidget* tree, Store store);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+  private:
+    QTreeWidget* tree_;
+    Store store_;
+};
 
 }  // namespace zel::ui

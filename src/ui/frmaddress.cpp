@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -77,37 +76,6 @@ class AddressTreeDropFilter : public QObject {
     TFrmAddress& form_;
 };
 
-// The in-place editor of a folder's label: takes no more than the store holds, and a
-// confirmed name is stored before the label shows it; when the store refuses it the label
-// keeps the old name and the error is shown.
-class AddressFolderNameDelegate : public QStyledItemDelegate {
-  public:
-    AddressFolderNameDelegate(TFrmAddress& form, zel::TDM1& dm)
-        : QStyledItemDelegate(form.TreeView1), dm_(dm) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setValidator(new zel::ui::FolderNameValidator(line));
-        return editor;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line == nullptr || line->text() == index.data(Qt::DisplayRole).toString()) return;
-        bool stored = false;
-        zel::ui::RunCommand([&] {
-            zel::RenameAddressFolder(dm_, index.data(Qt::UserRole).toLongLong(), S(line->text()));
-            stored = true;
-        });
-        if (stored) QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-  private:
-    zel::TDM1& dm_;
-};
 
 }  // namespace
 
@@ -127,7 +95,10 @@ TFrmAddress::TFrmAddress(TFrmZel& frmZel) : QDialog(&frmZel, Qt::Window), frmZel
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new AddressTreeDropFilter(*this));
-    TreeView1->setItemDelegate(new AddressFolderNameDelegate(*this, frmZel_.DM1));
+    TreeView1->setItemDelegate(new zel::ui::FolderNameDelegate(
+        TreeView1, [this](long long id, const std::string& name) {
+            zel::RenameAddressFolder(frmZel_.DM1, id, name);
+        }));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     ClientDataSet2 = new zel::AddressListModel(this);

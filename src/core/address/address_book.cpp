@@ -1,8 +1,5 @@
 #include "core/address/address_book.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "codec/sjis_bytes.h"
 #include "core/browse/browse_sql.h"
 #include "core/browse/column_edit.h"
@@ -67,26 +64,6 @@ std::optional<long long> ReadNumber(TDM1& dm, std::string_view sql) {
     if (!q.Eof()) value = q.FieldAsInt(0);
     dm.ReleaseSql();
     return value;
-}
-
-// True when folder `below` is `id` itself or lies somewhere under it, following the stored
-// parents upwards; a loop already in the store ends the walk.
-bool IsSelfOrBelow(TDM1& dm, long long below, long long id) {
-    std::unordered_map<long long, long long> parentOf;
-    {
-        ScopedRelease release(dm);
-        dm.OpenSql(address_sql::kFolderParents);
-        for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
-            parentOf.emplace(q.FieldAsInt(0), q.FieldAsInt(1));
-    }
-    std::unordered_set<long long> seen;
-    for (long long at = below; at != 0 && seen.insert(at).second;) {
-        if (at == id) return true;
-        auto it = parentOf.find(at);
-        if (it == parentOf.end()) break;
-        at = it->second;
-    }
-    return false;
 }
 
 std::string TextValues(const AddressEntry& entry) {
@@ -204,7 +181,7 @@ void MoveAddressFolderToTop(TDM1& dm, long long id) {
 }
 
 void MoveAddressFolderUnder(TDM1& dm, long long id, long long parentId) {
-    if (dm.Connected() && IsSelfOrBelow(dm, parentId, id)) throw ZelError(text::kFolderMoveLoop);
+    if (dm.Connected() && IsSelfOrBelow(dm, address_sql::kFolderParents, parentId, id)) throw ZelError(text::kFolderMoveLoop);
     Exec(dm, address_sql::MoveFolderUnder(id, parentId));
 }
 

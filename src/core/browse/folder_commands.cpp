@@ -19,13 +19,13 @@ void Exec(TDM1& dm, const std::string& sql) {
     dm.ExecSql(sql);
 }
 
-// True when folder `below` is `id` itself or lies somewhere under it. Follows the stored
-// parents upwards; a loop already in the store ends the walk.
-bool IsSelfOrBelow(TDM1& dm, long long below, long long id) {
+}  // namespace
+
+bool IsSelfOrBelow(TDM1& dm, std::string_view parentsSql, long long below, long long id) {
     std::unordered_map<long long, long long> parentOf;
     {
         ScopedRelease release(dm);
-        dm.OpenSql(browse_sql::kFolderParents);
+        dm.OpenSql(parentsSql);
         for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
             parentOf.emplace(q.FieldAsInt(0), q.FieldAsInt(1));
     }
@@ -38,8 +38,6 @@ bool IsSelfOrBelow(TDM1& dm, long long below, long long id) {
     }
     return false;
 }
-
-}  // namespace
 
 FolderTree LoadFolderTree(TDM1& dm) {
     std::vector<FolderRow> rows;
@@ -94,7 +92,7 @@ bool DeleteFolder(TDM1& dm, long long id) {
 void MoveFolderToTop(TDM1& dm, long long id) { Exec(dm, browse_sql::MoveFolderToTop(id)); }
 
 void MoveFolderUnder(TDM1& dm, long long id, long long parentId) {
-    if (dm.Connected() && IsSelfOrBelow(dm, parentId, id)) throw ZelError(text::kFolderMoveLoop);
+    if (dm.Connected() && IsSelfOrBelow(dm, browse_sql::kFolderParents, parentId, id)) throw ZelError(text::kFolderMoveLoop);
     Exec(dm, browse_sql::MoveFolderUnder(id, parentId));
 }
 

@@ -46,6 +46,11 @@ void MoveFolderToTop(TDM1& dm, long long id);
 // tree.
 void MoveFolderUnder(TDM1& dm, long long id, long long parentId);
 
+// True when folder `below` is `id` itself or lies somewhere under it, following upwards the
+// parents that parentsSql lists (rows of folder id, parent id: the mail folders or the address
+// book's); a loop already in the store ends the walk.
+bool IsSelfOrBelow(TDM1& dm, std::string_view parentsSql, long long below, long long id);
+
 // The folder's filter; nullopt when the folder has no row or there is no connection.
 std::optional<std::string> ReadFolderFilter(TDM1& dm, long long id);
 // Stores the filter as written, unchecked: a condition the server rejects shows up when the
