@@ -16,6 +16,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -37,18 +38,10 @@ using zeltest::Sjis;
 const std::string kLongName = "quarterly-report-2026-final.pd";
 const std::string kSplitName = "abcdefghijklmnopqrstuvw" + Sjis(u"表.txt");
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    Session() {
-        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        QDir(dir_.path()).mkdir(QStringLiteral("tenp"));
-        QDir(dir_.path()).mkdir(QStringLiteral("log"));
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
-                       "DBUser=" + zeltest::OsUser(), "TenpDir=" + Folder() + "tenp",
-                       "TempDir=" + Folder() + "log"};
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
+    Session() : ProgramSession(kStore | kWorkFolders) {
+        Start();
         for (int id : {1, 2})
             Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject,body) values (" +
                          std::to_string(id) + ",1,1,'m','body')");
@@ -68,12 +61,7 @@ class Session {
         zel::ui::SetSaveFileHandler(std::move(previousSave_));
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    QString Log(const QString& file = {}) const {
-        return dir_.path() + QStringLiteral("/log/") + file;
-    }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
+    QString Log(const QString& file = {}) const { return Path(QStringLiteral("log/") + file); }
     std::vector<AttachmentButton*> Buttons() {
         std::vector<AttachmentButton*> buttons;
         for (QAction* a : Main().ToolBar2->actions())
@@ -86,7 +74,6 @@ class Session {
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
     }
 
-    zeltest::MessageLog log;
     QList<QUrl> opened;
     QStringList offered;
     QString saveAnswer;
@@ -97,14 +84,11 @@ class Session {
         Dm().ExecSql("insert into attachment (m_id,filename,encode,rowfile) values (1," +
                      zel::SqlChar(name) + "," + zel::SqlChar(encoding) + "," +
                      std::to_string(rowfile_) + ")");
-        QFile f(dir_.path() + QStringLiteral("/tenp/") + QString::number(rowfile_));
+        QFile f(Path(QStringLiteral("tenp/") + QString::number(rowfile_)));
         if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("raw file");
         f.write(raw.data(), static_cast<qint64>(raw.size()));
     }
 
-    zeltest::TestDatabase db_;
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
     int rowfile_ = 0;
     zel::ui::OpenUrlHandler previousOpen_;
     zel::ui::SaveFileHandler previousSave_;

@@ -25,6 +25,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/address/address_list_model.h"
 #include "core/qtext.h"
@@ -49,31 +50,20 @@ using zel::S;
 using zeltest::Sjis;
 
 // A program over zel.ini holding iniLines, with a fresh store when withStore is set.
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines, bool withStore = false) {
-        zel::Settings ini;
-        if (withStore) {
-            db_ = std::make_unique<zeltest::TestDatabase>();
-            if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-            ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
-                           "DBUser=" + zeltest::OsUser()};
-        }
-        for (const std::string& line : iniLines) ini.Lines().push_back(line);
+    explicit Session(Lines iniLines, bool withStore = false)
+        : ProgramSession(withStore ? kStore : kNothing) {
         // The columns a first start writes, unless the case brings its own.
-        if (ini.Get("ColAddress").empty())
-            ini.Lines().insert(ini.Lines().end(), {"ColAddress=name|email|tel|company|belong",
-                                                   "ColAddressSize=59|141|82|53|64"});
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
-        log.shown.clear();
+        zel::Settings given;
+        given.Lines() = iniLines;
+        if (given.Get("ColAddress").empty())
+            iniLines.insert(iniLines.end(), {"ColAddress=name|email|tel|company|belong",
+                                             "ColAddressSize=59|141|82|53|64"});
+        Start(iniLines);
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
     TFrmAddress& Book() { return *::FrmAddress; }
-    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
 
     void AddFolder(long long id, long long parent, const std::string& name) {
         Dm().ExecSql("insert into ad_dir (d_id,p_id,name) values (" + std::to_string(id) + "," +
@@ -132,13 +122,6 @@ class Session {
                                                     QItemSelectionModel::NoUpdate);
         }
     }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zeltest::TestDatabase> db_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 // Runs act while the modal dialog is open; closes it with Cancel afterwards if act left it

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "../support/message_log.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -29,16 +30,9 @@ namespace {
 using Lines = std::vector<std::string>;
 using zeltest::Sjis;
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines) {
-        zel::Settings ini;
-        ini.Lines() = iniLines;
-        ini.WriteFile(dir_.path().toStdString() + "/zel.ini");
-        program_ = zel::ui::CreateProgram(dir_.path().toStdString() + "/");
-        log.shown.clear();
-    }
-    TFrmZel& Main() { return *program_->FrmZel; }
+    explicit Session(const Lines& iniLines) { Start(iniLines); }
     // The list's columns as "title:field:width" items.
     QStringList Grid() {
         QStringList out;
@@ -52,12 +46,6 @@ class Session {
         return out;
     }
     std::string Get(std::string_view key) { return Main().Settings.Get(key); }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 // A list of texts written here in UTF-8.

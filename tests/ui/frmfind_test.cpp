@@ -24,6 +24,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -43,19 +44,11 @@ using zeltest::Sjis;
 
 // A program over a fresh zel.ini; with a store holding one message per subject (ids from 1,
 // folder 1, unread) when subjects are given.
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const std::vector<std::u16string>& subjects = {}, bool withStore = false) {
-        zel::Settings ini;
-        if (withStore) {
-            db_ = std::make_unique<zeltest::TestDatabase>();
-            if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-            ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
-                           "DBUser=" + zeltest::OsUser()};
-        }
-        ini.Lines().push_back("Caption=zel");
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
+    explicit Session(const std::vector<std::u16string>& subjects = {}, bool withStore = false)
+        : ProgramSession(withStore ? kStore : kNothing) {
+        Start({"Caption=zel"});
         for (std::size_t i = 0; i < subjects.size(); ++i)
             Dm().ExecSql("insert into mail (m_id,d_id,s_id,date,subject) values (" +
                          std::to_string(i + 1) + ",1,1,'2024-01-01'+interval " + std::to_string(i) +
@@ -63,9 +56,6 @@ class Session {
         log.shown.clear();
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
     TFrmFind& Find() { return *Main().FrmFind; }
     // Selects folder 1 in the tree, which lists it.
     void SelectInbox() {
@@ -96,13 +86,6 @@ class Session {
         QVERIFY(acted);
         QVERIFY(!Find().isVisible());
     }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zeltest::TestDatabase> db_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 // Types text into the field over what it holds, one key per character (a character the

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "../support/message_log.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
@@ -37,24 +38,10 @@ using Lines = std::vector<std::string>;
 using zel::S;
 using zeltest::Sjis;
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines) {
-        zel::Settings ini;
-        ini.Lines() = iniLines;
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
-        log.shown.clear();
-    }
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    TFrmZel& Main() { return *program_->FrmZel; }
-    TFrmMemo& Memo() { return *program_->FrmMemo; }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
+    explicit Session(const Lines& iniLines) { Start(iniLines); }
+    TFrmMemo& Memo() { return *Program().FrmMemo; }
 };
 
 // Runs act while the modal dialog is open; closes it with Cancel afterwards if act left it

@@ -31,6 +31,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -52,28 +53,14 @@ using zeltest::Sjis;
 using Answer = TFrmMeg1::ReplaceAnswer;
 
 // A program over zel.ini holding iniLines and a fresh store (inittbl.sql).
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines = {}) {
-        db_ = std::make_unique<zeltest::TestDatabase>();
-        if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
-                       "DBUser=" + zeltest::OsUser(), "TempDir=" + Folder() + "temp",
-                       "TenpDir=" + Folder() + "tenp"};
-        for (const std::string& line : iniLines) ini.Lines().push_back(line);
-        ini.WriteFile(Folder() + "zel.ini");
-        QDir(dir_.path()).mkpath(QStringLiteral("temp"));
-        QDir(dir_.path()).mkpath(QStringLiteral("tenp"));
-        program_ = zel::ui::CreateProgram(Folder());
-        log.shown.clear();
+    explicit Session(const Lines& iniLines = {}) : ProgramSession(kStore | kWorkFolders) {
+        Start(iniLines);
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
     TFrmMeg1& Ed() { return *::FrmMeg1; }
-    std::string Sql(const std::string& sql) { return Scalar(Dm(), sql); }
+    std::string Sql(const std::string& sql) { return Scalar(sql); }
     // A stored message of state s in folder d; its id.
     long long Store(int d, int s, const std::string& subject, const std::string& body = "b",
                     const std::string& from = "from@x") {
@@ -110,13 +97,6 @@ class Session {
         c.setPosition(to, QTextCursor::KeepAnchor);
         Ed().Memo1->setTextCursor(c);
     }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zeltest::TestDatabase> db_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 QStringList L(std::initializer_list<const char*> texts) {

@@ -22,6 +22,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
@@ -40,19 +41,11 @@ using zeltest::Sjis;
 
 // A program over zel.ini holding iniLines; with a store (inittbl.sql and three messages in
 // folder 1: "first", "second", "third") when withStore is set.
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines, bool withStore = false) {
-        zel::Settings ini;
-        if (withStore) {
-            db_ = std::make_unique<zeltest::TestDatabase>();
-            if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-            ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
-                           "DBUser=" + zeltest::OsUser()};
-        }
-        for (const std::string& line : iniLines) ini.Lines().push_back(line);
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
+    explicit Session(const Lines& iniLines, bool withStore = false)
+        : ProgramSession(withStore ? kStore : kNothing) {
+        Start(iniLines);
         if (withStore) {
             const char* subjects[] = {"first", "second", "third"};
             for (int id = 1; id <= 3; ++id)
@@ -62,10 +55,7 @@ class Session {
         log.shown.clear();
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
-    TFrmMemo& Memo() { return *program_->FrmMemo; }
+    TFrmMemo& Memo() { return *Program().FrmMemo; }
     // Shows and activates the editor, so that its shortcuts and focus act as for a user.
     void Activate() {
         Memo().show();
@@ -79,13 +69,6 @@ class Session {
             ids.push_back(Main().ClientDataSet1->MailId(r));
         return ids;
     }
-
-    zeltest::MessageLog log;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zeltest::TestDatabase> db_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 // The settings lines apart from the list columns, which loading adds when zel.ini has none.

@@ -17,6 +17,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
@@ -30,16 +31,10 @@ namespace {
 
 using zeltest::Sjis;
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const std::vector<std::string>& extraIni = {}) {
-        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
-                       "DBUser=" + zeltest::OsUser()};
-        for (const std::string& line : extraIni) ini.Lines().push_back(line);
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
+    explicit Session(const std::vector<std::string>& extraIni = {}) : ProgramSession(kStore) {
+        Start(extraIni);
         const std::string subjects[] = {Sjis(u"会議のお知らせ"), "second", "third"};
         for (int id = 1; id <= 3; ++id)
             Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject,body) values (" +
@@ -48,12 +43,8 @@ class Session {
         log.shown.clear();
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
-    TFrmNew& New() { return *program_->FrmNew; }
-    TFrmPopup& Popup() { return *program_->FrmPopup; }
-    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
+    TFrmNew& New() { return *Program().FrmNew; }
+    TFrmPopup& Popup() { return *Program().FrmPopup; }
     static QStringList Texts(QListWidget* list) {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
@@ -63,14 +54,6 @@ class Session {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
-    void Close() { program_.reset(); }
-
-    zeltest::MessageLog log;
-
-  private:
-    zeltest::TestDatabase db_;
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 }  // namespace

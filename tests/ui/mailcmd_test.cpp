@@ -20,6 +20,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/header_log.h"
 #include "core/browse/mail_list_model.h"
@@ -36,18 +37,10 @@ namespace {
 using zel::ui::MsgResult;
 using zeltest::Sjis;
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    Session() {
-        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        QDir(dir_.path()).mkdir(QStringLiteral("tenp"));
-        QDir(dir_.path()).mkdir(QStringLiteral("log"));
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
-                       "DBUser=" + zeltest::OsUser(), "TenpDir=" + Folder() + "tenp",
-                       "TempDir=" + Folder() + "log"};
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
+    Session() : ProgramSession(kStore | kWorkFolders) {
+        Start();
         Dm().ExecSql(
             "insert into dir (d_id,p_id,name,filter,allfilter) values "
             "(5,0,'work','d_id=5',0)");
@@ -86,13 +79,8 @@ class Session {
         zel::ui::SetSaveFileHandler(std::move(previousSave_));
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    QString Path(const QString& file) const { return dir_.path() + QLatin1Char('/') + file; }
     QString RawFile() const { return Path(QStringLiteral("tenp/1")); }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
-    TFrmMemo& Memo() { return *program_->FrmMemo; }
-    std::string Scalar(const std::string& sql) { return zeltest::Scalar(Dm(), sql); }
+    TFrmMemo& Memo() { return *Program().FrmMemo; }
 
     void Select(long long folder) {
         QTreeWidgetItemIterator it(Main().TreeView1);
@@ -138,15 +126,11 @@ class Session {
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
     }
 
-    zeltest::MessageLog log;
     QList<QUrl> opened;
     QStringList offered;
     QString saveAnswer;
 
   private:
-    zeltest::TestDatabase db_;
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
     zel::ui::OpenUrlHandler previousOpen_;
     zel::ui::SaveFileHandler previousSave_;
 };
@@ -184,8 +168,8 @@ void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
           w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1, w.mnNewmail,
           w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd, w.mnAddress})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-    for (QToolButton* b : {w.ToolButton1, w.ToolButton2, w.ToolButton3, w.ToolButton5,
-                           w.ToolButton6, w.ToolButton8})
+    for (QToolButton* b :
+         {w.ToolButton1, w.ToolButton2, w.ToolButton3, w.ToolButton5, w.ToolButton6, w.ToolButton8})
         QVERIFY(b->isEnabled());
     // One item per state row, in the table's order, each carrying its s_id.
     QStringList states;
