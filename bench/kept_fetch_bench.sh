@@ -8,6 +8,11 @@
 #        counts). Each run starts from an empty store; the mailbox stays on the server.
 # The corpus is the one of fetch_bench.sh (fetch_corpus.py, fixed seed).
 # Target: the second receive at least 20 times faster than the first.
+# Last measured (2 shared cores, a busy virtual machine; 500 messages, 23.3 MB; best of 3):
+# first 0.636 s, second 0.078 s, ratio 8.2, short of the target: the second is mostly what no
+# receive avoids, the program's start (0.024 s) and a POP3 login, UIDL and QUIT (0.035 s by
+# poplib against this Dovecot), which alone hold the ratio under 11. Under heavy load (load
+# average 12-16): first 6.0 s, second 0.72 s, ratio 8.3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
