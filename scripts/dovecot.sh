@@ -16,6 +16,8 @@
 # under MAILROOT/U/tmp and renaming it into MAILROOT/U/new. When this script runs as root the
 # server reads and changes the mail as "nobody": the folders a test makes there must be
 # writable by everybody (mode 0777), and every folder above DIR must let others pass.
+# The server's log is DIR/dovecot.log: at the end of each session a line
+# "pop3(USER)<...>: Info: Disconnected: ... top=T/B, retr=N/BYTES, del=D/M, size=S".
 set -euo pipefail
 
 cmd=${1:?usage: dovecot.sh start|stop DIR}

@@ -127,6 +127,28 @@ class FetchTest : public zeltest::StoreTest {
     }
 
     std::string MailCount() { return Scalar(dm, "select count(*) from mail"); }
+    std::string UidlCount() { return Scalar(dm, "select count(*) from uidl"); }
+
+    // The messages the server sent (RETR) in each of user's sessions so far, from the
+    // server's log ("... pop3(USER)<...>: ... retr=N/BYTES, ..." at the end of a session);
+    // waits until it holds at least `sessions` of them.
+    std::vector<int> Retrieved(const std::string& user, std::size_t sessions) {
+        const std::string log = fs::path(root_).parent_path() / "dovecot.log";
+        const std::string tag = "pop3(" + user + ")";
+        std::vector<int> retr;
+        for (const auto end = std::chrono::steady_clock::now() + 5s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            retr.clear();
+            std::ifstream in(log);
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find(" retr=");
+                if (line.find(tag) != std::string::npos && at != std::string::npos)
+                    retr.push_back(std::stoi(line.substr(at + 6)));
+            }
+            if (retr.size() >= sessions) break;
+        }
+        return retr;
+    }
 
     zel::AccountResult ReceiveOne(std::size_t n = 0) {
         std::optional<zel::AccountResult> r = zel::ReceiveAccount(ctx, n);
@@ -249,8 +271,9 @@ TEST_F(FetchTest, LostStoreConnectionSendsNoQuit) {
     EXPECT_EQ(OnServer(user), 0u);
 }
 
-// Keep-on-server: a message stored before is deleted on the server once its stored copy is
-// older than the day count, and is never stored again.
+// Keep-on-server in a store whose messages were stored before their unique ids were recorded:
+// the duplicate test finds a message stored already, which is deleted on the server once its
+// stored copy is older than the day count, and is never stored again.
 TEST_F(FetchTest, KeepOnServerDeletesByTheAgeOfTheStoredCopy) {
     struct Case {
         const char* days;
@@ -273,12 +296,194 @@ TEST_F(FetchTest, KeepOnServerDeletesByTheAgeOfTheStoredCopy) {
 
         dm.ExecSql("update mail set regdate=now() - interval " + std::to_string(c.ageDays) +
                    " day - interval 60 second where subject='" + subject + "'");
+        dm.ExecSql("delete from uidl");
         r = ReceiveOne();
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
         EXPECT_TRUE(r.newMessages.empty());
         EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
         EXPECT_EQ(OnServer(user), c.deleted ? 0u : 1u);
     }
+}
+
+// A kept mailbox is downloaded once: later receives send no RETR for what they recorded,
+// only for new mail, and the record of a message that left the server goes.
+TEST_F(FetchTest, KeptMessagesAreNotDownloadedAgain) {
+    const std::string user = User();
+    for (int i = 1; i <= 3; ++i) Deliver(user, Mail("kept " + std::to_string(i), i));
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(r.newMessages.size(), 3u);
+    EXPECT_EQ(UidlCount(), "3");
+    // Each record names its stored message.
+    EXPECT_EQ(Scalar(dm,
+                     "select count(*) from uidl join mail using (m_id) where account='acct|"
+                     "127.0.0.1|" +
+                         user + "'"),
+              "3");
+
+    r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_TRUE(r.newMessages.empty());
+
+    // New mail comes in; one message leaves the server (another program took it).
+    Deliver(user, Mail("fresh", 4));
+    fs::remove(fs::directory_iterator(root_ + "/" + user + "/cur")->path());
+    r = ReceiveOne();
+    ASSERT_EQ(r.newMessages.size(), 1u);
+    EXPECT_EQ(r.newMessages[0].subject, "fresh");
+
+    EXPECT_EQ(Retrieved(user, 3), (std::vector<int>{3, 0, 1}));
+    EXPECT_EQ(MailCount(), "4");
+    EXPECT_EQ(OnServer(user), 3u);
+    EXPECT_EQ(UidlCount(), "3");
+}
+
+// The limit of a conversation counts downloaded messages only: mail behind 500 kept ones
+// still comes in at the next receive.
+TEST_F(FetchTest, KeptMessagesDoNotCountAgainstTheConversationLimit) {
+    const std::string user = User();
+    for (int i = 0; i < 503; ++i) Deliver(user, Mail("k" + std::to_string(i), 2000 + i));
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+
+    EXPECT_EQ(ReceiveOne().newMessages.size(), 500u);
+    const zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(r.newMessages.size(), 3u);
+    EXPECT_TRUE(ReceiveOne().newMessages.empty());
+
+    EXPECT_EQ(Retrieved(user, 3), (std::vector<int>{500, 3, 0}));
+    EXPECT_EQ(MailCount(), "503");
+    EXPECT_EQ(OnServer(user), 503u);
+}
+
+// With a day count, a kept message is deleted on the server, without being downloaded, once
+// its unique id was first seen more than that many days ago, whatever its stored copy's age.
+TEST_F(FetchTest, KeptMessageIsDeletedByItsFirstSeenTime) {
+    struct Case {
+        const char* days;
+        int seenDaysAgo;
+        int storedDaysAgo;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"7", 8, 0, true}, {"7", 7, 30, false}, {"0", 1, 0, true}, {"", 30, 30, false}};
+    int serial = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("days '") + c.days + "' seen " + std::to_string(c.seenDaysAgo) +
+                     " stored " + std::to_string(c.storedDaysAgo));
+        const std::string user = User(std::to_string(serial));
+        const std::string subject = "aging " + std::to_string(serial);
+        Deliver(user, Mail(subject, ++serial));
+        settings.Set("Pop0", Record("acct", user, port_, "1", c.days));
+        ASSERT_EQ(ReceiveOne().newMessages.size(), 1u);
+
+        dm.ExecSql("update uidl set firstseen=now() - interval " + std::to_string(c.seenDaysAgo) +
+                   " day - interval 60 second");
+        dm.ExecSql("update mail set regdate=now() - interval " + std::to_string(c.storedDaysAgo) +
+                   " day - interval 60 second");
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        EXPECT_TRUE(r.newMessages.empty());
+        EXPECT_EQ(Retrieved(user, 2), (std::vector<int>{1, 0}));
+        EXPECT_EQ(OnServer(user), c.deleted ? 0u : 1u);
+        // A deleted message's record goes with it.
+        EXPECT_EQ(UidlCount(), c.deleted ? "0" : "1");
+        dm.ExecSql("delete from uidl");
+        dm.ExecSql("delete from mail");
+    }
+}
+
+// A kept message whose storing fails is not recorded: the next receive downloads it again.
+TEST_F(FetchTest, KeptMessageThatFailsIsNotRecorded) {
+    const std::string user = User();
+    Deliver(user, Mail("plain", 1));
+    Deliver(user,
+            "Subject: with file\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n"
+            "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+            "Content-Type: text/plain\r\n\r\nsee the file\r\n--B\r\n"
+            "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+    const std::string tenp = ctx.tenpDir;
+    ctx.tenpDir = work_ + "/missing";
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(UidlCount(), "1");
+
+    ctx.tenpDir = tenp;
+    r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    ASSERT_EQ(r.newMessages.size(), 1u);
+    EXPECT_EQ(r.newMessages[0].subject, "with file");
+    EXPECT_EQ(Retrieved(user, 2), (std::vector<int>{2, 1}));
+    EXPECT_EQ(UidlCount(), "2");
+    EXPECT_EQ(MailCount(), "2");
+}
+
+// The ids recorded in a batch the store lost go with it: the next receive downloads and
+// stores those messages.
+TEST_F(FetchTest, KeptMessagesOfALostBatchAreDownloadedAgain) {
+    const std::string user = User();
+    for (int i = 1; i <= 3; ++i) Deliver(user, Mail("lost " + std::to_string(i), i));
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+    dm.OpenSql2("select connection_id()");
+    const std::string second = dm.SQLQuery3().Field(0);
+    dm.ReleaseSql2();
+    zel::TDM1 admin;
+    admin.ConnectDatabase(Db().Params());
+    ctx.status = [&](const std::string& text) {
+        if (text.ends_with(":3/3")) admin.ExecSql("kill connection " + second);
+    };
+
+    const zel::AccountResult first = ReceiveOne();
+    EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_EQ(MailCount(), "0");
+    EXPECT_EQ(UidlCount(), "0");
+
+    ctx.status = nullptr;
+    const zel::AccountResult again = ReceiveOne();
+    EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(again.newMessages.size(), 3u);
+    EXPECT_EQ(UidlCount(), "3");
+    EXPECT_EQ(OnServer(user), 3u);
+}
+
+// A store made before the table existed gets it at the first receive of a kept mailbox, the
+// same table as inittbl.sql makes. The messages it holds already are found by the duplicate
+// test, recorded under their stored ids, and not downloaded again after that.
+TEST_F(FetchTest, OldStoreGetsTheTableAtTheFirstReceive) {
+    const std::string user = User();
+    Deliver(user, Mail("old one", 1));
+    Deliver(user, Mail("old two", 2));
+    settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+    ASSERT_EQ(ReceiveOne().newMessages.size(), 2u);
+    dm.ExecSql("drop table uidl");
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_TRUE(r.newMessages.empty());
+    EXPECT_EQ(Scalar(dm, "select group_concat(m_id order by m_id) from uidl"),
+              Scalar(dm, "select group_concat(m_id order by m_id) from mail"));
+    r = ReceiveOne();
+    EXPECT_TRUE(r.newMessages.empty());
+    EXPECT_EQ(Retrieved(user, 3), (std::vector<int>{2, 2, 0}));
+    EXPECT_EQ(MailCount(), "2");
+
+    zeltest::TestDatabase fresh;
+    ASSERT_TRUE(fresh.RunInitScript().empty());
+    zel::TDM1 other;
+    other.ConnectDatabase(fresh.Params());
+    const auto definition = [](zel::TDM1& d) {
+        d.OpenSql("show create table uidl");
+        const std::string text = d.SQLQuery2().Field(1);
+        d.ReleaseSql();
+        return text;
+    };
+    EXPECT_EQ(definition(dm), definition(other));
 }
 
 TEST_F(FetchTest, DeleteFilter) {
@@ -457,6 +662,67 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='one'"), "1");
+}
+
+// A server without UIDL: a kept mailbox is left to the duplicate test, which still stores
+// nothing twice.
+TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
+    const std::string retr = "+OK message follows\r\n";
+    const std::vector<std::string> replies = {"+OK\r\n",
+                                              "+OK\r\n",
+                                              "+OK 2 400\r\n",
+                                              "-ERR unknown command\r\n",
+                                              retr + Mail("one", 1) + ".\r\n",
+                                              retr + Mail("two", 2) + ".\r\n",
+                                              "+OK bye\r\n"};
+    for (const std::size_t expectNew : {2u, 0u}) {
+        SCOPED_TRACE("expecting " + std::to_string(expectNew) + " new");
+        zeltest::ScriptedServer server("+OK ready\r\n", replies);
+        settings.Set("Pop0", Record("acct", "taro", server.Port(), "1", ""));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        EXPECT_EQ(r.newMessages.size(), expectNew);
+        EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"USER", "PASS", "STAT", "UIDL", "RETR",
+                                                            "RETR", "QUIT"}));
+    }
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
+    EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "0");
+}
+
+// Unique ids belong to one server and user: the same id from another user's mailbox of an
+// account with the same name is new mail, while the first user's message stays recorded.
+TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
+    const std::string retr = "+OK message follows\r\n";
+    struct Case {
+        const char* user;
+        const char* subject;
+        std::size_t newMessages;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<std::string> fetched = {"USER", "PASS", "STAT", "UIDL", "RETR", "QUIT"};
+    const std::vector<std::string> skipped = {"USER", "PASS", "STAT", "UIDL", "QUIT"};
+    const Case cases[] = {{"taro", "for taro", 1, fetched},
+                          {"jiro", "for jiro", 1, fetched},
+                          {"taro", "for taro", 0, skipped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.subject);
+        std::vector<std::string> replies = {"+OK\r\n", "+OK\r\n", "+OK 1 200\r\n",
+                                            "+OK\r\n1 AAA001\r\n.\r\n"};
+        if (c.newMessages) replies.push_back(retr + Mail(c.subject, c.subject[4]) + ".\r\n");
+        replies.push_back("+OK bye\r\n");
+        zeltest::ScriptedServer server("+OK ready\r\n", replies);
+        settings.Set("Pop0", Record("acct", c.user, server.Port(), "1", ""));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        EXPECT_EQ(r.newMessages.size(), c.newMessages);
+        EXPECT_EQ(server.Verbs(), c.verbs);
+    }
+    EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
+    EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "2");
 }
 
 // A refused command leaves the connection usable: QUIT is sent, so the deletions made before

@@ -428,7 +428,7 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
             "attachment:a_id,m_id,filename,encode,rowfile", "dir:d_id,p_id,name,filter,allfilter",
             "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
             "priority,body,size,regdate,header",
-            "state:s_id,name"}));
+            "state:s_id,name", "uidl:account,uid,m_id,firstseen"}));
     dm.ReleaseSql();
     dm.OpenSql(
         "select data_type from information_schema.columns where table_schema=database() "

@@ -11,10 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/receive/accounts.h"
 #include "core/receive/message_parse.h"
 #include "core/receive/message_store.h"
+#include "core/receive/unique_ids.h"
 #include "core/settings/families.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
@@ -191,6 +194,7 @@ struct Fetched {
     bool filtered = false;  // a delete filter removed it (DELE sent already)
     WalkedMessage walked;
     std::size_t size = 0;
+    std::string uid;  // the unique id to record once it is stored; "" for none
 };
 
 // What the store thread made of a message.
@@ -216,9 +220,14 @@ class StoreThread {
     // The notifications of a stored message, run later on the conversation thread.
     using Show = std::function<void()>;
 
-    StoreThread(const ReceiveContext& ctx, bool keep, long long dayCount, HeaderLog& log,
-                std::function<void(NewMessage)> listed)
-        : ctx_(ctx), keep_(keep), dayCount_(dayCount), log_(log), listed_(std::move(listed)) {
+    StoreThread(const ReceiveContext& ctx, std::string account, bool keep, long long dayCount,
+                HeaderLog& log, std::function<void(NewMessage)> listed)
+        : ctx_(ctx),
+          account_(std::move(account)),
+          keep_(keep),
+          dayCount_(dayCount),
+          log_(log),
+          listed_(std::move(listed)) {
         thread_ = std::thread([this] { Main(); });
     }
     ~StoreThread() { Finish(); }
@@ -345,6 +354,11 @@ class StoreThread {
                     // so it stays on the server.
                     throw ZelError("message " + std::to_string(f.j) + " ends inside a part");
                 }
+                // In the message's transaction: a message rolled back records nothing. A copy
+                // found stored already is recorded too, so it is not downloaded again.
+                if (!f.uid.empty())
+                    RecordUid(*ctx_.dm, account_, f.uid,
+                              outcome.isNew ? outcome.id : outcome.copy.id);
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
@@ -388,6 +402,7 @@ class StoreThread {
     }
 
     const ReceiveContext& ctx_;
+    const std::string account_;
     const bool keep_;
     const long long dayCount_;
     HeaderLog& log_;
@@ -439,12 +454,20 @@ class Conversation {
             pop.Login(account.user, password, account.Apop());
             long long count = pop.Stat().count;
             if (count > kMaxMessagesPerConversation) count = kMaxMessagesPerConversation;
-            if (count > 0 && ctx_.messagesWaiting) ctx_.messagesWaiting();
-            store = std::make_unique<StoreThread>(ctx_, keep, dayCount, log,
+            const std::string uidAccount = UidAccount(account.name, account.host, account.user);
+            if (keep) ReadKeptIds(pop, uidAccount, count);
+            if (ToRetrieve(count) && ctx_.messagesWaiting) ctx_.messagesWaiting();
+            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
             // Message j is stored while the next ones are fetched and walked; its DELE follows
             // the RETR of j + kStoreLag.
+            long long retrieved = 0;
             for (long long j = 1; j <= count; ++j) {
+                if (SkipKept(pop, j, dayCount)) continue;
+                // Only messages not recorded count: with unique ids the count runs over the
+                // whole mailbox, and new mail behind many kept messages still comes in.
+                if (retrieved == kMaxMessagesPerConversation) continue;
+                ++retrieved;
                 Message(pop, *store, account, j, count);
                 const std::size_t before = pushed_ > kStoreLag ? pushed_ - kStoreLag : 0;
                 store->WaitFor(before);
@@ -453,6 +476,7 @@ class Conversation {
             store->Finish();
             Collect(pop, *store, pushed_, true);
             pop.Quit();
+            ForgetGone(uidAccount);
         } catch (const BatchLost& e) {
             Failed(e);
             Ended(pop, store, false);
@@ -527,6 +551,7 @@ class Conversation {
                 NoteError(r_, d.error);
             } else if (d.dele && dele) {
                 pop.Dele(d.j);
+                if (!UidOf(d.j).empty()) kept_.deleted.push_back(UidOf(d.j));
             }
         }
     }
@@ -539,6 +564,7 @@ class Conversation {
         std::vector<std::string> lines = pop.Retr(j);
         Fetched f;
         f.j = j;
+        f.uid = UidOf(j);
         f.size = JoinedSize(lines);
         if (f.size > sizeLimit_) {
             ++r_.errors;
@@ -582,6 +608,80 @@ class Conversation {
         ++pushed_;
     }
 
+    // A kept mailbox: asks the server for the unique ids and reads those recorded for the
+    // account (making the table when the store has none yet). On success count becomes the
+    // number of messages on the server. A server without UIDL, or a store that refuses the
+    // table, leaves the messages to the duplicate test alone.
+    void ReadKeptIds(Pop3Client& pop, const std::string& account, long long& count) {
+        if (!RecordableAccount(account)) return;
+        std::vector<Pop3UniqueId> listed;
+        try {
+            listed = pop.Uidl();
+        } catch (const Pop3Error& e) {
+            if (!e.ConnectionUsable()) throw;
+            return;
+        }
+        try {
+            kept_.seen = LoadSeenUids(*ctx_.dm, account);
+        } catch (const DbError& e) {
+            if (e.IsConnectionFailure()) throw;
+            return;
+        }
+        // Numbers run from 1 to the number of messages; any other entry is no id at all.
+        const auto last = static_cast<long long>(listed.size());
+        kept_.uidOf.assign(listed.size() + 1, std::string());
+        for (Pop3UniqueId& id : listed)
+            if (id.number >= 1 && id.number <= last && RecordableUid(id.uid))
+                kept_.uidOf[static_cast<std::size_t>(id.number)] = std::move(id.uid);
+        kept_.used = true;
+        count = std::max(count, last);
+    }
+
+    // Message j's unique id as it may be recorded; "" when there is none.
+    const std::string& UidOf(long long j) const {
+        static const std::string none;
+        return kept_.used && j >= 1 && static_cast<std::size_t>(j) < kept_.uidOf.size()
+                   ? kept_.uidOf[static_cast<std::size_t>(j)]
+                   : none;
+    }
+
+    // Message j was recorded before: it is not downloaded, and it is deleted on the server once
+    // its first sight is more than dayCount days ago.
+    bool SkipKept(Pop3Client& pop, long long j, long long dayCount) {
+        const std::string& uid = UidOf(j);
+        if (uid.empty()) return false;
+        const auto seen = kept_.seen.find(uid);
+        if (seen == kept_.seen.end()) return false;
+        if (dayCount != -1 && seen->second > dayCount) {
+            pop.Dele(j);
+            kept_.deleted.push_back(uid);
+        }
+        return true;
+    }
+
+    // Messages that will be downloaded, of the first count.
+    long long ToRetrieve(long long count) const {
+        if (!kept_.used) return count;
+        long long n = 0;
+        for (long long j = 1; j <= count; ++j)
+            if (UidOf(j).empty() || !kept_.seen.contains(UidOf(j))) ++n;
+        return n;
+    }
+
+    // After QUIT: the records of messages no longer on the server, and of those deleted in
+    // this conversation, go. A failure leaves them for the next conversation's clean-up.
+    void ForgetGone(const std::string& account) {
+        if (!kept_.used) return;
+        std::vector<std::string> gone = std::move(kept_.deleted);
+        const std::unordered_set<std::string> listed(kept_.uidOf.begin(), kept_.uidOf.end());
+        for (const auto& [uid, days] : kept_.seen)
+            if (!listed.contains(uid)) gone.push_back(uid);
+        try {
+            ForgetUids(*ctx_.dm, account, gone);
+        } catch (const std::exception&) {
+        }
+    }
+
     void Listed(NewMessage m) {
         if (ctx_.newMail) ctx_.newMail(m);
         r_.newMessages.push_back(std::move(m));
@@ -592,6 +692,14 @@ class Conversation {
     std::size_t sizeLimit_ = 0;
     std::vector<std::string> filters_;
     std::size_t pushed_ = 0;  // messages handed to the store thread
+
+    // The unique ids of a kept mailbox, when its server lists them.
+    struct KeptIds {
+        bool used = false;
+        std::vector<std::string> uidOf;  // [j]: message j's id, "" for none that can be recorded
+        std::unordered_map<std::string, int> seen;  // recorded before: id -> days since first seen
+        std::vector<std::string> deleted;  // ids deleted on the server in this conversation
+    } kept_;
 };
 
 }  // namespace

@@ -3,6 +3,12 @@
 // the size limit and the delete filters, stored (StoreMessage), written to the header log,
 // sorted (ApplySortingRules) and deleted on the server or kept.
 //
+// An account that keeps its mail on the server asks for the unique ids (UIDL) and downloads
+// only the messages whose id it has not recorded (unique_ids.h); a kept message is deleted
+// on the server once its id was first seen more than the day count ago. A server without
+// UIDL leaves it to the duplicate test (a message stored already is not stored again, and is
+// deleted once its stored copy is older than the day count).
+//
 //   ReceiveContext ctx{&dm, &settings, &credentials};
 //   ctx.headerLogPath = tempDir + "/header.log";
 //   ctx.tenpDir = tenpDir;
@@ -27,7 +33,7 @@ class CredentialStore;
 class Settings;
 class TDM1;
 
-// Messages at most that one conversation processes; the rest stay for the next one.
+// Messages at most that one conversation downloads; the rest stay for the next one.
 inline constexpr long long kMaxMessagesPerConversation = 500;
 
 struct NewMessage {

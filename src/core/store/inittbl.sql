@@ -72,6 +72,14 @@ CREATE TABLE IF NOT EXISTS ad_dir (
  name VARCHAR(255) NOT NULL DEFAULT '',
  PRIMARY KEY (d_id)
  ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+/* The unique ids of the messages an account keeps on its server (retrieval). */
+CREATE TABLE IF NOT EXISTS uidl (
+ account VARCHAR(255) COLLATE sjis_bin NOT NULL,
+ uid VARCHAR(255) COLLATE sjis_bin NOT NULL,
+ m_id INT NOT NULL DEFAULT 0,
+ firstseen DATETIME NOT NULL,
+ PRIMARY KEY (account,uid)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
 INSERT IGNORE INTO state (s_id,name) VALUES
  (0,'Šù“Ç'),
  (1,'–¢“Ç'),

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Receiving a kept mailbox again: zelctl fetch of an account that keeps its mail on the server,
+# the first receive (download, parse and store every message, recording its unique id) against
+# the second (UIDL only: every message is recorded, nothing is downloaded), over a private
+# Dovecot and into a private MariaDB, both started here and stopped on exit.
+# Usage: bench/kept_fetch_bench.sh [BUILD_DIR [COUNT]]   (default build/ and 500 messages, one
+#        conversation's worth; RUNS=n runs each side n times, default 3; the best wall time
+#        counts). Each run starts from an empty store; the mailbox stays on the server.
+# The corpus is the one of fetch_bench.sh (fetch_corpus.py, fixed seed).
+# Target: the second receive at least 20 times faster than the first.
+# Last measured (2 shared cores, a busy virtual machine; 500 messages, 23.3 MB; best of 3):
+# first 0.636 s, second 0.078 s, ratio 8.2, short of the target: the second is mostly what no
+# receive avoids, the program's start (0.024 s) and a POP3 login, UIDL and QUIT (0.035 s by
+# poplib against this Dovecot), which alone hold the ratio under 11. Under heavy load (load
+# average 12-16): first 6.0 s, second 0.72 s, ratio 8.3.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+count=${2:-500}
+runs=${RUNS:-3}
+for f in zelctl inittbl.sql; do
+  [ -f "$build/bin/$f" ] || { echo "kept_fetch_bench.sh: no $build/bin/$f (build first)" >&2; exit 1; }
+done
+
+state=$(mktemp -d "${TMPDIR:-/tmp}/zelkept.XXXXXX")
+# Dovecot reads the mail as another user when run as root: it must pass through.
+chmod 0711 "$state"
+cleanup() {
+  "$root/scripts/dovecot.sh" stop "$state/dovecot" >/dev/null 2>&1 || true
+  "$root/scripts/mariadb.sh" stop "$state/mariadb" >/dev/null 2>&1 || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "corpus: $count messages" >&2
+/usr/bin/python3 "$root/bench/fetch_corpus.py" "$state/corpus" "$count"
+
+sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
+read -r port mailroot < <("$root/scripts/dovecot.sh" start "$state/dovecot")
+me=$(id -un)
+db=zelbench
+mariadb --no-defaults --socket="$sock" -u"$me" \
+  -e "CREATE DATABASE $db DEFAULT CHARACTER SET sjis"
+
+# The program folder: zelctl reads zel.ini and inittbl.sql beside itself.
+prog=$state/prog
+mkdir -p "$prog/log" "$prog/tenp"
+cp "$build/bin/zelctl" "$build/bin/inittbl.sql" "$prog/"
+# The POP password in the record's old scrambled form (keyed by the account name's first
+# byte), so that no credential store is needed; the table is the one of password.cpp.
+scrambled=$(/usr/bin/python3 - "$root/src/core/settings/password.cpp" secret123 bench <<'EOF'
+import re, sys
+src = open(sys.argv[1]).read()
+block = src[src.index("PasswordTable = {"):]
+table = [int(x, 16) for x in re.findall(r"0x([0-9A-F]{2})", block[:block.index("};")])]
+assert len(table) == 128
+i, out = ord(sys.argv[3][0]) & 0x7F, ""
+for b in sys.argv[2].encode():
+    l = ((b ^ table[i]) + 2) & 0xFF
+    if chr(l).isdigit() or "A" <= chr(l) <= "Z" or "b" <= chr(l) <= "z":
+        out += chr(l)
+    else:
+        out += "a" + chr(65 + l // 16) + chr(115 - l % 16)
+    i = (i + 1) & 0x7F
+print(out)
+EOF
+)
+# Keep on server ("1"), no day count.
+cat >"$prog/zel.ini" <<EOF
+DBHost=$sock
+DBName=$db
+DBUser=$me
+TempDir=$prog/log
+TenpDir=$prog/tenp
+MaxMailSize=1000000
+Pop0=bench|127.0.0.1|bench|$scrambled|$port|0|1|
+EOF
+"$prog/zelctl" init-tables
+
+box=$mailroot/bench
+mkdir -p "$box/new" "$box/cur" "$box/tmp"
+chmod 0777 "$box" "$box/new" "$box/cur" "$box/tmp"
+
+/usr/bin/python3 - "$state/corpus" "$box" "$port" "$prog" "$sock" "$me" "$db" "$count" \
+  "$runs" <<'EOF'
+import os, poplib, shutil, subprocess, sys, time
+
+corpus, box, port, prog, sock, me, db = sys.argv[1:8]
+count, runs = int(sys.argv[8]), int(sys.argv[9])
+
+for name in sorted(os.listdir(corpus)):
+    tmp = os.path.join(box, "tmp", name + ".bench")
+    shutil.copyfile(os.path.join(corpus, name), tmp)
+    os.chmod(tmp, 0o666)
+    os.rename(tmp, os.path.join(box, "new", name + ".bench"))
+# Let Dovecot take the new mail in (cur, its index) before any timed session.
+pop = poplib.POP3("127.0.0.1", int(port))
+pop.user("bench")
+pop.pass_("secret123")
+n, size = pop.stat()
+pop.quit()
+assert n == count, "the server holds %d messages, not %d" % (n, count)
+
+
+def sql(statement):
+    return subprocess.run(["mariadb", "--no-defaults", "--socket=" + sock, "-u" + me, "-N",
+                           "-e", statement, db], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def fetch():
+    t = time.perf_counter()
+    r = subprocess.run([os.path.join(prog, "zelctl"), "fetch"], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - t
+    if r.returncode != 0:
+        sys.exit("zelctl fetch failed (%d): %s %s" % (
+            r.returncode, r.stderr.decode(errors="replace"),
+            r.stdout.decode(errors="replace")[-300:]))
+    return elapsed, r.stdout.count(b"\n") - 1  # one line per new message, then the status
+
+
+# What no receive avoids: starting the program, and a POP3 session that logs in, asks UIDL
+# and quits.
+def floors():
+    t = time.perf_counter()
+    subprocess.run([os.path.join(prog, "zelctl"), "conv", "detect"], input=b"",
+                   capture_output=True, check=True)
+    start = time.perf_counter() - t
+    t = time.perf_counter()
+    pop = poplib.POP3("127.0.0.1", int(port))
+    pop.user("bench")
+    pop.pass_("secret123")
+    pop.uidl()
+    pop.quit()
+    return start, time.perf_counter() - t
+
+
+firsts, seconds, starts, sessions = [], [], [], []
+for k in range(runs):
+    start, session = floors()
+    starts.append(start)
+    sessions.append(session)
+    sql("DELETE FROM mail; DELETE FROM attachment; DELETE FROM uidl")
+    for name in os.listdir(os.path.join(prog, "tenp")):
+        os.remove(os.path.join(prog, "tenp", name))
+    t1, new1 = fetch()
+    t2, new2 = fetch()
+    assert new1 == count and new2 == 0, "new messages: %d, then %d" % (new1, new2)
+    stored = int(sql("SELECT count(*) FROM mail"))
+    assert stored == count, "zelctl stored %d messages, not %d" % (stored, count)
+    on_server = len(os.listdir(os.path.join(box, "cur"))) + len(os.listdir(os.path.join(box, "new")))
+    assert on_server == count, "the server holds %d messages, not %d" % (on_server, count)
+    firsts.append(t1)
+    seconds.append(t2)
+    print("run %d: first receive %.3f s, second %.3f s" % (k + 1, t1, t2), file=sys.stderr)
+best1, best2 = min(firsts), min(seconds)
+print("%d kept messages, %.1f MB on the server; best of %d runs" % (count, size / 1e6, runs))
+print("first receive (download, parse, store):  %.3f s" % best1)
+print("second receive (UIDL, nothing new):      %.3f s" % best2)
+print("ratio first/second:                      %.1f  (target >= 20)" % (best1 / best2))
+print("of which no receive avoids: program start %.3f s, POP3 login+UIDL+QUIT (poplib) %.3f s" % (
+    min(starts), min(sessions)))
+EOF
