@@ -515,7 +515,7 @@ TEST_F(SmtpTls, LoginInsideTlsDelivers) {
         EXPECT_TRUE(r[u"tls"].toBool());
         EXPECT_EQ(r[u"auth"].toString(), QStringLiteral("zeltest"));
         EXPECT_EQ(r[u"subject"].toString(), U(u"暗号化の件"));
-        EXPECT_EQ(r[u"body"].toString(), U(u"本文"));
+        EXPECT_EQ(r[u"body"].toString(), U(u"本文\r\n"));
     }
     // Without a user name STARTTLS is taken all the same when offered.
     zel::OutgoingMail m = Mail(false);

@@ -334,15 +334,23 @@ CURLcode AddCaCertificates(CURL*, void* sslContext, void* user) {
     return CURLE_OK;
 }
 
+// Whether a failed certificate check (CURLINFO_SSL_VERIFYRESULT) was the host name's. A chain
+// that does not verify fails during the handshake with OpenSSL's own error (unknown issuer,
+// expired, ...). A good chain for another name fails libcurl's host check after it, which
+// leaves its "not verified yet" mark, X509_V_ERR_UNSPECIFIED, or no result at all; OpenSSL's
+// own host check would say HOSTNAME_MISMATCH or IP_ADDRESS_MISMATCH.
+bool WrongHostName(long verifyResult) {
+    return verifyResult <= X509_V_ERR_UNSPECIFIED || verifyResult == X509_V_ERR_HOSTNAME_MISMATCH ||
+           verifyResult == X509_V_ERR_IP_ADDRESS_MISMATCH;
+}
+
 // The line that says why a send failed, when libcurl's code tells; "" otherwise.
 std::string FailureReason(CURL* c, CURLcode rc) {
     switch (rc) {
         case CURLE_PEER_FAILED_VERIFICATION: {
-            // A chain that did not verify leaves OpenSSL's result; a trusted certificate for
-            // another name fails libcurl's own host check after it, with the result still OK.
             long result = 0;
             curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &result);
-            return result != X509_V_OK ? text::kCertNotTrusted : text::kCertWrongHost;
+            return WrongHostName(result) ? text::kCertWrongHost : text::kCertNotTrusted;
         }
         case CURLE_USE_SSL_FAILED:
             return text::kTlsRequired;

@@ -120,10 +120,16 @@ CURLcode AddCertificates(CURL*, void* sslContext, void* user) {
 int FailureCode(CURL* curl, CURLcode rc) {
     switch (rc) {
         case CURLE_PEER_FAILED_VERIFICATION: {
-            // An unverified chain leaves OpenSSL's result; the host check comes after a good one.
+            // A chain that does not verify fails the handshake with OpenSSL's own error; a good
+            // chain for another name fails libcurl's host check after it, leaving its "not
+            // verified yet" mark (X509_V_ERR_UNSPECIFIED) or no result, or OpenSSL's
+            // HOSTNAME_MISMATCH / IP_ADDRESS_MISMATCH.
             long result = 0;
             curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &result);
-            return result != X509_V_OK ? -4 : -5;
+            bool hostName = result <= X509_V_ERR_UNSPECIFIED ||
+                            result == X509_V_ERR_HOSTNAME_MISMATCH ||
+                            result == X509_V_ERR_IP_ADDRESS_MISMATCH;
+            return hostName ? -5 : -4;
         }
         case CURLE_LOGIN_DENIED:
             return -6;
