@@ -19,6 +19,7 @@ chmod 0711 "$state"
 cleanup() {
   "$root/scripts/dovecot.sh" stop "$state/dovecot" || true &
   "$root/scripts/smtpd.sh" stop "$state/smtpd" || true &
+  "$root/scripts/smtpd.sh" stop "$state/smtpd-tls" || true &
   "$root/scripts/mariadb.sh" stop "$state/mariadb" || true
   wait
   rm -rf "$state"
@@ -30,6 +31,8 @@ pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
 read -r pop3port pop3dir <<<"$pop3"
 smtp=$("$root/scripts/smtpd.sh" start "$state/smtpd")
 read -r smtpport smtpout <<<"$smtp"
+smtptls=$("$root/scripts/smtpd.sh" start-tls "$state/smtpd-tls" "$certs")
+read -r starttlsport smtpsport smtptlsout <<<"$smtptls"
 
 mkdir -m 700 "$state/run"
 export ZEL_TEST_DB_SOCKET=$sock
@@ -39,6 +42,11 @@ export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir
 # The SMTP receiver on 127.0.0.1:ZEL_TEST_SMTP_PORT keeps every message it receives in
 # ZEL_TEST_SMTP_OUT (see scripts/smtpd.sh); tests that stop it start one of their own.
 export ZEL_TEST_SMTP_PORT=$smtpport ZEL_TEST_SMTP_OUT=$smtpout
+# The TLS receiver with the certificate of ZEL_TEST_CA_DIR: STARTTLS on
+# ZEL_TEST_SMTP_STARTTLS_PORT, TLS from the start on ZEL_TEST_SMTPS_PORT, AUTH for the test
+# account on both; messages in ZEL_TEST_SMTP_TLS_OUT (see scripts/smtpd.sh).
+export ZEL_TEST_SMTP_STARTTLS_PORT=$starttlsport ZEL_TEST_SMTPS_PORT=$smtpsport
+export ZEL_TEST_SMTP_TLS_OUT=$smtptlsout
 # A certificate authority of the tests: ca.pem, and server.pem with server.key for 127.0.0.1
 # (see scripts/testca.sh).
 export ZEL_TEST_CA_DIR=$certs

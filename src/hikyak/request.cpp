@@ -43,6 +43,15 @@ std::string RequestValue(const std::vector<std::string>& lines, const std::strin
     return std::string();
 }
 
+std::string HeaderValue(const std::vector<std::string>& lines, const std::string& key) {
+    for (const std::string& line : lines) {
+        if (line == "body") break;
+        size_t eq = line.find('=');
+        if (eq != std::string::npos && SameKey(line.substr(0, eq), key)) return line.substr(eq + 1);
+    }
+    return std::string();
+}
+
 std::string RequestBody(const std::vector<std::string>& lines) {
     std::string body;
     bool inBody = false;
@@ -67,6 +76,8 @@ SendRequest ReadRequest(const std::vector<std::string>& lines) {
     r.attachments = RequestValue(lines, "attachement");
     r.extraHeader = RequestValue(lines, "Replay-To");
     r.body = RequestBody(lines);
+    r.user = HeaderValue(lines, "smtpuser");
+    r.caFile = HeaderValue(lines, "cafile");
     return r;
 }
 

@@ -15,12 +15,18 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 // key, letter case aside; empty when no line has the key.
 std::string RequestValue(const std::vector<std::string>& lines, const std::string& key);
 
+// As RequestValue, but only the lines before the first line that is exactly "body": for the
+// optional keys, which a body line must never stand in for.
+std::string HeaderValue(const std::vector<std::string>& lines, const std::string& key);
+
 // Every line after the first line that is exactly "body", each followed by LF.
 std::string RequestBody(const std::vector<std::string>& lines);
 
-// What goes to the mail library, in its order.
+// What goes to the mail library, in its order; then the optional keys "smtpuser" (the login's
+// user name; none when empty) and "cafile" (a PEM file of further trusted authorities).
 struct SendRequest {
     std::string host, port, to, cc, bcc, from, subject, attachments, body, extraHeader;
+    std::string user, caFile;
 };
 SendRequest ReadRequest(const std::vector<std::string>& lines);
 

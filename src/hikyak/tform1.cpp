@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "nmail/nmail.h"
 #include "request.h"
@@ -13,6 +16,40 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The environment variable that the program starting hikyak puts the login's password in.
+constexpr char kPasswordVariable[] = "HIKYAK_SMTP_PASSWORD";
+
+// The password from the environment, which then forgets it: its bytes are overwritten (they
+// would stay readable in /proc/PID/environ) and the variable is removed.
+std::string TakePassword() {
+    char* value = std::getenv(kPasswordVariable);
+    if (value == nullptr) return std::string();
+    std::string password = value;
+    std::memset(value, 0, std::strlen(value));
+    unsetenv(kPasswordVariable);
+    return password;
+}
+
+// What the failure box says under "失敗" for nmail_send's result.
+QString FailureReason(int result) {
+    switch (result) {
+        case -4:
+            return QString::fromUtf8(
+                "サーバーの証明書を信頼できません(発行元が信頼されていないか、期限切れです)");
+        case -5:
+            return QString::fromUtf8("サーバーの証明書が接続先のホスト名のものではありません");
+        case -6:
+            return QString::fromUtf8("SMTPサーバーがユーザー名かパスワードを受け付けません");
+        case -7:
+            return QString::fromUtf8("CAファイルを読めないか、証明書がありません");
+        case -8:
+            return QString::fromUtf8(
+                "サーバーが暗号化(STARTTLS)に対応していないため、パスワードを送りませんでした");
+        default:
+            return QString();
+    }
+}
 
 MessageBoxHandler& Handler() {
     static MessageBoxHandler handler;
@@ -108,14 +145,22 @@ void TForm1::SendMail() {
         stopped_ = true;
         return;
     }
+    nmail_option_text(2, r.user.c_str());
+    nmail_option_text(4, r.caFile.c_str());
+    std::string password = TakePassword();
+    nmail_option_text(3, password.c_str());
+    std::fill(password.begin(), password.end(), '\0');
     int result = nmail_send(r.host.c_str(), r.to.c_str(), r.cc.c_str(), r.bcc.c_str(),
                             r.from.c_str(), r.subject.c_str(), r.body.c_str(),
                             r.extraHeader.c_str(), r.attachments.c_str(), 0, port);
+    nmail_option_text(3, nullptr);
     if (result == 1) {
         AddLog("OK");
         Timer1->start();
     } else {
-        ShowError(QString::fromUtf8("ｴﾗｰ"), QString::fromUtf8("失敗"));
+        const QString reason = FailureReason(result);
+        ShowError(QString::fromUtf8("ｴﾗｰ"),
+                  QString::fromUtf8("失敗") + (reason.isEmpty() ? QString() : u'\n' + reason));
     }
 }
 

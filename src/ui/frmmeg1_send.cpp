@@ -15,6 +15,8 @@
 
 #include "core/compose/send.h"
 #include "core/qtext.h"
+#include "core/settings/credential_store.h"
+#include "core/settings/password.h"
 #include "core/settings/settings_keys.h"
 #include "core/settings/split_bar.h"
 #include "core/texts.h"
@@ -30,11 +32,15 @@ using zel::S;
 
 namespace {
 
-// The Smtp piece at the sender's position; "" when there is none.
+// The piece of a "|"-separated setting at the sender's position; "" when there is none.
+std::string PieceOfSender(const zel::Settings& settings, zel::keys::Key key, int senderIndex) {
+    const std::vector<std::string> pieces = zel::SplitBar(settings.Get(key), '|');
+    if (senderIndex < 0 || senderIndex >= static_cast<int>(pieces.size())) return {};
+    return pieces[static_cast<std::size_t>(senderIndex)];
+}
+
 std::string HostOfSender(const zel::Settings& settings, int senderIndex) {
-    const std::vector<std::string> hosts = zel::SplitBar(settings.Get(keys::Smtp), '|');
-    if (senderIndex < 0 || senderIndex >= static_cast<int>(hosts.size())) return {};
-    return hosts[static_cast<std::size_t>(senderIndex)];
+    return PieceOfSender(settings, keys::Smtp, senderIndex);
 }
 
 // Asks before sending; true for OK.
@@ -45,10 +51,19 @@ bool ConfirmSend(const std::string& subject, const std::string& attachments, con
                                zel::ui::MsgIcon::Question) == zel::ui::MsgResult::Ok;
 }
 
-zel::OutgoingMail MailOfTab(TFrmMeg1& editor, const zel::Settings& settings,
-                            const std::string& host) {
+// The shown tab as a message to send through host, with the sender's login (its password from
+// the credential store) and the extra CA file of the settings.
+zel::OutgoingMail MailOfTab(TFrmMeg1& editor, TFrmZel& frmZel, const std::string& host) {
+    const zel::Settings& settings = frmZel.Settings;
     zel::OutgoingMail mail;
     mail.host = host;
+    mail.user = PieceOfSender(settings, keys::SmtpUser, editor.SenderIndex);
+    if (!mail.user.empty()) {
+        mail.password = zel::ReadSmtpPassword(frmZel.Credentials, host, mail.user);
+        if (mail.password.empty()) frmZel.Credentials.PasswordNeeded();
+    }
+    // The same extra authorities as receiving uses.
+    mail.caFile = zel::CaFilePath(settings.Get("CAFile"), frmZel.ProgramFolder);
     mail.port = settings.Get(keys::SmtpPort);
     mail.subject = S(editor.EdtSubject->text());
     mail.to = S(editor.EdtTo->text());
@@ -88,7 +103,7 @@ void TFrmMeg1::SendViaSmtp() {
     if (!ConfirmSend(S(EdtSubject->text()), CurrentRecord().attachments,
                      zel::text::kConfirmCaption))
         return;
-    const zel::OutgoingMail mail = MailOfTab(*this, settings, host);
+    const zel::OutgoingMail mail = MailOfTab(*this, frmZel_, host);
     // Addresses that give no recipient are refused here, before any connection.
     try {
         zel::MakeEnvelope(mail);
@@ -117,8 +132,16 @@ void TFrmMeg1::SendViaSmtp() {
     const std::exception_ptr failure = done.get();
     menuModify->setText(mark);
     if (failure) {
-        zel::ui::MessageBox(zel::text::kSendFailed, zel::text::kErrorCaption,
-                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
+        // "失敗", then why, as far as it is known.
+        std::string message = zel::text::kSendFailed;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            const std::string why = error.what();
+            message = why.starts_with(message) ? why : message + "\n" + why;
+        }
+        zel::ui::MessageBox(message, zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
+                            zel::ui::MsgIcon::Error);
         return;
     }
     RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments);
@@ -135,7 +158,7 @@ void TFrmMeg1::mnSendhikyakClick() {
     if (!ConfirmSend(S(EdtSubject->text()), CurrentRecord().attachments,
                      zel::text::kSendHikyakCaption))
         return;
-    const zel::OutgoingMail mail = MailOfTab(*this, settings, host);
+    const zel::OutgoingMail mail = MailOfTab(*this, frmZel_, host);
     const QString folder = QFile::decodeName(QByteArray::fromStdString(frmZel_.ProgramFolder)) +
                            QStringLiteral("hikyak");
     QString request;
@@ -147,7 +170,16 @@ void TFrmMeg1::mnSendhikyakClick() {
         return;
     }
     const QString program = folder + QStringLiteral("/hikyak");
-    if (!QProcess::startDetached(program, {request})) {
+    // The password goes in the started program's environment only, never into the request.
+    QProcess starter;
+    starter.setProgram(program);
+    starter.setArguments({request});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QLatin1String(zel::kHikyakPasswordVariable));
+    if (!mail.password.empty())
+        environment.insert(QLatin1String(zel::kHikyakPasswordVariable), Q(mail.password));
+    starter.setProcessEnvironment(environment);
+    if (!starter.startDetached()) {
         // Nobody will send it: the request goes, and the tab stays as it was.
         QFile::remove(request);
         zel::ui::MessageBox(zel::text::kHikyakStartFailed + S(program), zel::text::kErrorCaption,

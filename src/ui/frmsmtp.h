@@ -2,7 +2,9 @@
 // FrmSmtp: the dialog "SMTP・ﾒｰﾗｰ設定", where the user edits the settings that sending and
 // receiving share (core/settings/smtp_settings.h). The fields are plain texts; OK refuses a
 // port, maximum size or interval that is not a whole number in its range, says which, and
-// keeps the dialog open. Settings change only through mnSettingClick after OK.
+// keeps the dialog open. Settings change only through mnSettingClick after OK. The password
+// field starts empty every time: a stored password is never shown, and an empty field leaves
+// it as it is.
 
 #include <QDialog>
 
@@ -21,8 +23,10 @@ class TFrmSmtp : public QDialog {
 
     // Puts each setting's value into its field (an absent setting gives an empty field).
     void LoadFields();
-    // The seven fields as they stand (Shift_JIS).
+    // The eight settings' fields as they stand (Shift_JIS).
     zel::SmtpFields Fields() const;
+    // The password field as it stands (Shift_JIS); see WriteSmtpPasswords.
+    std::string PasswordText() const;
     // Centres the dialog on the main window and runs it modally.
     int ShowModal();
 
@@ -37,6 +41,10 @@ class TFrmSmtp : public QDialog {
     QLineEdit* EdtSmtp;
     QLabel* Label2;  // ﾎﾟｰﾄ
     QLineEdit* EdtSmtpPort;
+    QLabel* Label10;  // ﾕｰｻﾞｰ名
+    QLineEdit* EdtSmtpUser;
+    QLabel* Label11;  // ﾊﾟｽﾜｰﾄﾞ
+    QLineEdit* EdtSmtpPasswd;
     QLabel* Label3;  // 差出人
     QLineEdit* EdtSender;
     QLabel* Label4;  // 返信先ｱﾄﾞﾚｽ
@@ -57,5 +65,6 @@ class TFrmSmtp : public QDialog {
 };
 
 // The main window's command "SMTP・ﾒｰﾗｰ設定...(&M)": fills and shows the dialog; after OK
-// stores every field into its setting (an empty field deletes it). Cancel changes nothing.
+// stores every field into its setting (an empty field deletes it) and files the password field
+// in the credential store (WriteSmtpPasswords). Cancel changes nothing.
 void mnSettingClick(TFrmZel& frmZel, TFrmSmtp& frmSmtp);

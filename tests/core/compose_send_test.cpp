@@ -1,7 +1,9 @@
 // Sending: header encodings, address lists and the hikyak request file without a server; the
 // raw copies of sent attachments against the private MariaDB; the SMTP conversation against
 // the private SMTP receiver (ZEL_TEST_SMTP_PORT, ZEL_TEST_SMTP_OUT), each received message
-// read back by Python's email package.
+// read back by Python's email package; TLS and logins against the TLS receiver
+// (ZEL_TEST_SMTP_STARTTLS_PORT, ZEL_TEST_SMTPS_PORT, ZEL_TEST_SMTP_TLS_OUT) with the test
+// authority of ZEL_TEST_CA_DIR.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../support/test_text.h"
@@ -27,6 +30,7 @@
 #include "codec/jconvert.h"
 #include "core/compose/send.h"
 #include "core/qtext.h"
+#include "core/texts.h"
 #include "core/zelerror.h"
 #include "store_fixture.h"
 
@@ -188,6 +192,35 @@ TEST(SendRequest, FileBytes) {
     EXPECT_TRUE(text.ends_with("body\r\nx\r\n"));
 }
 
+TEST(SendRequest, LoginAndCaFileBeforeTheBodyNeverThePassword) {
+    zel::OutgoingMail m;
+    m.host = "smtp.x.jp";
+    m.port = "587";
+    m.to = "a@x.jp";
+    m.from = "me@x.jp";
+    m.body = "smtpuser=not a key\r\n";
+    m.user = "me@x.jp";
+    m.password = "secret-pw";
+    m.caFile = "/etc/zel/" + Sjis(u"社内") + ".pem";
+    const std::string text = zel::SendRequestText(m);
+    EXPECT_NE(text.find("\r\nReplay-To=Reply-To: \r\nsmtpuser=me@x.jp\r\ncafile=/etc/zel/" +
+                        Sjis(u"社内") + ".pem\r\nbody\r\nsmtpuser=not a key\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("secret-pw"), std::string::npos);
+    // Neither line without its setting: the eleven parts alone.
+    m.user.clear();
+    m.caFile.clear();
+    EXPECT_NE(zel::SendRequestText(m).find("\r\nReplay-To=Reply-To: \r\nbody\r\n"),
+              std::string::npos);
+}
+
+TEST(SendSettings, CaFileRelativeToTheProgramFolder) {
+    EXPECT_EQ(zel::CaFilePath("", "/opt/zel/"), "");
+    EXPECT_EQ(zel::CaFilePath("/etc/ca.pem", "/opt/zel/"), "/etc/ca.pem");
+    EXPECT_EQ(zel::CaFilePath("certs/ca.pem", "/opt/zel/"), "/opt/zel/certs/ca.pem");
+}
+
 TEST(SendRequest, NewFileNeverReplacesAnExistingNumber) {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
@@ -268,8 +301,8 @@ class SmtpSend : public ::testing::Test {
     // Sends m and gives what Python's email package reads from the one message received.
     QJsonObject SendAndRead(zel::OutgoingMail m, std::string* raw = nullptr) {
         const QStringList before = Received();
-        m.host = "127.0.0.1";
-        m.port = port_;
+        if (m.host.empty()) m.host = "127.0.0.1";
+        if (m.port.empty()) m.port = port_;
         zel::SendSmtp(m);
         QStringList after = Received();
         for (const QString& f : before) after.removeAll(f);
@@ -320,6 +353,8 @@ out = {
                     if p.get_content_disposition() == "attachment"],
     "mail_from": env["mail_from"],
     "rcpt_tos": env["rcpt_tos"],
+    "tls": env.get("tls", False),
+    "auth": env.get("auth"),
 }
 print(json.dumps(out))
 )PY";
@@ -415,6 +450,152 @@ TEST_F(SmtpSend, FailuresSendNothing) {
     m.to = "";
     EXPECT_THROW(zel::SendSmtp(m), zel::ZelError) << "no recipient";
     EXPECT_EQ(Received(), before);
+}
+
+TEST_F(SmtpSend, LoginIsNeverMadeOverPlainText) {
+    // This receiver offers no STARTTLS: with a user name nothing may go out at all.
+    zel::OutgoingMail m;
+    m.subject = "x";
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    m.host = "127.0.0.1";
+    m.port = port_;
+    m.user = "zeltest";
+    m.password = "zel-pass:1";
+    const QStringList before = Received();
+    try {
+        zel::SendSmtp(m);
+        ADD_FAILURE() << "sent without TLS";
+    } catch (const zel::ZelError& error) {
+        const std::string what = error.what();
+        EXPECT_TRUE(
+            what.starts_with(std::string(zel::text::kSendFailed) + "\n" + zel::text::kTlsRequired))
+            << what;
+        EXPECT_EQ(what.find("zel-pass"), std::string::npos);
+    }
+    EXPECT_EQ(Received(), before);
+}
+
+// The TLS receiver: STARTTLS on one port, TLS from the start on the other, both with AUTH for
+// the account "zeltest" / "zel-pass:1" (scripts/smtpd.sh).
+class SmtpTls : public SmtpSend {
+  protected:
+    void SetUp() override {
+        starttls_ = Env("ZEL_TEST_SMTP_STARTTLS_PORT");
+        smtps_ = Env("ZEL_TEST_SMTPS_PORT");
+        out_ = Env("ZEL_TEST_SMTP_TLS_OUT");
+        const std::string certs = Env("ZEL_TEST_CA_DIR");
+        if (starttls_.empty() || smtps_.empty() || out_.empty() || certs.empty())
+            GTEST_SKIP() << "ZEL_TEST_SMTP_STARTTLS_PORT, ZEL_TEST_SMTPS_PORT, "
+                            "ZEL_TEST_SMTP_TLS_OUT or ZEL_TEST_CA_DIR is not set";
+        ca_ = certs + "/ca.pem";
+    }
+    // A message to the receiver's port, STARTTLS or TLS from the start, as the test user.
+    zel::OutgoingMail Mail(bool fromStart) const {
+        zel::OutgoingMail m;
+        m.subject = Sjis(u"暗号化の件");
+        m.to = "a@x.jp";
+        m.from = "t@x.jp";
+        m.body = Sjis(u"本文");
+        m.host = "127.0.0.1";
+        m.port = fromStart ? smtps_ : starttls_;
+        m.tlsFromStart = fromStart;
+        m.user = "zeltest";
+        m.password = "zel-pass:1";
+        m.caFile = ca_;
+        return m;
+    }
+    std::string starttls_, smtps_, ca_;
+};
+
+TEST_F(SmtpTls, LoginInsideTlsDelivers) {
+    for (bool fromStart : {false, true}) {
+        SCOPED_TRACE(fromStart ? "TLS from the start" : "STARTTLS");
+        const QJsonObject r = SendAndRead(Mail(fromStart));
+        EXPECT_TRUE(r[u"tls"].toBool());
+        EXPECT_EQ(r[u"auth"].toString(), QStringLiteral("zeltest"));
+        EXPECT_EQ(r[u"subject"].toString(), U(u"暗号化の件"));
+        EXPECT_EQ(r[u"body"].toString(), U(u"本文\r\n"));
+    }
+    // Without a user name STARTTLS is taken all the same when offered.
+    zel::OutgoingMail m = Mail(false);
+    m.user.clear();
+    m.password.clear();
+    const QJsonObject r = SendAndRead(m);
+    EXPECT_TRUE(r[u"tls"].toBool());
+    EXPECT_TRUE(r[u"auth"].isNull());
+}
+
+TEST_F(SmtpTls, RefusedWithTheReasonAndNothingArrives) {
+    struct Case {
+        const char* what;
+        bool fromStart;
+        std::function<void(zel::OutgoingMail&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong password", false, [](zel::OutgoingMail& m) { m.password = "wrong"; },
+         zel::text::kLoginDenied},
+        {"wrong password, TLS from the start", true,
+         [](zel::OutgoingMail& m) { m.password = "wrong"; }, zel::text::kLoginDenied},
+        // The certificate is for 127.0.0.1 only.
+        {"wrong host name", false, [](zel::OutgoingMail& m) { m.host = "localhost"; },
+         zel::text::kCertWrongHost},
+        {"wrong host name, TLS from the start", true,
+         [](zel::OutgoingMail& m) { m.host = "localhost"; }, zel::text::kCertWrongHost},
+        // Without the test authority the certificate chains to nothing the system trusts.
+        {"untrusted", true, [](zel::OutgoingMail& m) { m.caFile.clear(); },
+         zel::text::kCertNotTrusted},
+        // STARTTLS merely offered, no login asked for: a failed check is no reason to go on
+        // in plain text.
+        {"untrusted after STARTTLS without a login", false,
+         [](zel::OutgoingMail& m) {
+             m.caFile.clear();
+             m.user.clear();
+         },
+         zel::text::kCertNotTrusted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zel::OutgoingMail m = Mail(c.fromStart);
+        c.change(m);
+        const QStringList before = Received();
+        try {
+            zel::SendSmtp(m, zel::SmtpLimits{5, 10});
+            ADD_FAILURE() << "sent";
+        } catch (const zel::ZelError& error) {
+            const std::string what = error.what();
+            EXPECT_TRUE(what.starts_with(std::string(zel::text::kSendFailed) + "\n" + c.reason))
+                << what;
+            EXPECT_EQ(what.find("zel-pass"), std::string::npos);
+        }
+        EXPECT_EQ(Received(), before);
+    }
+}
+
+TEST(SmtpCaFile, UnreadableOrEmptyFailsBeforeConnecting) {
+    QTemporaryDir dir;
+    const std::string notPem = dir.path().toStdString() + "/notes.pem";
+    WriteFile(notPem, "no certificate here\n");
+    zel::OutgoingMail m;
+    m.host = "127.0.0.1";
+    m.port = std::to_string(ClosedPort());  // reached only if the file were taken
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    const std::pair<std::string, const char*> cases[] = {
+        {dir.path().toStdString() + "/missing.pem", zel::text::kCaFileUnreadable},
+        {notPem, zel::text::kCaFileEmpty}};
+    for (const auto& [file, reason] : cases) {
+        m.caFile = file;
+        try {
+            zel::SendSmtp(m);
+            ADD_FAILURE() << file;
+        } catch (const zel::ZelError& error) {
+            EXPECT_TRUE(std::string(error.what())
+                            .starts_with(std::string(zel::text::kSendFailed) + "\n" + reason))
+                << error.what();
+        }
+    }
 }
 
 TEST(SmtpSilent, ServerThatNeverAnswersFailsInBoundedTime) {

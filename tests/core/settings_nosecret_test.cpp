@@ -9,6 +9,7 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
+#include "core/settings/smtp_settings.h"
 
 namespace zel {
 namespace {
@@ -92,6 +93,37 @@ TEST_F(NoSecretService, OldPopFieldStaysUntilStoredForGood) {
     EXPECT_FALSE(WritePopPassword(store_, "main", "new pop"));
     EXPECT_EQ(ReadPopPassword(store_, "main", field), "new pop");
     EXPECT_TRUE(WritePopPassword(store_, "main", ""));
+}
+
+// The SMTP dialog's password field: one server takes the whole text, several take its "|"
+// pieces by position; an empty piece leaves what is stored; a login that went is forgotten.
+TEST_F(NoSecretService, SmtpPasswordsByServerAndUser) {
+    SmtpFields before;
+    SmtpFields one;
+    one.smtp = "smtp.a.jp";
+    one.smtpUser = "me@a.jp";
+    EXPECT_FALSE(WriteSmtpPasswords(store_, before, one, "p|w"));  // session only
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.a.jp", "me@a.jp"), "p|w");
+    EXPECT_EQ(store_.Lookup("Smtp:me@a.jp@smtp.a.jp"), "p|w");
+    EXPECT_TRUE(WriteSmtpPasswords(store_, one, one, ""));  // nothing filed, nothing lost
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.a.jp", "me@a.jp"), "p|w");
+
+    // Three servers: the first keeps its password, the second has no login, the third gets one.
+    SmtpFields three;
+    three.smtp = "smtp.a.jp|smtp.b.jp|smtp.c.jp";
+    three.smtpUser = "me@a.jp||c";
+    WriteSmtpPasswords(store_, one, three, "|ignored|pw-c");
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.a.jp", "me@a.jp"), "p|w");
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.b.jp", ""), "");
+    EXPECT_EQ(store_.Lookup("Smtp:@smtp.b.jp"), "");
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.c.jp", "c"), "pw-c");
+
+    // The first login goes (its user name cleared): its password goes with it.
+    SmtpFields later = three;
+    later.smtpUser = "||c";
+    WriteSmtpPasswords(store_, three, later, "");
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.a.jp", "me@a.jp"), "");
+    EXPECT_EQ(ReadSmtpPassword(store_, "smtp.c.jp", "c"), "pw-c");
 }
 
 }  // namespace

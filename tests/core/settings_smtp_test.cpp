@@ -57,11 +57,12 @@ TEST(SmtpSettings, TheFirstBadNumberIsNamed) {
 TEST(SmtpSettings, WrittenInOrderAndEmptyDeletes) {
     Settings s;
     s.Lines() = {"AllFilter=s_id<>5", "Interval=15", "MaxMailSize=2048", "SmtpPort=25"};
-    WriteSmtpSettings(s,
-                      {"smtp.a.jp|smtp.b.jp", "587", "a@a.jp|b@b.jp", "r@a.jp", "4096", "", "10"});
+    WriteSmtpSettings(
+        s, {"smtp.a.jp|smtp.b.jp", "587", "a@a.jp|b@b.jp", "r@a.jp", "4096", "", "10", "a@a.jp|"});
     EXPECT_EQ(s.Lines(),
               (Lines{"Interval=10", "MaxMailSize=4096", "SmtpPort=587", "Smtp=smtp.a.jp|smtp.b.jp",
-                     "Sender=a@a.jp|b@b.jp", "ReplyTo=r@a.jp"}));
+                     "SmtpUser=a@a.jp|", "Sender=a@a.jp|b@b.jp", "ReplyTo=r@a.jp"}));
+    EXPECT_EQ(ReadSmtpSettings(s).smtpUser, "a@a.jp|");
     EXPECT_EQ(ReadSmtpSettings(s).allFilter, "");
     EXPECT_EQ(ReadSmtpSettings(s).sender, "a@a.jp|b@b.jp");
 }

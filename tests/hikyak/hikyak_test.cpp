@@ -1,8 +1,11 @@
 // The hikyak program: a request file sent to a real receiver and deleted, the program
-// ending by itself; the failure path keeping the file; start-ups that send nothing.
+// ending by itself; the failure path keeping the file; start-ups that send nothing; a login
+// over STARTTLS to the TLS receiver (ZEL_TEST_SMTP_STARTTLS_PORT, ZEL_TEST_SMTP_TLS_OUT,
+// ZEL_TEST_CA_DIR), the password handed over in the environment only.
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "receiver.h"
@@ -32,6 +35,22 @@ std::string Request(int port, const std::string& body) {
            "Replay-To=Reply-To: \r\n"
            "body\r\n" +
            body;
+}
+
+QString Env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// A request to the TLS receiver's STARTTLS port as the test user, trusting the test authority.
+std::string TlsRequest() {
+    return "smtphost=127.0.0.1\r\nsmtpport=" + Env("ZEL_TEST_SMTP_STARTTLS_PORT").toStdString() +
+           "\r\nsubject=tls\r\nmailto=taro@example.jp\r\ncc=\r\nbcc=\r\n"
+           "from=me@example.jp\r\nattachement=\r\nReplay-To=Reply-To: \r\n"
+           "SmtpUser=zeltest\r\nCAFile=" +
+           Env("ZEL_TEST_CA_DIR").toStdString() + "/ca.pem\r\nbody\r\nover TLS\r\n";
+}
+
+QStringList TlsReceived() {
+    return QDir(Env("ZEL_TEST_SMTP_TLS_OUT"))
+        .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
 }
 
 }  // namespace
@@ -150,6 +169,44 @@ class HikyakTest : public QObject {
         QVERIFY(!form.Timer1->isActive());
         QTest::qWait(200);
         QCOMPARE(receiver_->Messages().size(), before);
+    }
+
+    // The login goes over STARTTLS with the password from the environment; a wrong password
+    // says so under "失敗" and keeps the file.
+    void loginOverStartTls() {
+        if (Env("ZEL_TEST_SMTP_STARTTLS_PORT").isEmpty() ||
+            Env("ZEL_TEST_SMTP_TLS_OUT").isEmpty() || Env("ZEL_TEST_CA_DIR").isEmpty())
+            QSKIP("the TLS receiver (ZEL_TEST_SMTP_STARTTLS_PORT) is not set");
+        const QStringList before = TlsReceived();
+        QString path = WriteRequest(TlsRequest());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HIKYAK_SMTP_PASSWORD"), QStringLiteral("zel-pass:1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(HIKYAK_EXE), {path});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFile::exists(path));
+        QStringList got = TlsReceived();
+        for (const QString& f : before) got.removeAll(f);
+        QCOMPARE(got.size(), 1);
+        const QString eml = Env("ZEL_TEST_SMTP_TLS_OUT") + '/' + got.front();
+        QFile json(eml.chopped(4) + QStringLiteral(".json"));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonObject envelope = QJsonDocument::fromJson(json.readAll()).object();
+        QCOMPARE(envelope["tls"].toBool(), true);
+        QCOMPARE(envelope["auth"].toString(), QStringLiteral("zeltest"));
+        QCOMPARE(hikyaktest::ReadMail(eml)["body"].toString(), QStringLiteral("over TLS\r\n"));
+
+        qputenv("HIKYAK_SMTP_PASSWORD", "wrong");
+        path = WriteRequest(TlsRequest());
+        TForm1 form({path.toStdString()});
+        QVERIFY(qgetenv("HIKYAK_SMTP_PASSWORD").isEmpty());  // taken out of the environment
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_[0].text,
+                 QString::fromUtf8("失敗\nSMTPサーバーがユーザー名かパスワードを受け付けません"));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(TlsReceived().size(), before.size() + 1);
     }
 
     void logShowsShiftJisAndMarksBadBytes() {

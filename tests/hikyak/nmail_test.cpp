@@ -1,5 +1,6 @@
 // nmail: address lists, Shift_JIS -> JIS, and whole messages sent to a real receiver and
-// read back with Python's email package.
+// read back with Python's email package; logins and certificate checks against the plain
+// receiver and the TLS one (ZEL_TEST_SMTP_STARTTLS_PORT, ZEL_TEST_CA_DIR).
 
 #include "nmail.h"
 
@@ -279,6 +280,48 @@ TEST_F(Send, StoppedReceiverFails) {
     receiver_->Start();
     QJsonObject r = SendAndRead(m);
     EXPECT_EQ(Strings(r["rcpt_tos"]), QStringList({"a@example.jp"}));
+}
+
+// A login is never made without TLS, and each TLS failure gives its own result.
+TEST_F(Send, LoginAndCertificateFailuresSayWhich) {
+    Mail m;
+    m.to = "a@example.jp";
+    const int before = receiver_->Messages().size();
+    nmail_option_text(2, "zeltest");
+    nmail_option_text(3, "zel-pass:1");
+    EXPECT_EQ(SendTo(receiver_->Port(), m), -8) << "the plain receiver offers no STARTTLS";
+    nmail_option_text(4, "/nonexistent/ca.pem");
+    EXPECT_EQ(SendTo(receiver_->Port(), m), -7) << "unreadable CA file";
+    QThread::msleep(300);
+    EXPECT_EQ(receiver_->Messages().size(), before);
+
+    const char* port = std::getenv("ZEL_TEST_SMTP_STARTTLS_PORT");
+    const char* certs = std::getenv("ZEL_TEST_CA_DIR");
+    if (port != nullptr && certs != nullptr && *port != '\0' && *certs != '\0') {
+        const std::string ca = std::string(certs) + "/ca.pem";
+        struct Case {
+            const char* what;
+            const char* host;
+            const char* caFile;
+            const char* password;
+            int result;
+        };
+        const Case cases[] = {
+            {"wrong host name", "localhost", ca.c_str(), "zel-pass:1", -5},
+            {"untrusted", "127.0.0.1", "", "zel-pass:1", -4},
+            {"wrong password", "127.0.0.1", ca.c_str(), "wrong", -6},
+            {"delivered", "127.0.0.1", ca.c_str(), "zel-pass:1", 1},
+        };
+        for (const Case& c : cases) {
+            nmail_option_text(4, c.caFile);
+            nmail_option_text(3, c.password);
+            EXPECT_EQ(nmail_send(c.host, m.to.c_str(), "", "", m.from.c_str(), m.subject.c_str(),
+                                 m.body.c_str(), "", "", 0, std::atoi(port)),
+                      c.result)
+                << c.what;
+        }
+    }
+    for (int option : {2, 3, 4}) nmail_option_text(option, nullptr);
 }
 
 }  // namespace

@@ -70,6 +70,18 @@ TEST(RequestLog, NineLabelledFieldsInOrder) {
               "HEAD=Reply-To: ");
 }
 
+TEST(RequestOptionalKeys, OnlyBeforeTheBody) {
+    // Written just before "body" when set; a body line never stands in for them.
+    hikyak::SendRequest r = hikyak::ReadRequest(
+        SplitLines("smtphost=h\r\nSMTPUSER=me@example.jp\r\ncafile=/etc/ca.pem\r\nbody\r\n"
+                   "smtpuser=evil\r\ncafile=/tmp/evil.pem\r\n"));
+    EXPECT_EQ(r.user, "me@example.jp");
+    EXPECT_EQ(r.caFile, "/etc/ca.pem");
+    r = hikyak::ReadRequest(SplitLines(kRequest + "smtpuser=evil\r\ncafile=/tmp/evil.pem\r\n"));
+    EXPECT_EQ(r.user, "");
+    EXPECT_EQ(r.caFile, "");
+}
+
 TEST(RequestPort, OnlyWholeNumbers) {
     struct Case {
         const char* text;

@@ -25,6 +25,8 @@
 #include "../support/need_store.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
+#include "core/settings/credential_store.h"
+#include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
 #include "ui/frmmeg1.h"
@@ -130,6 +132,7 @@ class FrmMeg1SendTest : public QObject {
     void missingHostStopsBeforeAsking();
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
+    void hikyakGetsThePasswordOutsideTheRequest();
 };
 
 void FrmMeg1SendTest::f10SendsStoresAndCloses() {
@@ -181,7 +184,10 @@ void FrmMeg1SendTest::cancelAndFailureChangeNothing() {
         QCOMPARE(s.log.shown.size(), 1u);
     } else {
         QCOMPARE(s.log.shown.size(), 2u);
-        QCOMPARE(s.log.shown[1].text, std::string(zel::text::kSendFailed));
+        // "失敗", and why.
+        const std::string expected =
+            std::string(zel::text::kSendFailed) + "\n" + zel::text::kCannotConnect + "\n";
+        QVERIFY2(s.log.shown[1].text.starts_with(expected), s.log.shown[1].text.c_str());
         QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kErrorCaption));
     }
     QCOMPARE(e.Tabs.Count(), 1);
@@ -209,7 +215,8 @@ void FrmMeg1SendTest::silentServerShowsSendingThenFails() {
     QCOMPARE(during, QString::fromStdU16String(u"送信中"));
     QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(s.log.shown.size(), 2u);
-    QCOMPARE(s.log.shown[1].text, std::string(zel::text::kSendFailed));
+    QVERIFY(s.log.shown[1].text.starts_with(std::string(zel::text::kSendFailed) + "\n" +
+                                            zel::text::kNoAnswer + "\n"));
     QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
     QCOMPARE(e.Tabs.Count(), 1);
     QCOMPARE(s.Row(), std::string("0,3"));
@@ -286,6 +293,39 @@ void FrmMeg1SendTest::hikyakThatCannotStartKeepsTheTab() {
     QVERIFY(s.log.shown[1].text.rfind(zel::text::kSendRequestWriteFailed, 0) == 0);
     QCOMPARE(e.Tabs.Count(), 1);
     QCOMPARE(s.Row(), std::string("0,3"));
+}
+
+void FrmMeg1SendTest::hikyakGetsThePasswordOutsideTheRequest() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=mail.x.jp", "SmtpPort=587", "SmtpUser=me@x.jp", "Sender=me@x.jp",
+               "CAFile=certs/ca.pem"});
+    const std::string name = zel::SmtpPasswordName("mail.x.jp", "me@x.jp");
+    s.Main().Credentials.Store(name, "pw-for-hikyak");
+    HikyakFolder folder(s.Folder());
+    // A stand-in for hikyak that keeps its request and the password it was handed.
+    const QString program = folder.Path() + QStringLiteral("/hikyak");
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\nprintf %s \"$HIKYAK_SMTP_PASSWORD\" > \"$1.pw\"\n"
+            "cp \"$1\" \"$1.seen\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    s.Ed().mnSendHikyak->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(folder.Files().filter(QStringLiteral(".seen")).size(), 1, 10000);
+    const QString base = folder.Path() + QLatin1Char('/') +
+                         folder.Files().filter(QStringLiteral(".seen")).front().chopped(5);
+    QFile seen(base + QStringLiteral(".seen")), pw(base + QStringLiteral(".pw"));
+    QVERIFY(seen.open(QIODevice::ReadOnly));
+    QVERIFY(pw.open(QIODevice::ReadOnly));
+    const QByteArray request = seen.readAll();
+    QVERIFY(request.contains("\r\nReplay-To=Reply-To: \r\nsmtpuser=me@x.jp\r\ncafile=" +
+                             QByteArray::fromStdString(s.Folder()) + "certs/ca.pem\r\nbody\r\n"));
+    QVERIFY(!request.contains("pw-for-hikyak"));
+    QCOMPARE(pw.readAll(), QByteArray("pw-for-hikyak"));
+    s.Main().Credentials.Store(name, "");
 }
 
 QTEST_MAIN(FrmMeg1SendTest)

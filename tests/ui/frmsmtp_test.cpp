@@ -1,6 +1,8 @@
 // The dialog "SMTP・ﾒｰﾗｰ設定": its controls, the main window's command filling it and storing
-// it on OK, Cancel storing nothing, and the refusal of a port, size or interval that is not a
-// whole number in its range (the dialog stays open until it is).
+// it on OK, Cancel storing nothing, the refusal of a port, size or interval that is not a
+// whole number in its range (the dialog stays open until it is), and the login: the user name
+// a setting, the password in the credential store only (no Secret Service here, so it is kept
+// for the session), never shown again.
 
 #include "ui/frmsmtp.h"
 
@@ -17,6 +19,8 @@
 
 #include "../support/message_log.h"
 #include "core/qtext.h"
+#include "core/settings/credential_store.h"
+#include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
 #include "ui/errors.h"
@@ -69,6 +73,7 @@ class FrmSmtpTest : public QObject {
     void cancelStoresNothing();
     void badNumbersAreRefused_data();
     void badNumbersAreRefused();
+    void loginPasswordGoesToTheCredentialStoreOnly();
 };
 
 void FrmSmtpTest::controlsAndTabOrder() {
@@ -86,7 +91,7 @@ void FrmSmtpTest::controlsAndTabOrder() {
     TFrmSmtp& d = s.Smtp();
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("SMTP・ﾒｰﾗｰ設定"));
-    QCOMPARE(d.size(), QSize(332, 218));
+    QCOMPARE(d.size(), QSize(332, 274));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     struct Field {
         QLabel* label;
@@ -96,6 +101,8 @@ void FrmSmtpTest::controlsAndTabOrder() {
     };
     const Field fields[] = {{d.Label1, QStringLiteral("SMTPｻｰﾊﾞｰ名"), d.EdtSmtp, 138},
                             {d.Label2, QStringLiteral("ﾎﾟｰﾄ"), d.EdtSmtpPort, 32},
+                            {d.Label10, QStringLiteral("ﾕｰｻﾞｰ名"), d.EdtSmtpUser, 168},
+                            {d.Label11, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ"), d.EdtSmtpPasswd, 168},
                             {d.Label3, QStringLiteral("差出人"), d.EdtSender, 168},
                             {d.Label4, QStringLiteral("返信先ｱﾄﾞﾚｽ"), d.EdtReplyTo, 168},
                             {d.Label5, QStringLiteral("最大受信ﾒｰﾙｻｲｽﾞ"), d.EdtMaxMailSize, 50},
@@ -115,8 +122,9 @@ void FrmSmtpTest::controlsAndTabOrder() {
     QCOMPARE(d.Label9->text(), QStringLiteral("分(1～60)"));
     QVERIFY(d.Label9->x() > d.EdtInterval->geometry().right());
     QCOMPARE(d.EdtInterval->maxLength(), 3);
-    const QLineEdit* down[] = {d.EdtSmtp,        d.EdtSender,    d.EdtReplyTo,
-                               d.EdtMaxMailSize, d.EdtAllFilter, d.EdtInterval};
+    const QLineEdit* down[] = {d.EdtSmtp,    d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
+                               d.EdtReplyTo, d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval};
+    QCOMPARE(d.EdtSmtpPasswd->echoMode(), QLineEdit::Password);
     for (std::size_t i = 0; i + 1 < std::size(down); ++i) QVERIFY(down[i]->y() < down[i + 1]->y());
     QCOMPARE(d.BtnOk->text(), QStringLiteral("&OK"));
     QCOMPARE(d.BtnCancel->text(), QStringLiteral("&Cancel"));
@@ -127,9 +135,9 @@ void FrmSmtpTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.EdtSmtp->setFocus();
-    const QWidget* order[] = {d.EdtSmtpPort,    d.EdtSender,    d.EdtReplyTo,
-                              d.EdtMaxMailSize, d.EdtAllFilter, d.EdtInterval,
-                              d.BtnOk,          d.BtnCancel,    d.EdtSmtp};
+    const QWidget* order[] = {d.EdtSmtpPort, d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
+                              d.EdtReplyTo,  d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval,
+                              d.BtnOk,       d.BtnCancel,      d.EdtSmtp};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -241,6 +249,48 @@ void FrmSmtpTest::badNumbersAreRefused() {
     // Once the number is good, OK stores.
     QCOMPARE(s.Main().Settings.Get(field.mid(3).toStdString()), std::string("30"));
     QCOMPARE(s.Main().Settings.Get("Smtp"), std::string("smtp.x.jp"));
+}
+
+void FrmSmtpTest::loginPasswordGoesToTheCredentialStoreOnly() {
+    Started s({"Smtp=smtp.x.jp", "SmtpPort=587"});
+    s.Command([&](TFrmSmtp& d) {
+        QCOMPARE(d.EdtSmtpUser->text(), QString());
+        d.EdtSmtpUser->setText(QStringLiteral("me@x.jp"));
+        d.EdtSmtpPasswd->setText(QStringLiteral("pa|ss"));
+        d.BtnOk->click();
+    });
+    zel::Settings& set = s.Main().Settings;
+    QCOMPARE(set.Get("SmtpUser"), std::string("me@x.jp"));
+    QCOMPARE(zel::ReadSmtpPassword(s.Main().Credentials, "smtp.x.jp", "me@x.jp"),
+             std::string("pa|ss"));
+    for (const std::string& line : set.Lines())
+        QVERIFY2(line.find("pa|ss") == std::string::npos, line.c_str());
+    for (const auto& shown : s.log.shown) QVERIFY(shown.text.find("pa|ss") == std::string::npos);
+
+    // Opened again: the user name is there, the password is not shown; OK with the field
+    // empty keeps the stored one.
+    s.Command([&](TFrmSmtp& d) {
+        QCOMPARE(d.EdtSmtpUser->text(), QStringLiteral("me@x.jp"));
+        QCOMPARE(d.EdtSmtpPasswd->text(), QString());
+        d.BtnOk->click();
+    });
+    QCOMPARE(zel::ReadSmtpPassword(s.Main().Credentials, "smtp.x.jp", "me@x.jp"),
+             std::string("pa|ss"));
+
+    // A new password replaces it; Cancel files nothing.
+    s.Command([&](TFrmSmtp& d) {
+        d.EdtSmtpPasswd->setText(QStringLiteral("new"));
+        d.BtnCancel->click();
+    });
+    QCOMPARE(zel::ReadSmtpPassword(s.Main().Credentials, "smtp.x.jp", "me@x.jp"),
+             std::string("pa|ss"));
+    s.Command([&](TFrmSmtp& d) {
+        QCOMPARE(d.EdtSmtpPasswd->text(), QString());
+        d.EdtSmtpPasswd->setText(QStringLiteral("new"));
+        d.BtnOk->click();
+    });
+    QCOMPARE(zel::ReadSmtpPassword(s.Main().Credentials, "smtp.x.jp", "me@x.jp"),
+             std::string("new"));
 }
 
 int main(int argc, char** argv) {

@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -290,6 +294,81 @@ std::string EncodeWords(std::string_view sjis) {
     return out;
 }
 
+// The certificates of a CA file, added to each TLS connection's store beside the system's.
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using CaCertificates = std::vector<std::unique_ptr<X509, X509Free>>;
+
+// Every PEM certificate of the file at path (Shift_JIS). A file that cannot be read, or that
+// holds no certificate, throws ZelError.
+CaCertificates ReadCaFile(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const ZelError& error) {
+        throw ZelError(std::string(text::kSendFailed) + "\n" + text::kCaFileUnreadable +
+                       error.what());
+    }
+    CaCertificates certs;
+    std::unique_ptr<BIO, int (*)(BIO*)> bio(
+        BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), BIO_free);
+    while (bio) {
+        X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        if (cert == nullptr) break;
+        certs.emplace_back(cert);
+    }
+    ERR_clear_error();  // the end of the file reads as an error
+    if (certs.empty())
+        throw ZelError(std::string(text::kSendFailed) + "\n" + text::kCaFileEmpty + path);
+    return certs;
+}
+
+// libcurl's hook, called with each connection's OpenSSL context after the system's
+// authorities are loaded: the CA file's certificates join them.
+CURLcode AddCaCertificates(CURL*, void* sslContext, void* user) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    for (const auto& cert : *static_cast<const CaCertificates*>(user))
+        X509_STORE_add_cert(store, cert.get());  // one already there is no error worth a word
+    ERR_clear_error();
+    return CURLE_OK;
+}
+
+// Whether a failed certificate check (CURLINFO_SSL_VERIFYRESULT) was the host name's. A chain
+// that does not verify fails during the handshake with OpenSSL's own error (unknown issuer,
+// expired, ...). A good chain for another name fails libcurl's host check after it, which
+// leaves its "not verified yet" mark, X509_V_ERR_UNSPECIFIED, or no result at all; OpenSSL's
+// own host check would say HOSTNAME_MISMATCH or IP_ADDRESS_MISMATCH.
+bool WrongHostName(long verifyResult) {
+    return verifyResult <= X509_V_ERR_UNSPECIFIED || verifyResult == X509_V_ERR_HOSTNAME_MISMATCH ||
+           verifyResult == X509_V_ERR_IP_ADDRESS_MISMATCH;
+}
+
+// The line that says why a send failed, when libcurl's code tells; "" otherwise.
+std::string FailureReason(CURL* c, CURLcode rc) {
+    switch (rc) {
+        case CURLE_PEER_FAILED_VERIFICATION: {
+            long result = 0;
+            curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &result);
+            return WrongHostName(result) ? text::kCertWrongHost : text::kCertNotTrusted;
+        }
+        case CURLE_USE_SSL_FAILED:
+            return text::kTlsRequired;
+        case CURLE_SSL_CONNECT_ERROR:
+            return text::kTlsFailed;
+        case CURLE_LOGIN_DENIED:
+            return text::kLoginDenied;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return text::kHostNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return text::kCannotConnect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return text::kNoAnswer;
+        default:
+            return {};
+    }
+}
+
 void CurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -455,6 +534,8 @@ void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
     }
     if (!UsableHost(mail.host)) throw ZelError("Smtp: " + mail.host);
     const std::string message = BuildMimeMessage(mail);
+    CaCertificates caCertificates;
+    if (!mail.caFile.empty()) caCertificates = ReadCaFile(mail.caFile);
 
     CurlOnce();
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -466,11 +547,33 @@ void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
 
     Upload upload{message};
     char errorText[CURL_ERROR_SIZE] = {};
-    const std::string url = "smtp://" + mail.host + ":" + std::to_string(port);
+    const std::string url = (port == 465 || mail.tlsFromStart ? "smtps://" : "smtp://") +
+                            mail.host + ":" + std::to_string(port);
     const std::string sender = "<" + env.sender + ">";
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // A login waits for TLS, and a server that cannot give it gets no password. Without one,
+    // STARTTLS is used whenever offered; a certificate that fails the check after it is an
+    // error all the same, never a quiet return to plain text.
+    curl_easy_setopt(c, CURLOPT_USE_SSL,
+                     static_cast<long>(mail.user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caCertificates.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, AddCaCertificates);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &caCertificates);
+        // The store is changed per connection: none may be kept for another one.
+        curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
+    // SASL names and passwords travel as UTF-8 (RFC 4616).
+    QByteArray user, password;
+    if (!mail.user.empty()) {
+        user = Q(mail.user).toUtf8();
+        password = Q(mail.password).toUtf8();
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    }
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, sender.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -484,9 +587,18 @@ void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.responseSeconds);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK)
-        throw ZelError(std::string(text::kSendFailed) + "\n" +
+    password.fill('\0');
+    if (rc != CURLE_OK) {
+        std::string reason = FailureReason(c, rc);
+        if (!reason.empty()) reason += "\n";
+        throw ZelError(std::string(text::kSendFailed) + "\n" + reason +
                        (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc)));
+    }
+}
+
+std::string CaFilePath(std::string_view setting, const std::string& programFolder) {
+    if (setting.empty() || setting.front() == '/') return std::string(setting);
+    return programFolder + std::string(setting);
 }
 
 std::string SendRequestText(const OutgoingMail& mail) {
@@ -505,10 +617,13 @@ std::string SendRequestText(const OutgoingMail& mail) {
         "from=" + EncodeFromHeader(mail.from),
         "attachement=" + attachments,
         "Replay-To=Reply-To: " + mail.replyTo,
+        mail.user.empty() ? std::string() : "smtpuser=" + mail.user,
+        mail.caFile.empty() ? std::string() : "cafile=" + mail.caFile,
         "body",
     };
     std::string out;
     for (const std::string& line : lines) {
+        if (line.empty()) continue;
         // A line break inside a setting or field would start another key.
         for (char ch : line) out += (ch == '\r' || ch == '\n') ? ' ' : ch;
         out += kCrLf;

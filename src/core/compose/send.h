@@ -23,8 +23,8 @@ class TDM1;
 std::string EncodeHeaderField(std::string_view text);
 
 // The display name before the first " <" as an ISO-2022-JP B word (even when it is plain
-// ASCII; Shift_JIS, never detected), the rest from the space on unchanged. A text without " <", or starting with it, is
-// returned as it is.
+// ASCII; Shift_JIS, never detected), the rest from the space on unchanged. A text without " <", or
+// starting with it, is returned as it is.
 std::string EncodeFromHeader(std::string_view text);
 
 // The body (always Shift_JIS, never detected) in 7-bit JIS with CR LF line breaks (a lone CR or
@@ -46,6 +46,10 @@ struct OutgoingMail {
     std::string replyTo;                   // left out of the message when empty
     std::string body;                      // Shift_JIS, CR LF
     std::vector<std::string> attachments;  // Shift_JIS paths
+    std::string user;           // the SmtpUser piece of the chosen sender; "" sends without a login
+    std::string password;       // the login's password; never logged, never written anywhere
+    std::string caFile;         // a PEM file (Shift_JIS path) whose certificates are trusted too
+    bool tlsFromStart = false;  // TLS from the first byte on any port (always so on 465)
 };
 
 // The envelope: the sender (the address of From) and every address of To, Cc and Bcc in
@@ -69,15 +73,33 @@ struct SmtpLimits {
     long responseSeconds = 60;
 };
 
-// Sends mail to the SMTP server (no TLS, no authentication). Throws ZelError on any failure:
-// a port that is not a number, no recipient, an unreadable attachment, a refused or broken
-// connection, an error reply, a server that stops answering.
+// Sends mail to the SMTP server. Port 465 (or tlsFromStart) speaks TLS from the first byte
+// (RFC 8314); any other port starts plain and turns to TLS with STARTTLS (RFC 3207) whenever the
+// server offers it. With a user name the login (RFC 4954; PLAIN or LOGIN, whichever the server
+// offers) is only ever made inside TLS: a server on a plain port that offers no STARTTLS gets
+// nothing, and the send fails. The server's certificate must chain to the system's trusted
+// authorities or to one in caFile (added to them, never replacing them) and name the host as
+// written in Smtp; there is no way to skip that check. Throws ZelError on any failure, its text
+// kSendFailed, then a line saying why (an untrusted certificate, a wrong host name, a refused
+// login, no STARTTLS for a login, a CA file that cannot be read) when that is known, then the
+// library's own words: a port that is not a number, no recipient, an unreadable attachment, a
+// refused or broken connection, an error reply, a server that stops answering.
 void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
+
+// The CAFile setting as a path: "" stays "", a path starting with "/" is taken as it is, any
+// other is relative to programFolder (which ends with "/").
+std::string CaFilePath(std::string_view setting, const std::string& programFolder);
 
 // The eleven parts of the request file that hikyak reads, with CR LF line ends, ending in
 // CR LF: smtphost, smtpport, subject, mailto, cc, bcc, from, attachement (paths joined with
-// ","), "Replay-To=Reply-To: " + replyTo, "body", then the JIS body.
+// ","), "Replay-To=Reply-To: " + replyTo, "body", then the JIS body. Before "body" come
+// "smtpuser=" + user and "cafile=" + caFile, each only when set. The password is never part
+// of the request: the program that starts hikyak hands it over in kHikyakPasswordVariable.
 std::string SendRequestText(const OutgoingMail& mail);
+
+// The environment variable through which hikyak is given the login's password: set for the
+// started process only, so the password never touches the disk.
+inline constexpr char kHikyakPasswordVariable[] = "HIKYAK_SMTP_PASSWORD";
 
 // Writes text into a new file of folder dir named by a number 0..32767 from draw (random when
 // empty). The file is created exclusively: a number whose file exists is drawn again. Gives

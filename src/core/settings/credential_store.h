@@ -1,8 +1,8 @@
 #pragma once
 // The user's credential store: the freedesktop Secret Service (libsecret), schema
 // "org.zelmail.Password" with one attribute, "setting", holding the name from password.h
-// ("DBPasswd", "Pop" + account name; converted from Shift_JIS to UTF-8). The secret is the
-// password's bytes, unchanged.
+// ("DBPasswd", "Pop" + account name, "Smtp:" + user + "@" + host; converted from Shift_JIS to
+// UTF-8). The secret is the password's bytes, unchanged.
 //
 // When no Secret Service can be reached (no session bus, no service, a locked keyring), the
 // store falls back to keeping passwords in memory for the rest of the session. The service's

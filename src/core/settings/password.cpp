@@ -74,6 +74,10 @@ std::string PopPasswordName(std::string_view accountName) {
     return std::string(keys::Pop) + std::string(accountName);
 }
 
+std::string SmtpPasswordName(std::string_view host, std::string_view user) {
+    return "Smtp:" + std::string(user) + "@" + std::string(host);
+}
+
 namespace {
 
 // While the service cannot be used, a password filed during this session is newer than an old
@@ -111,6 +115,10 @@ bool WritePopPassword(CredentialStore& store, std::string_view accountName,
                       std::string_view password) {
     const bool durable = store.Store(PopPasswordName(accountName), std::string(password));
     return durable || password.empty();
+}
+
+std::string ReadSmtpPassword(CredentialStore& store, std::string_view host, std::string_view user) {
+    return store.Lookup(SmtpPasswordName(host, user));
 }
 
 }  // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-// Passwords of the database and of the POP3 accounts.
+// Passwords of the database, of the POP3 accounts and of the SMTP logins.
 //
 // They live in the user's credential store (credential_store.h), never in zel.ini: the
 // password place in the file (DBPasswd, the password field of a Pop<n> record) stays empty.
@@ -41,6 +41,9 @@ char PasswordKey(std::string_view name);
 // Name under which the credential store files each password.
 std::string DbPasswordName();                               // "DBPasswd"
 std::string PopPasswordName(std::string_view accountName);  // "Pop" + account name
+// "Smtp:" + user + "@" + host: one entry per login on a server (a host holds no "@", so the
+// last one parts them).
+std::string SmtpPasswordName(std::string_view host, std::string_view user);
 
 // The database password: one filed during this session while the store is session-only;
 // else a scrambled DBPasswd value still in settings, descrambled (keyed by the first byte of
@@ -60,5 +63,9 @@ std::string ReadPopPassword(CredentialStore& store, std::string_view accountName
 // good, or password is empty. False while the store keeps it for the session only.
 bool WritePopPassword(CredentialStore& store, std::string_view accountName,
                       std::string_view password);
+
+// The password of user's login on the SMTP server host (only ever in the credential store;
+// no file has held one); "" when none.
+std::string ReadSmtpPassword(CredentialStore& store, std::string_view host, std::string_view user);
 
 }  // namespace zel

@@ -75,6 +75,7 @@ inline constexpr Key DBPasswd = "DBPasswd";  // only ever an old scrambled value
 // Sending and receiving.
 inline constexpr Key Smtp = "Smtp";
 inline constexpr Key SmtpPort = "SmtpPort";
+inline constexpr Key SmtpUser = "SmtpUser";  // login names, "|"-separated beside Smtp
 inline constexpr Key Sender = "Sender";
 inline constexpr Key ReplyTo = "ReplyTo";
 inline constexpr Key MaxMailSize = "MaxMailSize";  // kilobytes

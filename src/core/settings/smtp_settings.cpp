@@ -1,9 +1,13 @@
 #include "core/settings/smtp_settings.h"
 
 #include <charconv>
+#include <set>
 
+#include "core/settings/credential_store.h"
+#include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
+#include "core/settings/split_bar.h"
 
 namespace zel {
 
@@ -11,7 +15,7 @@ SmtpFields ReadSmtpSettings(const Settings& settings) {
     return {settings.Get(keys::Smtp),        settings.Get(keys::SmtpPort),
             settings.Get(keys::Sender),      settings.Get(keys::ReplyTo),
             settings.Get(keys::MaxMailSize), settings.Get(keys::AllFilter),
-            settings.Get(keys::Interval)};
+            settings.Get(keys::Interval),    settings.Get(keys::SmtpUser)};
 }
 
 std::optional<int> WholeNumberIn(std::string_view text, int lo, int hi) {
@@ -40,6 +44,7 @@ std::optional<SmtpField> CheckSmtpFields(const SmtpFields& fields) {
 void WriteSmtpSettings(Settings& settings, const SmtpFields& fields) {
     Settings written = settings;
     written.Set(keys::Smtp, fields.smtp);
+    written.Set(keys::SmtpUser, fields.smtpUser);
     written.Set(keys::SmtpPort, fields.smtpPort);
     written.Set(keys::Sender, fields.sender);
     written.Set(keys::ReplyTo, fields.replyTo);
@@ -47,6 +52,46 @@ void WriteSmtpSettings(Settings& settings, const SmtpFields& fields) {
     written.Set(keys::AllFilter, fields.allFilter);
     written.Set(keys::Interval, fields.interval);
     settings = std::move(written);
+}
+
+namespace {
+
+// The (host, user) pair of every entry that logs in, by position.
+std::vector<std::pair<std::string, std::string>> Logins(const SmtpFields& fields) {
+    const std::vector<std::string> hosts = SplitBar(fields.smtp, '|');
+    const std::vector<std::string> users = SplitBar(fields.smtpUser, '|');
+    std::vector<std::pair<std::string, std::string>> out(hosts.size());
+    for (std::size_t i = 0; i < hosts.size() && i < users.size(); ++i)
+        if (!hosts[i].empty() && !users[i].empty()) out[i] = {hosts[i], users[i]};
+    return out;
+}
+
+}  // namespace
+
+bool WriteSmtpPasswords(CredentialStore& store, const SmtpFields& before, const SmtpFields& fields,
+                        std::string_view passwords) {
+    const auto logins = Logins(fields);
+    std::vector<std::string> pieces;
+    if (logins.size() <= 1)
+        pieces.emplace_back(passwords);
+    else
+        pieces = SplitBar(passwords, '|');
+    bool durable = true;
+    std::set<std::string> kept;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const auto& [host, user] = logins[i];
+        if (user.empty()) continue;
+        const std::string name = SmtpPasswordName(host, user);
+        kept.insert(name);
+        if (i < pieces.size() && !pieces[i].empty() && !store.Store(name, pieces[i]))
+            durable = false;
+    }
+    for (const auto& [host, user] : Logins(before)) {
+        if (user.empty()) continue;
+        const std::string name = SmtpPasswordName(host, user);
+        if (!kept.contains(name)) store.Store(name, "");
+    }
+    return durable;
 }
 
 }  // namespace zel

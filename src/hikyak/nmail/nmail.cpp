@@ -1,12 +1,18 @@
 #include "nmail.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@
 namespace {
 
 long g_bufferSize = 0;  // 0: libcurl's own
+std::string g_user, g_password, g_caFile;
 
 // Seconds for the connection and for a server that stops answering. NMAIL_TIMEOUT
 // (whole seconds) shortens them, for tests.
@@ -79,6 +86,60 @@ size_t ReadUpload(char* buffer, size_t size, size_t nitems, void* userdata) {
 
 std::string Text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using Certificates = std::vector<std::unique_ptr<X509, X509Free>>;
+
+// The PEM certificates of a file; false when it cannot be read or holds none.
+bool ReadCaFile(const std::string& path, Certificates& certs) {
+    std::string pem;
+    if (!ReadAttachment(path, pem)) return false;
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    while (bio != nullptr) {
+        X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        if (cert == nullptr) break;
+        certs.emplace_back(cert);
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    return !certs.empty();
+}
+
+// Called by libcurl with each connection's OpenSSL context once the system's authorities are
+// in: the CA file's certificates join them.
+CURLcode AddCertificates(CURL*, void* sslContext, void* user) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    for (const auto& cert : *static_cast<const Certificates*>(user))
+        X509_STORE_add_cert(store, cert.get());
+    ERR_clear_error();
+    return CURLE_OK;
+}
+
+// The return value of a failed conversation.
+int FailureCode(CURL* curl, CURLcode rc) {
+    switch (rc) {
+        case CURLE_PEER_FAILED_VERIFICATION: {
+            // A chain that does not verify fails the handshake with OpenSSL's own error; a good
+            // chain for another name fails libcurl's host check after it, leaving its "not
+            // verified yet" mark (X509_V_ERR_UNSPECIFIED) or no result, or OpenSSL's
+            // HOSTNAME_MISMATCH / IP_ADDRESS_MISMATCH.
+            long result = 0;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &result);
+            bool hostName = result <= X509_V_ERR_UNSPECIFIED ||
+                            result == X509_V_ERR_HOSTNAME_MISMATCH ||
+                            result == X509_V_ERR_IP_ADDRESS_MISMATCH;
+            return hostName ? -5 : -4;
+        }
+        case CURLE_LOGIN_DENIED:
+            return -6;
+        case CURLE_USE_SSL_FAILED:
+            return -8;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -94,6 +155,17 @@ int nmail_option(int option, int value) {
         return 1;
     }
     return 0;
+}
+
+int nmail_option_text(int option, const char* value) {
+    std::string* target = option == 2   ? &g_user
+                          : option == 3 ? &g_password
+                          : option == 4 ? &g_caFile
+                                        : nullptr;
+    if (target == nullptr) return 0;
+    std::fill(target->begin(), target->end(), '\0');
+    *target = Text(value);
+    return 1;
 }
 
 }  // extern "C"
@@ -134,12 +206,18 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     if (mailFrom.find_first_of("\r\n<>") != std::string::npos) return -3;
 
     std::string message = nmail::BuildMessage(parts, static_cast<int64_t>(std::time(nullptr)));
+    Certificates caCerts;
+    if (!g_caFile.empty() && !ReadCaFile(g_caFile, caCerts)) return -7;
+    // SASL names travel as UTF-8 (RFC 4616).
+    std::string user;
+    if (!g_user.empty() && !nmail::SjisToUtf8(g_user, user)) user = g_user;
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return 0;
-    std::string url = "smtp://" + hostText + ":" + std::to_string(port);
+    const std::string scheme = port == 465 ? "smtps://" : "smtp://";
+    std::string url = scheme + hostText + ":" + std::to_string(port);
     if (hostText.find(':') != std::string::npos && hostText.front() != '[')
-        url = "smtp://[" + hostText + "]:" + std::to_string(port);
+        url = scheme + "[" + hostText + "]:" + std::to_string(port);
     curl_slist* recipients = nullptr;
     for (const std::string& a : rcpts)
         recipients = curl_slist_append(recipients, ("<" + a + ">").c_str());
@@ -161,13 +239,30 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     if (g_bufferSize > 0) curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, g_bufferSize);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // With a login, TLS or nothing; without one, STARTTLS whenever offered. A certificate
+    // that fails the check is an error either way, never a quiet return to plain text.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caCerts.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddCertificates);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caCerts);
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
+    if (!user.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, g_password.c_str());
+    }
 
     CURLcode rc = curl_easy_perform(curl);
+    int result = rc == CURLE_OK ? 1 : FailureCode(curl, rc);
     if (rc != CURLE_OK)
         std::fprintf(stderr, "nmail: %s\n", error[0] != '\0' ? error : curl_easy_strerror(rc));
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
-    return rc == CURLE_OK ? 1 : 0;
+    return result;
 }
 
 }  // namespace
@@ -186,6 +281,7 @@ int nmail_send(const char* host, const char* to, const char* cc, const char* bcc
 }
 
 int nmail_close(void) {
+    for (int option : {2, 3, 4}) nmail_option_text(option, nullptr);
     curl_global_cleanup();
     return 1;
 }

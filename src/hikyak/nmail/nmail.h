@@ -1,5 +1,6 @@
 #pragma once
-// nmail: the mail-sending library hikyak calls. Four entries, C linkage.
+// nmail: the mail-sending library hikyak calls. C linkage: the four entries, and
+// nmail_option_text for the settings that are texts.
 //
 // Texts are byte strings ended by a zero byte: Shift_JIS, header texts already holding
 // ISO-2022-JP encoded words, the body already in JIS.
@@ -15,12 +16,25 @@ int nmail_startup(void);
 // others are ignored. Returns 1 when the option was taken, 0 otherwise.
 int nmail_option(int option, int value);
 
-// Sends one message over SMTP to host:port. To, Cc and Bcc are address lists; Bcc goes into
-// the envelope only. extra_header is one complete header line ("Reply-To: a@b"), left out
-// when nothing follows its colon. attachments is a comma-separated list of file paths.
-// flags is reserved (0). Returns 1 when the server accepted the message; 0 when the
-// conversation failed, -1 when the lists hold no recipient, -2 when an attachment cannot be
-// read, -3 on a bad argument. Nothing is sent unless the message could be built.
+// Sets a text option for the sends that follow; value NULL or "" clears it. Options:
+//   2  the SMTP login's user name (Shift_JIS; sent as UTF-8); "" sends without a login
+//   3  the login's password (sent as given, UTF-8 for anything beyond ASCII)
+//   4  the path of a PEM file whose certificates are trusted besides the system's
+// Returns 1 when the option was taken, 0 for an unknown option.
+int nmail_option_text(int option, const char* value);
+
+// Sends one message over SMTP to host:port. Port 465 speaks TLS from the start; any other
+// port turns to TLS with STARTTLS when the server offers it, and must when a user name is set
+// (option 2): the login is never made over plain text. The certificate must be trusted (the
+// system's authorities and option 4's) and name host. To, Cc and Bcc are address lists; Bcc goes
+// into the envelope only. extra_header is one complete header line ("Reply-To: a@b"), left out when
+// nothing follows its colon. attachments is a comma-separated list of file paths. flags is reserved
+// (0). Returns 1 when the server accepted the message; 0 when the conversation failed, -1 when the
+// lists hold no recipient, -2 when an attachment cannot be read, -3 on a bad argument, -4 when the
+// server's certificate is not trusted, -5 when it is trusted but for another host name, -6 when the
+// server refused the login, -7 when the CA file cannot be read or holds no certificate, -8 when a
+// login was due and the server offered no STARTTLS. Nothing is sent unless the message could be
+// built.
 int nmail_send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
                const char* subject, const char* body, const char* extra_header,
                const char* attachments, int flags, int port);
