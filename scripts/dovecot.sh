@@ -49,14 +49,18 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 write_config() {
-  local port=$1 sslport=${2:-0} mailuid mailgid ssl
+  local port=$1 sslport=${2:-0} mailuid mailgid ssl pop3s
   if [ -n "$certdir" ]; then
+    pop3s="    address = 127.0.0.1
+    port = $sslport
+    ssl = yes"
     ssl="ssl = required
 ssl_cert = <$certdir/server.pem
 ssl_key = <$certdir/server.key
 ssl_dh = </usr/share/dovecot/dh.pem
 disable_plaintext_auth = yes"
   else
+    pop3s="    port = 0"
     ssl="ssl = no
 disable_plaintext_auth = no"
   fi
@@ -104,9 +108,7 @@ service pop3-login {
     port = $port
   }
   inet_listener pop3s {
-    address = 127.0.0.1
-    port = $sslport
-    ssl = yes
+$pop3s
   }
 }
 service anvil {

@@ -66,14 +66,13 @@ fetch() {
   timeout 60 unshare -rn sh -c '
     /usr/bin/python3 "$1" --lo-up tcp:127.0.0.1:995 "unix:$2/relay.sock" "$2/inner.ready" &
     r=$!
+    trap "kill $r 2>/dev/null" EXIT
+    trap "exit 124" TERM
     i=0
     while [ ! -s "$2/inner.ready" ]; do
-      i=$((i + 1)); [ $i -lt 200 ] || { kill $r; exit 125; }; sleep 0.05
+      i=$((i + 1)); [ $i -lt 200 ] || exit 125; sleep 0.05
     done
-    "$2/zelctl" fetch --account 0 >"$2/out" 2>"$2/err"
-    rc=$?
-    kill $r
-    exit $rc' sh "$relay" "$work"
+    "$2/zelctl" fetch --account 0 >"$2/out" 2>"$2/err"' sh "$relay" "$work"
 }
 
 fetch
