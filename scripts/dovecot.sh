@@ -3,10 +3,18 @@
 #
 #   scripts/dovecot.sh start DIR   start the server whose configuration, state and mail live in
 #                                  DIR unless it runs already; prints "PORT MAILROOT"
+#   scripts/dovecot.sh start DIR --tls CERTDIR
+#                                  the same with TLS, by the certificate CERTDIR/server.pem and
+#                                  key CERTDIR/server.key (scripts/testca.sh makes them); prints
+#                                  "STLSPORT POP3SPORT MAILROOT"
 #   scripts/dovecot.sh stop DIR    stop it
 #
-# It listens on 127.0.0.1 only, on a free port chosen at the first start (kept in DIR/port), in
-# plain text (no TLS), with USER/PASS and APOP, and without any delay after a failed login.
+# It listens on 127.0.0.1 only, on free ports chosen at the first start (kept in DIR/port), with
+# USER/PASS and APOP, and without any delay after a failed login. Without --tls it talks plain
+# text only and offers no STLS. With --tls, STLSPORT is plain POP3 whose CAPA lists STLS, and
+# POP3SPORT is POP3 over TLS from the first byte. ssl = required, but Dovecot takes a client on
+# its own address as secure and lets it log in without TLS: DIR/dovecot.log tells, its line
+# "Login: user=<U>, ..." holding ", TLS," for a login over TLS. The users are the same.
 #
 # Users:
 #   any name but hanako  password "secret123"; USER/PASS and APOP both work
@@ -20,8 +28,14 @@
 # "pop3(USER)<...>: Info: Disconnected: ... top=T/B, retr=N/BYTES, del=D/M, size=S".
 set -euo pipefail
 
-cmd=${1:?usage: dovecot.sh start|stop DIR}
-dir=$(mkdir -p "${2:?usage: dovecot.sh start|stop DIR}" && cd "$2" && pwd)
+cmd=${1:?usage: dovecot.sh start|stop DIR [--tls CERTDIR]}
+dir=$(mkdir -p "${2:?usage: dovecot.sh start|stop DIR [--tls CERTDIR]}" && cd "$2" && pwd)
+certdir=
+if [ "${3:-}" = --tls ]; then
+  certdir=$(cd "${4:?usage: dovecot.sh start DIR --tls CERTDIR}" && pwd)
+elif [ -n "${3:-}" ]; then
+  echo "usage: dovecot.sh start|stop DIR [--tls CERTDIR]" >&2; exit 2
+fi
 conf=$dir/dovecot.conf
 pidfile=$dir/dovecot.pid
 mailroot=$dir/mail
@@ -37,7 +51,21 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 write_config() {
-  local port=$1 mailuid mailgid
+  local port=$1 sslport=${2:-0} mailuid mailgid ssl pop3s
+  if [ -n "$certdir" ]; then
+    pop3s="    address = 127.0.0.1
+    port = $sslport
+    ssl = yes"
+    ssl="ssl = required
+ssl_cert = <$certdir/server.pem
+ssl_key = <$certdir/server.key
+ssl_dh = </usr/share/dovecot/dh.pem
+disable_plaintext_auth = yes"
+  else
+    pop3s="    port = 0"
+    ssl="ssl = no
+disable_plaintext_auth = no"
+  fi
   if [ "$(id -u)" -eq 0 ]; then
     # Dovecot never reads mail as root.
     mailuid=65534 mailgid=65534
@@ -55,8 +83,7 @@ log_path = $dir/dovecot.log
 $users
 protocols = pop3
 listen = 127.0.0.1
-ssl = no
-disable_plaintext_auth = no
+$ssl
 auth_mechanisms = plain apop
 auth_failure_delay = 0
 # User names as given: the maildir of "Taro" is MAILROOT/Taro.
@@ -83,7 +110,7 @@ service pop3-login {
     port = $port
   }
   inet_listener pop3s {
-    port = 0
+$pop3s
   }
 }
 service anvil {
@@ -106,14 +133,18 @@ start)
     started=
     for _ in 1 2 3 4 5; do
       port=$(free_port)
-      write_config "$port"
+      sslport=0
+      [ -z "$certdir" ] || until [ "$sslport" != 0 ] && [ "$sslport" != "$port" ]; do
+        sslport=$(free_port); done
+      write_config "$port" "$sslport"
       rm -f "$dir/run/master.pid"
       setsid /usr/sbin/dovecot -F -c "$conf" >"$dir/stdout.log" 2>&1 </dev/null &
       pid=$!
       echo "$pid" >"$pidfile"
-      echo "$port" >"$dir/port"
+      if [ -n "$certdir" ]; then echo "$port $sslport" >"$dir/port"; else echo "$port" >"$dir/port"; fi
       for _ in $(seq 100); do
-        listening "$port" && { started=1; break; }
+        listening "$port" && { [ "$sslport" = 0 ] || listening "$sslport"; } &&
+          { started=1; break; }
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
       done

@@ -12,7 +12,7 @@ PACKAGES=(
   dovecot-pop3d python3-aiosmtpd
   xvfb xauth x11-apps imagemagick
   fonts-ipafont-gothic fonts-ipafont-mincho
-  unicode-data manpages-ja python3 curl openssl
+  unicode-data manpages-ja python3 curl openssl ca-certificates
 )
 
 missing=()

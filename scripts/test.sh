@@ -18,6 +18,7 @@ state=$(mktemp -d "${TMPDIR:-/tmp}/zeltest.XXXXXX")
 chmod 0711 "$state"
 cleanup() {
   "$root/scripts/dovecot.sh" stop "$state/dovecot" || true &
+  "$root/scripts/dovecot.sh" stop "$state/dovecot-tls" || true &
   "$root/scripts/smtpd.sh" stop "$state/smtpd" || true &
   "$root/scripts/smtpd.sh" stop "$state/smtpd-tls" || true &
   "$root/scripts/mariadb.sh" stop "$state/mariadb" || true
@@ -29,6 +30,8 @@ certs=$("$root/scripts/testca.sh" "$state/certs")
 sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
 pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
 read -r pop3port pop3dir <<<"$pop3"
+pop3tls=$("$root/scripts/dovecot.sh" start "$state/dovecot-tls" --tls "$certs")
+read -r pop3stlsport pop3sport pop3tlsdir <<<"$pop3tls"
 smtp=$("$root/scripts/smtpd.sh" start "$state/smtpd")
 read -r smtpport smtpout <<<"$smtp"
 smtptls=$("$root/scripts/smtpd.sh" start-tls "$state/smtpd-tls" "$certs")
@@ -39,6 +42,11 @@ export ZEL_TEST_DB_SOCKET=$sock
 # Dovecot on 127.0.0.1:ZEL_TEST_POP3_PORT; user U's maildir is ZEL_TEST_POP3_DIR/U
 # (see scripts/dovecot.sh for the users and passwords).
 export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir
+# A second Dovecot with TLS by the test authority's certificate: STLS offered on
+# ZEL_TEST_POP3_STLS_PORT, TLS from the start on ZEL_TEST_POP3S_PORT; the same users, maildirs
+# under ZEL_TEST_POP3_TLS_DIR and its log at ZEL_TEST_POP3_TLS_DIR/../dovecot.log.
+export ZEL_TEST_POP3_STLS_PORT=$pop3stlsport ZEL_TEST_POP3S_PORT=$pop3sport
+export ZEL_TEST_POP3_TLS_DIR=$pop3tlsdir
 # The SMTP receiver on 127.0.0.1:ZEL_TEST_SMTP_PORT keeps every message it receives in
 # ZEL_TEST_SMTP_OUT (see scripts/smtpd.sh); tests that stop it start one of their own.
 export ZEL_TEST_SMTP_PORT=$smtpport ZEL_TEST_SMTP_OUT=$smtpout

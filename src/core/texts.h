@@ -148,6 +148,20 @@ inline constexpr char kReceiveErrorsEnd[] = "\x92\xCA";
 inline constexpr char kReceiveConnectionError[] = ":\x90\xDA\x91\xB1\xB4\xD7\xB0";
 // ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ": the header log could not be opened; the account was not received.
 inline constexpr char kReceiveHeaderLogError[] = ":\xCD\xAF\xC0\xDE\xDB\xB8\xDE\xB4\xD7\xB0";
+// Status pieces of an account whose connection was refused for its TLS:
+// ":証明書が信頼できません": the server's certificate leads to no trusted authority.
+inline constexpr char kReceiveUntrustedCertificate[] =
+    ":\x8F\xD8\x96\xBE\x8F\x91\x82\xAA\x90M\x97\x8A\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// ":ﾎｽﾄ名が証明書と一致しません": the certificate is made out to another host.
+inline constexpr char kReceiveHostNameMismatch[] =
+    ":\xCE\xBD\xC4\x96\xBC\x82\xAA\x8F\xD8\x96\xBE\x8F\x91\x82\xC6\x88\xEA\x92v\x82\xB5\x82\xDC"
+    "\x82\xB9\x82\xF1";
+// ":証明書ｴﾗｰ": another fault of the certificate (expired, not yet valid, ...).
+inline constexpr char kReceiveCertificateError[] = ":\x8F\xD8\x96\xBE\x8F\x91\xB4\xD7\xB0";
+// ":TLSｴﾗｰ": the TLS handshake failed, or the server offered STLS and refused it.
+inline constexpr char kReceiveTlsError[] = ":TLS\xB4\xD7\xB0";
+// ":CAFileｴﾗｰ": the file of the setting CAFile cannot be read; nothing was received.
+inline constexpr char kReceiveCaFileError[] = ":CAFile\xB4\xD7\xB0";
 // "接続": followed by the host while the connection is made.
 inline constexpr char kReceiveConnecting[] = "\x90\xDA\x91\xB1";
 // "★": in front of the subject of a message a delete filter removed.

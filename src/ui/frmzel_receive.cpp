@@ -61,6 +61,7 @@ void TFrmZel::RunReceive() {
     ctx.credentials = &Credentials;
     ctx.headerLogPath = HeaderLogPath;
     ctx.tenpDir = Settings.Get(keys::TenpDir);
+    ctx.programFolder = ProgramFolder;
     ctx.status = [](const std::string& text) {
         if (FrmNew) FrmNew->SetStatusText(text);
     };

@@ -64,6 +64,7 @@ int Fetch(const Args& args) {
     ctx.credentials = &credentials;
     ctx.headerLogPath = settings.Get(zel::keys::TempDir) + "/header.log";
     ctx.tenpDir = settings.Get(zel::keys::TenpDir);
+    ctx.programFolder = folder;
     ctx.newMail = [](const zel::NewMessage& m) {
         std::printf("%lld\t%s\n", static_cast<long long>(m.id), Utf8(m.subject).c_str());
         std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -165,6 +166,8 @@ class FetchTest : public zeltest::StoreTest {
 };
 
 const std::string kOk = zel::text::kReceiveOk;
+// The answer of a server that does not know CAPA: the client goes on in plain text.
+const std::string kNoCapa = "-ERR unknown command\r\n";
 
 TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
     const std::string user = User();
@@ -595,6 +598,159 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
     EXPECT_EQ(MailCount(), "1");
 }
 
+// ---- TLS: the second Dovecot (ZEL_TEST_POP3_STLS_PORT, ZEL_TEST_POP3S_PORT,
+// ZEL_TEST_POP3_TLS_DIR) with a certificate for 127.0.0.1 by the test authority
+// (ZEL_TEST_CA_DIR/ca.pem)
+
+class FetchTlsTest : public FetchTest {
+  protected:
+    void SetUp() override {
+        const std::string stls = Env("ZEL_TEST_POP3_STLS_PORT");
+        const std::string pop3s = Env("ZEL_TEST_POP3S_PORT");
+        caDir_ = Env("ZEL_TEST_CA_DIR");
+        if (stls.empty() || pop3s.empty() || Env("ZEL_TEST_POP3_TLS_DIR").empty() || caDir_.empty())
+            GTEST_SKIP() << "ZEL_TEST_POP3_STLS_PORT or ZEL_TEST_CA_DIR is not set";
+        FetchTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        root_ = Env("ZEL_TEST_POP3_TLS_DIR");
+        stlsPort_ = std::stoi(stls);
+        pop3sPort_ = std::stoi(pop3s);
+        ctx.implicitTlsPort = static_cast<quint16>(pop3sPort_);
+    }
+
+    // The account record "acct" at host and port.
+    static std::string At(const std::string& host, const std::string& user, int port) {
+        std::string record = Record("acct", user, port);
+        record.replace(record.find("|127.0.0.1|"), 11, "|" + host + "|");
+        return record;
+    }
+
+    // The lines of the server's log about user.
+    std::vector<std::string> LogLines(const std::string& user) {
+        std::vector<std::string> lines;
+        std::istringstream log(ReadFile(root_ + "/../dovecot.log"));
+        for (std::string line; std::getline(log, line);)
+            if (line.find("user=<" + user + ">") != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+
+    // The server's log lines of user's logins, once the first has been written (within 5 s).
+    std::vector<std::string> Logins(const std::string& user) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            std::vector<std::string> logins;
+            for (const std::string& l : LogLines(user))
+                if (l.find("Login: ") != std::string::npos) logins.push_back(l);
+            if (!logins.empty() || std::chrono::steady_clock::now() > until) return logins;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    std::string caDir_;
+    int stlsPort_ = 0;
+    int pop3sPort_ = 0;
+};
+
+TEST_F(FetchTlsTest, ReceivesOverTlsTrustingTheCaFile) {
+    struct Case {
+        const char* what;
+        int port;
+        std::string caFile;
+        std::string programFolder;
+    };
+    const std::vector<Case> cases = {
+        {"POP3S", pop3sPort_, caDir_ + "/ca.pem", ""},
+        {"STLS", stlsPort_, caDir_ + "/ca.pem", ""},
+        {"STLS, CAFile in the program folder", stlsPort_, "ca.pem", caDir_ + "/"},
+    };
+    int serial = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string user = User(std::to_string(++serial));
+        Deliver(user, Mail("tls " + std::to_string(serial), serial));
+        settings.Set("Pop0", At("127.0.0.1", user, c.port));
+        settings.Set("CAFile", c.caFile);
+        ctx.programFolder = c.programFolder;
+
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        ASSERT_EQ(r.newMessages.size(), 1u);
+        EXPECT_EQ(r.newMessages[0].subject, "tls " + std::to_string(serial));
+        EXPECT_EQ(OnServer(user), 0u);
+        const std::vector<std::string> logins = Logins(user);
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_NE(logins[0].find(", TLS,"), std::string::npos) << logins[0];
+    }
+}
+
+// A certificate that is not trusted or names another host ends the account with the reason
+// as its status; the login is never sent. The same account with the right host and CAFile
+// then logs in, once, over TLS: the server's log has caught up and shows no earlier login.
+TEST_F(FetchTlsTest, RefusedCertificateSendsNoLogin) {
+    const std::string untrusted = zel::text::kReceiveUntrustedCertificate;
+    const std::string hostName = zel::text::kReceiveHostNameMismatch;
+    struct Case {
+        const char* what;
+        std::string host;
+        bool trustTestCa;
+        int port;
+        std::string piece;
+    };
+    const std::vector<Case> cases = {
+        {"STLS, wrong host name", "localhost", true, stlsPort_, hostName},
+        {"STLS, untrusted", "127.0.0.1", false, stlsPort_, untrusted},
+        {"POP3S, wrong host name", "localhost", true, pop3sPort_, hostName},
+        {"POP3S, untrusted", "127.0.0.1", false, pop3sPort_, untrusted},
+    };
+    int serial = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string user = User(std::to_string(++serial));
+        Deliver(user, Mail("waits " + std::to_string(serial), serial));
+        settings.Set("Pop0", At(c.host, user, c.port));
+        settings.Set("CAFile", c.trustTestCa ? caDir_ + "/ca.pem" : "");
+
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + c.piece) << r.error;
+        EXPECT_EQ(r.errors, -1);
+        EXPECT_EQ(r.error.find("secret123"), std::string::npos) << r.error;
+        EXPECT_TRUE(r.newMessages.empty());
+        EXPECT_EQ(OnServer(user), 1u);
+
+        settings.Set("Pop0", At("127.0.0.1", user, c.port));
+        settings.Set("CAFile", caDir_ + "/ca.pem");
+        EXPECT_EQ(ReceiveOne().StatusPiece(), "acct" + kOk);
+        const std::vector<std::string> logins = Logins(user);
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_NE(logins[0].find(", TLS,"), std::string::npos) << logins[0];
+        for (const std::string& line : LogLines(user))
+            EXPECT_EQ(line.find("auth failed"), std::string::npos) << line;
+    }
+}
+
+// A CAFile that cannot be used fails the account before the server is asked anything; it is
+// never passed over.
+TEST_F(FetchTlsTest, CaFileThatCannotBeReadFailsTheAccount) {
+    const std::string notPem = work_ + "/not-a-certificate.pem";
+    { std::ofstream(notPem) << "-----BEGIN NOTHING-----\nxx\n"; }
+    int serial = 500;
+    for (const std::string& caFile : {work_ + "/missing.pem", notPem}) {
+        SCOPED_TRACE(caFile);
+        const std::string user = User(std::to_string(++serial));
+        Deliver(user, Mail("kept", serial));
+        settings.Set("Pop0", At("127.0.0.1", user, stlsPort_));
+        settings.Set("CAFile", caFile);
+
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveCaFileError));
+        EXPECT_NE(r.error.find(caFile), std::string::npos) << r.error;
+        EXPECT_EQ(OnServer(user), 1u);
+    }
+}
+
 // ---- A server that drops the connection in the middle of a message
 
 class DroppedConnectionTest : public zeltest::StoreTest {
@@ -631,16 +787,16 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     zel::AccountResult first;
     std::vector<std::string> commands;
     {
-        zeltest::ScriptedServer server("+OK ready\r\n",
-                                       {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-                                        retr + two.substr(0, 40)});
+        zeltest::ScriptedServer server(
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
+                              retr + two.substr(0, 40)});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         first = *zel::ReceiveAccount(ctx, 0);
         commands = server.Verbs();
     }
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
     // The DELE of a message follows the RETR of the next one (it is stored meanwhile).
-    EXPECT_EQ(commands, (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "RETR"}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "RETR", "RETR"}));
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "1");
 
     // Without QUIT the server kept both: the next conversation finds the first stored already,
@@ -649,15 +805,15 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     {
         zeltest::ScriptedServer server(
             "+OK ready\r\n",
-            {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n", retr + two + ".\r\n",
-             "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+            {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
+             retr + two + ".\r\n", "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
         commands = server.Commands();
     }
     EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
-    EXPECT_EQ(commands, (std::vector<std::string>{"USER taro", "PASS secret123", "STAT", "RETR 1",
-                                                  "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"CAPA", "USER taro", "PASS secret123", "STAT",
+                                                  "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     ASSERT_EQ(second.newMessages.size(), 1u);
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
@@ -730,15 +886,16 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
 TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
-        "+OK ready\r\n", {"+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
-                          "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+        "+OK ready\r\n",
+        {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
+         "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
     EXPECT_EQ(r.errors, -1);
-    EXPECT_EQ(server.Verbs(),
-              (std::vector<std::string>{"USER", "PASS", "STAT", "RETR", "RETR", "DELE", "QUIT"}));
+    EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "RETR",
+                                                        "RETR", "DELE", "QUIT"}));
 }
 
 }  // namespace

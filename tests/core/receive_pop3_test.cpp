@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSslCertificate>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,8 @@ using zel::Pop3Error;
 using Clock = std::chrono::steady_clock;
 
 const std::string kHost = "127.0.0.1";
+// The answer of a server that does not know CAPA: the client goes on in plain text.
+const std::string kNoCapa = "-ERR unknown command\r\n";
 // Every user of the test server but hanako has this password (scripts/dovecot.sh).
 const std::string kPassword = "secret123";
 
@@ -59,6 +63,10 @@ class DovecotTest : public ::testing::Test {
         root_ = Env("ZEL_TEST_POP3_DIR");
         if (port.empty() || root_.empty()) GTEST_SKIP() << "ZEL_TEST_POP3_PORT is not set";
         port_ = static_cast<quint16>(std::stoi(port));
+        MakeMailbox();
+    }
+    // The mailbox of the test's own under root_.
+    void MakeMailbox() {
         user_ = "t" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         maildir_ = root_ + "/" + user_;
@@ -266,12 +274,12 @@ Pop3Error Thrown(F&& call) {
 // The example of RFC 1939: the digest of the greeting's time stamp and the password.
 TEST(Pop3Login, ApopSendsTheDigestOfTheTimeStamp) {
     zeltest::ScriptedServer server("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n",
-                                   {"+OK maildrop has 1 message (369 octets)\r\n"});
+                                   {kNoCapa, "+OK maildrop has 1 message (369 octets)\r\n"});
     Pop3Client pop;
     pop.Connect(kHost, server.Port());
     pop.Login("mrose", "tanstaaf", true);
     EXPECT_EQ(server.Commands(),
-              std::vector<std::string>{"APOP mrose c4c9334bac560ecc979e58001b3e22fb"});
+              (std::vector<std::string>{"CAPA", "APOP mrose c4c9334bac560ecc979e58001b3e22fb"}));
 }
 
 // Nothing goes to the server: no time stamp to digest, or a user name or password that
@@ -291,7 +299,7 @@ TEST(Pop3Login, RefusedBeforeSending) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.greeting + c.user);
-        zeltest::ScriptedServer server(c.greeting, {"+OK\r\n", "+OK\r\n"}, true);
+        zeltest::ScriptedServer server(c.greeting, {kNoCapa, "+OK\r\n", "+OK\r\n"}, true);
         Pop3Client pop;
         pop.SetReadTimeout(2s);
         pop.Connect(kHost, server.Port());
@@ -299,13 +307,14 @@ TEST(Pop3Login, RefusedBeforeSending) {
         EXPECT_TRUE(e.ConnectionUsable()) << e.what();
         EXPECT_EQ(std::string(e.what()).find(c.password), std::string::npos) << e.what();
         pop.Noop();
-        EXPECT_EQ(server.Commands(), std::vector<std::string>{"NOOP"});
+        EXPECT_EQ(server.Commands(), (std::vector<std::string>{"CAPA", "NOOP"}));
     }
 }
 
 // A server that repeats the password in its refusal: the error text does not show it.
 TEST(Pop3Login, RefusalNeverShowsThePassword) {
-    zeltest::ScriptedServer server("+OK ready\r\n", {"+OK\r\n", "-ERR bad password Geheim-42\r\n"});
+    zeltest::ScriptedServer server("+OK ready\r\n",
+                                   {kNoCapa, "+OK\r\n", "-ERR bad password Geheim-42\r\n"});
     Pop3Client pop;
     pop.Connect(kHost, server.Port());
     const Pop3Error e = Thrown([&] { pop.Login("taro", "Geheim-42", false); });
@@ -345,7 +354,7 @@ TEST(Pop3Connection, ListenerThatNeverGreetsTimesOut) {
 
 TEST(Pop3Connection, BrokenRetr) {
     const std::string login = "+OK ready\r\n";
-    const std::vector<std::string> upToRetr = {"+OK\r\n", "+OK\r\n"};
+    const std::vector<std::string> upToRetr = {kNoCapa, "+OK\r\n", "+OK\r\n"};
     struct Case {
         const char* what;
         std::string reply;  // to RETR
@@ -379,8 +388,8 @@ TEST(Pop3Connection, BrokenRetr) {
 
 // Windows repaint while an answer is awaited: the events keep running during the wait.
 TEST(Pop3Connection, EventsRunWhileWaiting) {
-    zeltest::ScriptedServer server("+OK ready\r\n",
-                                   {"+OK\r\n", "+OK\r\n", "+OK 99 octets\r\nSubject: x\r\n"}, true);
+    zeltest::ScriptedServer server(
+        "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 99 octets\r\nSubject: x\r\n"}, true);
     Pop3Client pop;
     pop.SetReadTimeout(800ms);
     pop.Connect(kHost, server.Port());
@@ -399,6 +408,177 @@ TEST(Pop3Connection, NotAPop3Server) {
     const Pop3Error e = Thrown([&] { pop.Connect(kHost, server.Port()); });
     EXPECT_FALSE(e.ConnectionUsable()) << e.what();
     EXPECT_FALSE(pop.Connected());
+}
+
+// ---- TLS: the second Dovecot (ZEL_TEST_POP3_STLS_PORT, ZEL_TEST_POP3S_PORT,
+// ZEL_TEST_POP3_TLS_DIR), whose certificate for 127.0.0.1 the test authority (ZEL_TEST_CA_DIR)
+// signed.
+
+class DovecotTlsTest : public DovecotTest {
+  protected:
+    void SetUp() override {
+        const std::string stls = Env("ZEL_TEST_POP3_STLS_PORT");
+        const std::string pop3s = Env("ZEL_TEST_POP3S_PORT");
+        root_ = Env("ZEL_TEST_POP3_TLS_DIR");
+        const std::string caDir = Env("ZEL_TEST_CA_DIR");
+        if (stls.empty() || pop3s.empty() || root_.empty() || caDir.empty())
+            GTEST_SKIP() << "ZEL_TEST_POP3_STLS_PORT or ZEL_TEST_CA_DIR is not set";
+        stlsPort_ = static_cast<quint16>(std::stoi(stls));
+        pop3sPort_ = static_cast<quint16>(std::stoi(pop3s));
+        testCa_ = QSslCertificate::fromPath(QString::fromLocal8Bit(caDir + "/ca.pem"));
+        ASSERT_EQ(testCa_.size(), 1);
+        MakeMailbox();
+    }
+
+    // A client that takes the POP3S port for TLS from the start.
+    std::unique_ptr<Pop3Client> Client(bool trustTestCa) {
+        auto pop = std::make_unique<Pop3Client>();
+        pop->SetConnectTimeout(5s);
+        pop->SetReadTimeout(10s);
+        pop->SetImplicitTlsPort(pop3sPort_);
+        if (trustTestCa) pop->SetCaCertificates(testCa_);
+        return pop;
+    }
+
+    quint16 stlsPort_ = 0;
+    quint16 pop3sPort_ = 0;
+    QList<QSslCertificate> testCa_;
+};
+
+TEST_F(DovecotTlsTest, LoginAndRetrievalOverTls) {
+    const std::vector<std::string> lines = {"Subject: over TLS", "",
+                                            "\x93\xFA\x96\x7B\x8C\xEA"};  // 日本語
+    Deliver(Join(lines));
+    struct Case {
+        const char* what;
+        quint16 port;
+        bool apop;
+    };
+    const std::vector<Case> cases = {
+        {"POP3S", pop3sPort_, false},
+        {"POP3S APOP", pop3sPort_, true},
+        {"STLS", stlsPort_, false},
+        // The time stamp is the one of the greeting before STLS.
+        {"STLS APOP", stlsPort_, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pop = Client(true);
+        pop->Connect(kHost, c.port);
+        EXPECT_TRUE(pop->Encrypted());
+        EXPECT_NE(pop->Greeting().find('<'), std::string::npos) << pop->Greeting();
+        pop->Login(user_, kPassword, c.apop);
+        EXPECT_EQ(pop->Retr(1), lines);
+        pop->Quit();
+    }
+}
+
+// The certificate is refused: the connection ends in Connect, with the reason.
+TEST_F(DovecotTlsTest, RefusedCertificateEndsTheConnection) {
+    struct Case {
+        const char* what;
+        std::string host;
+        bool trustTestCa;
+        zel::TlsFailure why;
+    };
+    const std::vector<Case> cases = {
+        // The certificate names 127.0.0.1 only.
+        {"wrong host name", "localhost", true, zel::TlsFailure::HostName},
+        {"authority not trusted", kHost, false, zel::TlsFailure::Untrusted},
+        {"neither", "localhost", false, zel::TlsFailure::Untrusted},
+    };
+    for (const Case& c : cases) {
+        for (const quint16 port : {stlsPort_, pop3sPort_}) {
+            SCOPED_TRACE(std::string(c.what) + (port == stlsPort_ ? " STLS" : " POP3S"));
+            auto pop = Client(c.trustTestCa);
+            try {
+                pop->Connect(c.host, port);
+                ADD_FAILURE() << "connected";
+            } catch (const Pop3Error& e) {
+                EXPECT_EQ(e.Tls(), c.why) << e.what();
+                EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+                EXPECT_NE(std::string(e.what()).find("TLS"), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(pop->Connected());
+            EXPECT_FALSE(pop->Encrypted());
+        }
+    }
+}
+
+// ---- TLS with scripted servers: what a server does wrong around STLS
+
+// A server whose CAPA lists STLS (among other capabilities, in lower case).
+const std::string kStlsOffered = "+OK\r\nTOP\r\nstls\r\nUSER\r\n.\r\n";
+
+// STLS offered but no encrypted connection comes about: the conversation ends before any
+// login, nothing but CAPA and STLS was sent, and the reason is TLS.
+TEST(Pop3Tls, OfferedStlsThatFailsEndsBeforeTheLogin) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;  // to CAPA, STLS, ...
+        bool keepOpen;
+    };
+    const std::vector<Case> cases = {
+        {"STLS refused", {kStlsOffered, "-ERR not now\r\n", "+OK\r\n", "+OK\r\n"}, true},
+        // Anything after the answer would be read as if it had been encrypted.
+        {"text after +OK", {kStlsOffered, "+OK begin TLS\r\n+OK injected\r\n"}, true},
+        {"closed instead of a handshake", {kStlsOffered, "+OK begin TLS\r\n"}, false},
+        {"no handshake", {kStlsOffered, "+OK begin TLS\r\n"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeltest::ScriptedServer server("+OK ready <1.2@x>\r\n", c.replies, c.keepOpen);
+        Pop3Client pop;
+        pop.SetConnectTimeout(1500ms);
+        const auto start = Clock::now();
+        const Pop3Error e = Thrown([&] {
+            pop.Connect(kHost, server.Port());
+            pop.Login("taro", "Geheim-42", false);
+        });
+        EXPECT_LT(Clock::now() - start, 5s);
+        EXPECT_EQ(e.Tls(), zel::TlsFailure::Handshake) << e.what();
+        EXPECT_FALSE(e.ConnectionUsable());
+        EXPECT_FALSE(pop.Connected());
+        // The handshake's bytes may follow as a line or two; no POP3 command does.
+        const std::vector<std::string> verbs = server.Verbs();
+        ASSERT_GE(verbs.size(), 2u);
+        EXPECT_EQ(verbs[0], "CAPA");
+        EXPECT_EQ(verbs[1], "STLS");
+        for (const std::string& v : verbs)
+            EXPECT_TRUE(v != "USER" && v != "PASS" && v != "APOP") << v;
+    }
+}
+
+// A server that does not offer STLS is talked to in plain text.
+TEST(Pop3Tls, PlainWhenStlsIsNotOffered) {
+    const std::vector<std::string> capas = {"-ERR unknown command\r\n",
+                                            "+OK\r\nTOP\r\nUSER\r\nSTLSX\r\n.\r\n"};
+    for (const std::string& capa : capas) {
+        SCOPED_TRACE(capa);
+        zeltest::ScriptedServer server("+OK ready\r\n", {capa, "+OK\r\n", "+OK\r\n"}, true);
+        Pop3Client pop;
+        pop.Connect(kHost, server.Port());
+        EXPECT_FALSE(pop.Encrypted());
+        pop.Login("taro", "pw", false);
+        EXPECT_EQ(server.Commands(), (std::vector<std::string>{"CAPA", "USER taro", "PASS pw"}));
+    }
+}
+
+// TLS from the start with a listener that accepts and never answers the handshake: it fails
+// within the connect time-out.
+TEST(Pop3Tls, SilentPop3sListenerTimesOut) {
+    zeltest::ScriptedServer silent("", {}, true);
+    Pop3Client pop;
+    pop.SetConnectTimeout(1s);
+    pop.SetImplicitTlsPort(silent.Port());
+    const auto start = Clock::now();
+    const Pop3Error e = Thrown([&] { pop.Connect(kHost, silent.Port()); });
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(e.Tls(), zel::TlsFailure::Handshake) << e.what();
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_TRUE(silent.Commands().empty());
 }
 
 }  // namespace

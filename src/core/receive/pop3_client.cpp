@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -54,14 +57,46 @@ std::string Shown(std::string line, const std::string& password) {
     return line;
 }
 
+// What the certificate errors of a failed handshake come to. An untrusted certificate counts
+// first: until the authority is trusted, its host name means nothing.
+TlsFailure Classify(const QList<QSslError>& errors) {
+    bool untrusted = false, hostName = false;
+    for (const QSslError& e : errors) {
+        switch (e.error()) {
+            case QSslError::HostNameMismatch:
+                hostName = true;
+                break;
+            case QSslError::SelfSignedCertificate:
+            case QSslError::SelfSignedCertificateInChain:
+            case QSslError::UnableToGetIssuerCertificate:
+            case QSslError::UnableToGetLocalIssuerCertificate:
+            case QSslError::UnableToVerifyFirstCertificate:
+            case QSslError::CertificateUntrusted:
+            case QSslError::InvalidCaCertificate:
+                untrusted = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (untrusted) return TlsFailure::Untrusted;
+    if (hostName) return TlsFailure::HostName;
+    return errors.isEmpty() ? TlsFailure::Handshake : TlsFailure::Certificate;
+}
+
 }  // namespace
 
 Pop3Client::Pop3Client(std::unique_ptr<QTcpSocket> socket)
-    : socket_(socket ? std::move(socket) : std::make_unique<QTcpSocket>()) {}
+    : socket_(socket ? std::move(socket) : std::make_unique<QSslSocket>()) {}
 
 Pop3Client::~Pop3Client() { socket_->abort(); }
 
 bool Pop3Client::Connected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+bool Pop3Client::Encrypted() const {
+    const auto* ssl = qobject_cast<const QSslSocket*>(socket_.get());
+    return ssl && ssl->isEncrypted() && Connected();
+}
 
 void Pop3Client::Close() {
     socket_->abort();
@@ -76,6 +111,11 @@ void Pop3Client::FailConnection(const std::string& what) {
     throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": " + what);
 }
 
+void Pop3Client::FailTls(TlsFailure why, const std::string& what) {
+    Close();
+    throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": TLS: " + what, {}, why);
+}
+
 void Pop3Client::Connect(const std::string& host, quint16 port) {
     Close();
     greeting_.clear();
@@ -86,6 +126,15 @@ void Pop3Client::Connect(const std::string& host, quint16 port) {
         return std::max(milliseconds(0),
                         std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
     };
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket_.get())) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        // Setting any authorities replaces the system's: they are named again with the added.
+        if (!caCertificates_.isEmpty())
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + caCertificates_);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        ssl->setSslConfiguration(tls);
+        ssl->setPeerVerifyName(Q(host));
+    }
     socket_->connectToHost(Q(host), port);
     while (socket_->state() != QAbstractSocket::ConnectedState) {
         if (socket_->state() == QAbstractSocket::UnconnectedState)
@@ -93,7 +142,78 @@ void Pop3Client::Connect(const std::string& host, quint16 port) {
         if (left().count() == 0 || !WaitForSocket(left()))
             FailConnection("no connection within " + Seconds(connectTimeout_));
     }
+    if (port == implicitTlsPort_) {
+        StartTls(deadline);
+        greeting_ = ReadStatusLine("greeting", left());
+        return;
+    }
     greeting_ = ReadStatusLine("greeting", left());
+    if (!OffersStls(deadline)) return;
+    Send("STLS", "STLS");
+    const std::string answer = ReadLine(left());
+    if (!answer.starts_with("+OK"))
+        FailTls(TlsFailure::Handshake, "STLS offered, then refused: " + Shown(answer, {}));
+    // Whatever came after the answer came before the handshake and would be read as if it had
+    // been encrypted.
+    if (head_ != buffer_.size() || socket_->bytesAvailable() > 0)
+        FailTls(TlsFailure::Handshake, "the server sent more than its answer to STLS");
+    StartTls(deadline);
+}
+
+// "CAPA" (RFC 2449): true when the server lists STLS. A server that does not know CAPA
+// ("-ERR") offers nothing.
+bool Pop3Client::OffersStls(Clock::time_point deadline) {
+    const auto left = [&] {
+        return std::max(milliseconds(0),
+                        std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+    };
+    Send("CAPA", "CAPA");
+    try {
+        ReadStatusLine("CAPA", left());
+    } catch (const Pop3Error& e) {
+        if (e.ConnectionUsable()) return false;
+        throw;
+    }
+    bool stls = false;
+    ReadMultiLine(
+        [&](std::string&& line) {
+            const std::string word = line.substr(0, line.find(' '));
+            if (word.size() == 4 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 't' &&
+                (word[2] | 0x20) == 'l' && (word[3] | 0x20) == 's')
+                stls = true;
+        },
+        left());
+    return stls;
+}
+
+// The client's side of the handshake on the connected socket; throws unless the connection is
+// encrypted and the certificate was accepted by deadline.
+void Pop3Client::StartTls(Clock::time_point deadline) {
+    auto* ssl = qobject_cast<QSslSocket*>(socket_.get());
+    if (!ssl) FailTls(TlsFailure::Handshake, "this connection cannot do TLS");
+    buffer_.clear();
+    head_ = scanned_ = 0;
+    bool failed = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        ssl, &QAbstractSocket::errorOccurred, [&](QAbstractSocket::SocketError) { failed = true; });
+    ssl->startClientEncryption();
+    while (!ssl->isEncrypted()) {
+        if (failed || ssl->state() != QAbstractSocket::ConnectedState) {
+            QObject::disconnect(watch);
+            const QList<QSslError> errors = ssl->sslHandshakeErrors();
+            std::string why;
+            for (const QSslError& e : errors) why += (why.empty() ? "" : "; ") + S(e.errorString());
+            if (why.empty()) why = "handshake failed: " + S(ssl->errorString());
+            FailTls(Classify(errors), why);
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !WaitForEvents(left)) {
+            QObject::disconnect(watch);
+            FailTls(TlsFailure::Handshake,
+                    "no handshake within " + Seconds(connectTimeout_) + " of connecting");
+        }
+    }
+    QObject::disconnect(watch);
 }
 
 void Pop3Client::Login(const std::string& user, const std::string& password, bool apop) {
@@ -148,10 +268,12 @@ Pop3Status Pop3Client::Stat() {
 std::vector<std::string> Pop3Client::Retr(long long n, const LineHandler& onLine) {
     Command("RETR " + std::to_string(n));
     std::vector<std::string> lines;
-    ReadMultiLine([&](std::string&& line) {
-        if (onLine) onLine(lines.size(), line);
-        lines.push_back(std::move(line));
-    });
+    ReadMultiLine(
+        [&](std::string&& line) {
+            if (onLine) onLine(lines.size(), line);
+            lines.push_back(std::move(line));
+        },
+        readTimeout_);
     return lines;
 }
 
@@ -163,16 +285,18 @@ std::vector<Pop3UniqueId> Pop3Client::Uidl() {
     Command("UIDL");
     std::vector<Pop3UniqueId> ids;
     bool malformed = false;
-    ReadMultiLine([&](std::string&& line) {
-        Pop3UniqueId id;
-        std::size_t pos = 0;
-        if (!ParseNumber(line, pos, id.number) || pos >= line.size() || line[pos] != ' ') {
-            malformed = true;
-            return;
-        }
-        id.uid = line.substr(line.find_first_not_of(' ', pos));
-        ids.push_back(std::move(id));
-    });
+    ReadMultiLine(
+        [&](std::string&& line) {
+            Pop3UniqueId id;
+            std::size_t pos = 0;
+            if (!ParseNumber(line, pos, id.number) || pos >= line.size() || line[pos] != ' ') {
+                malformed = true;
+                return;
+            }
+            id.uid = line.substr(line.find_first_not_of(' ', pos));
+            ids.push_back(std::move(id));
+        },
+        readTimeout_);
     if (malformed) throw Pop3Error(Pop3Error::Kind::Refused, Where() + ": UIDL: unexpected answer");
     return ids;
 }
@@ -216,9 +340,9 @@ std::string Pop3Client::ReadStatusLine(std::string_view shown, milliseconds time
 }
 
 template <class OnLine>
-void Pop3Client::ReadMultiLine(OnLine&& onLine) {
+void Pop3Client::ReadMultiLine(OnLine&& onLine, milliseconds timeout) {
     for (;;) {
-        std::string line = ReadLine(readTimeout_);
+        std::string line = ReadLine(timeout);
         if (!line.empty() && line[0] == '.') {
             if (line.size() == 1) return;
             line.erase(0, 1);
@@ -283,6 +407,13 @@ bool Pop3Client::WaitForSocket(milliseconds timeout) {
             if (socket_->state() != QAbstractSocket::ConnectedState) return true;
         }
     }
+    return WaitForEvents(timeout);
+}
+
+// Runs the events until the socket has news (data, a state change, an error, the end of a
+// handshake) or timeout passes; false on the time-out.
+bool Pop3Client::WaitForEvents(milliseconds timeout) {
+    if (timeout.count() <= 0) return false;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -294,6 +425,8 @@ bool Pop3Client::WaitForSocket(milliseconds timeout) {
     QObject::connect(socket_.get(), &QIODevice::readyRead, &loop, &QEventLoop::quit);
     QObject::connect(socket_.get(), &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
     QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket_.get()))
+        QObject::connect(ssl, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
     timer.start(timeout);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return !timedOut;

@@ -2,7 +2,8 @@
 // A POP3 client (RFC 1939) over Qt Network, for the retrieval's one conversation per account.
 //
 //   Pop3Client pop;
-//   pop.Connect(host, port);              // TCP connection and the server's greeting
+//   pop.SetCaCertificates(extra);         // optional: authorities trusted besides the system's
+//   pop.Connect(host, port);              // connection, greeting and TLS (see below)
 //   pop.Login(user, password, apop);
 //   auto [count, octets] = pop.Stat();
 //   std::vector<std::string> lines = pop.Retr(1, onLine);
@@ -25,9 +26,16 @@
 //     The connection still works: the caller may go on or send QUIT.
 // No error text ever holds the password.
 //
-// TLS: the client talks through the QTcpSocket it is given. A QSslSocket can be passed in (and
-// Connect taught to start the handshake); nothing else depends on the socket's kind.
+// TLS: on port 995 the conversation is encrypted from the start (RFC 8314). On any other port
+// the client asks for the server's capabilities (CAPA, RFC 2449) after the greeting and, when
+// STLS is among them, upgrades the connection (RFC 2595) before anything else is sent; a server
+// without CAPA or without STLS is talked to in plain text. The server's certificate must lead
+// to an authority of the system's trust store (or one added by SetCaCertificates) and name the
+// host given to Connect; anything else ends the connection before the login, and the error
+// says why (Pop3Error::Tls). The time-out of Connect covers the handshake.
 
+#include <QList>
+#include <QSslCertificate>
 #include <QTcpSocket>
 #include <chrono>
 #include <cstddef>
@@ -42,22 +50,35 @@
 
 namespace zel {
 
+// Why Connect refused to go on over TLS.
+enum class TlsFailure {
+    None,
+    Untrusted,    // the certificate leads to no trusted authority
+    HostName,     // the certificate is not made out to the host asked for
+    Certificate,  // another fault of the certificate: expired, not yet valid, revoked, ...
+    Handshake,    // no TLS came about: the handshake failed, or STLS was offered and refused
+};
+
 class Pop3Error : public ZelError {
   public:
     enum class Kind {
         Connection,  // the connection is unusable (and closed by the client)
         Refused,     // the server said "-ERR"; the connection is still usable
     };
-    Pop3Error(Kind kind, const std::string& message, std::string serverLine = {})
-        : ZelError(message), kind_(kind), serverLine_(std::move(serverLine)) {}
+    Pop3Error(Kind kind, const std::string& message, std::string serverLine = {},
+              TlsFailure tls = TlsFailure::None)
+        : ZelError(message), kind_(kind), serverLine_(std::move(serverLine)), tls_(tls) {}
     Kind GetKind() const noexcept { return kind_; }
     bool ConnectionUsable() const noexcept { return kind_ == Kind::Refused; }
     // The server's "-ERR ..." line when it refused (a password in it masked), otherwise empty.
     const std::string& ServerLine() const noexcept { return serverLine_; }
+    // Why TLS failed, when it did (the connection is then closed).
+    TlsFailure Tls() const noexcept { return tls_; }
 
   private:
     Kind kind_;
     std::string serverLine_;
+    TlsFailure tls_;
 };
 
 struct Pop3Status {
@@ -78,8 +99,11 @@ class Pop3Client {
 
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{60000};
+    // The port of POP3 over TLS from the first byte.
+    static constexpr quint16 kPop3sPort = 995;
 
-    // socket: the connection to use; a plain QTcpSocket when null.
+    // socket: the connection to use; a QSslSocket when null. A plain QTcpSocket cannot do
+    // TLS: Connect then fails on port 995 and with a server that offers STLS.
     explicit Pop3Client(std::unique_ptr<QTcpSocket> socket = nullptr);
     ~Pop3Client();  // drops the connection without QUIT
     Pop3Client(const Pop3Client&) = delete;
@@ -91,8 +115,19 @@ class Pop3Client {
     // take: a long message keeps arriving).
     void SetReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
 
-    // Opens the connection and reads the greeting ("+OK" expected). A connection left from an
-    // earlier conversation is dropped first.
+    // The port on which the conversation is encrypted from the start: 995, unless a server
+    // on a port of its own must be talked to that way (test servers).
+    void SetImplicitTlsPort(quint16 port) { implicitTlsPort_ = port; }
+    // Authorities whose certificates are trusted besides the system's, from the next Connect.
+    void SetCaCertificates(QList<QSslCertificate> certificates) {
+        caCertificates_ = std::move(certificates);
+    }
+
+    // Opens the connection, reads the greeting ("+OK" expected) and sets up TLS: from the
+    // start on port 995 (SetImplicitTlsPort), else by STLS when CAPA lists it (see the top of this
+    // file). A connection left from an earlier conversation is dropped first. Nothing but CAPA and
+    // STLS is sent before the connection is encrypted, and nothing at all when the certificate is
+    // refused.
     void Connect(const std::string& host, quint16 port);
     // With apop: "APOP user digest", the digest being the lower-case hexadecimal MD5 of the
     // greeting's time stamp (the text from "<" to ">") followed by the password; a greeting
@@ -118,6 +153,8 @@ class Pop3Client {
     void Close();
 
     bool Connected() const;
+    // The current connection is encrypted.
+    bool Encrypted() const;
     // The greeting line of the current connection.
     const std::string& Greeting() const noexcept { return greeting_; }
 
@@ -127,12 +164,18 @@ class Pop3Client {
     std::string ReadLine(std::chrono::milliseconds timeout);
     std::string ReadStatusLine(std::string_view shown, std::chrono::milliseconds timeout);
     template <class OnLine>
-    void ReadMultiLine(OnLine&& onLine);
+    void ReadMultiLine(OnLine&& onLine, std::chrono::milliseconds timeout);
+    bool OffersStls(std::chrono::steady_clock::time_point deadline);
+    void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);
+    bool WaitForEvents(std::chrono::milliseconds timeout);
     [[noreturn]] void FailConnection(const std::string& what);
+    [[noreturn]] void FailTls(TlsFailure why, const std::string& what);
     std::string Where() const;
 
     std::unique_ptr<QTcpSocket> socket_;
+    QList<QSslCertificate> caCertificates_;
+    quint16 implicitTlsPort_ = kPop3sPort;
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
     std::string host_;

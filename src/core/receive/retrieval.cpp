@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "core/receive/accounts.h"
+#include "core/receive/ca_file.h"
 #include "core/receive/message_parse.h"
 #include "core/receive/message_store.h"
 #include "core/receive/unique_ids.h"
@@ -433,8 +434,19 @@ class Conversation {
         Pop3Client pop;
         pop.SetConnectTimeout(ctx_.connectTimeout);
         pop.SetReadTimeout(ctx_.readTimeout);
+        pop.SetImplicitTlsPort(ctx_.implicitTlsPort);
         std::unique_ptr<StoreThread> store;
         try {
+            const std::string caFile =
+                CaFilePath(ctx_.settings->Get(keys::CAFile), ctx_.programFolder);
+            if (!caFile.empty()) {
+                try {
+                    pop.SetCaCertificates(ReadCaFile(caFile));
+                } catch (const ZelError&) {
+                    r_.caFileFailed = true;
+                    throw;
+                }
+            }
             const std::string password =
                 ctx_.credentials
                     ? ReadPopPassword(*ctx_.credentials, account.name, account.passwordPlace)
@@ -482,6 +494,7 @@ class Conversation {
             Ended(pop, store, false);
         } catch (const Pop3Error& e) {
             Failed(e);
+            r_.tls = e.Tls();
             Ended(pop, store, e.ConnectionUsable());
         } catch (const std::exception& e) {
             Failed(e);
@@ -708,6 +721,16 @@ std::string AccountResult::StatusPiece() const {
     std::string piece = name;
     if (headerLogFailed)
         piece += text::kReceiveHeaderLogError;
+    else if (errors < 0 && caFileFailed)
+        piece += text::kReceiveCaFileError;
+    else if (errors < 0 && tls == TlsFailure::Untrusted)
+        piece += text::kReceiveUntrustedCertificate;
+    else if (errors < 0 && tls == TlsFailure::HostName)
+        piece += text::kReceiveHostNameMismatch;
+    else if (errors < 0 && tls == TlsFailure::Certificate)
+        piece += text::kReceiveCertificateError;
+    else if (errors < 0 && tls == TlsFailure::Handshake)
+        piece += text::kReceiveTlsError;
     else if (errors < 0)
         piece += text::kReceiveConnectionError;
     else if (errors > 0)

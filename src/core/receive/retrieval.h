@@ -47,8 +47,12 @@ struct ReceiveContext {
     CredentialStore* credentials = nullptr;
     std::string headerLogPath;  // TempDir + "/header.log"
     std::string tenpDir;        // raw attachment files
+    std::string programFolder;  // ends with "/"; a relative CAFile is taken from here
+    // The connection, greeting and TLS handshake together.
     std::chrono::milliseconds connectTimeout = Pop3Client::kDefaultConnectTimeout;
     std::chrono::milliseconds readTimeout = Pop3Client::kDefaultReadTimeout;
+    // The port whose conversations are encrypted from the start (995; test servers differ).
+    quint16 implicitTlsPort = Pop3Client::kPop3sPort;
 
     // Status bar texts while an account is received: "接続" + host, name + ":" + j + "/" +
     // count, and name + ":" + j + "/" + count + ":" + percent + "%" while a long message is
@@ -71,6 +75,10 @@ struct AccountResult {
     int errors = 0;
     // The header log could not be opened: nothing was fetched.
     bool headerLogFailed = false;
+    // The CAFile could not be read: the server was not contacted.
+    bool caFileFailed = false;
+    // Why the connection was refused for its TLS, when it was.
+    TlsFailure tls = TlsFailure::None;
     // Why the conversation failed or the first message failed, "" when nothing did.
     std::string error;
     std::vector<NewMessage> newMessages;
@@ -78,15 +86,19 @@ struct AccountResult {
 
     // Everything worked: every message processed, every sorting rule ran.
     bool Ok() const { return errors == 0 && !headerLogFailed && sortingFailures.empty(); }
-    // The status piece: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ" or
-    // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ"; failed sorting rules add " " + SortingFailureStatus.
+    // The status piece: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ",
+    // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ", or for a refused TLS connection or CAFile the reason
+    // (":証明書が信頼できません", ":ﾎｽﾄ名が証明書と一致しません", ":証明書ｴﾗｰ", ":TLSｴﾗｰ",
+    // ":CAFileｴﾗｰ"); failed sorting rules add " " + SortingFailureStatus.
     std::string StatusPiece() const;
 };
 
-// One conversation for the account record Pop<n> of the settings. Never throws: every
-// failure ends in the result. A missing record, or a port, day count or MaxMailSize that is
-// not a whole number, fails the account as a conversation failure with the reason in error.
-// Returns nullopt, doing nothing, when the store is not connected.
+// One conversation for the account record Pop<n> of the settings, over TLS when the port is
+// 995 or the server offers STLS (see pop3_client.h), trusting the authorities of the setting
+// CAFile besides the system's. Never throws: every failure ends in the result. A missing record, or
+// a port, day count or MaxMailSize that is not a whole number, fails the account as a conversation
+// failure with the reason in error. Returns nullopt, doing nothing, when the store is not
+// connected.
 std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size_t n);
 
 // Every account: one conversation for each line whose name begins with "Pop" exactly, the

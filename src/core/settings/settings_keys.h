@@ -82,6 +82,9 @@ inline constexpr Key MaxMailSize = "MaxMailSize";  // kilobytes
 inline constexpr Key AllFilter = "AllFilter";
 inline constexpr Key Interval = "Interval";  // minutes
 inline constexpr Key Apps1 = "Apps1";
+// A PEM file of authorities trusted for TLS besides the system's; a relative path is taken
+// from the program folder.
+inline constexpr Key CAFile = "CAFile";
 
 // Numbered families (families.h has the readers and writers).
 inline constexpr Key Pop = "Pop";              // Pop<n>: account records, from 0
