@@ -824,7 +824,8 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
 // nothing twice.
 TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
     const std::string retr = "+OK message follows\r\n";
-    const std::vector<std::string> replies = {"+OK\r\n",
+    const std::vector<std::string> replies = {kNoCapa,
+                                              "+OK\r\n",
                                               "+OK\r\n",
                                               "+OK 2 400\r\n",
                                               "-ERR unknown command\r\n",
@@ -840,8 +841,8 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
 
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
         EXPECT_EQ(r.newMessages.size(), expectNew);
-        EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"USER", "PASS", "STAT", "UIDL", "RETR",
-                                                            "RETR", "QUIT"}));
+        EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL",
+                                                            "RETR", "RETR", "QUIT"}));
     }
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "0");
@@ -857,14 +858,15 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
         std::size_t newMessages;
         std::vector<std::string> verbs;
     };
-    const std::vector<std::string> fetched = {"USER", "PASS", "STAT", "UIDL", "RETR", "QUIT"};
-    const std::vector<std::string> skipped = {"USER", "PASS", "STAT", "UIDL", "QUIT"};
+    const std::vector<std::string> fetched = {"CAPA", "USER", "PASS", "STAT",
+                                              "UIDL", "RETR", "QUIT"};
+    const std::vector<std::string> skipped = {"CAPA", "USER", "PASS", "STAT", "UIDL", "QUIT"};
     const Case cases[] = {{"taro", "for taro", 1, fetched},
                           {"jiro", "for jiro", 1, fetched},
                           {"taro", "for taro", 0, skipped}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + c.subject);
-        std::vector<std::string> replies = {"+OK\r\n", "+OK\r\n", "+OK 1 200\r\n",
+        std::vector<std::string> replies = {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 1 200\r\n",
                                             "+OK\r\n1 AAA001\r\n.\r\n"};
         if (c.newMessages) replies.push_back(retr + Mail(c.subject, c.subject[4]) + ".\r\n");
         replies.push_back("+OK bye\r\n");
