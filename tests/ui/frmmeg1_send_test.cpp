@@ -23,6 +23,7 @@
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/credential_store.h"
@@ -47,23 +48,12 @@ std::string Env(const char* name) {
 
 // A program over zel.ini holding iniLines and a fresh store, with one new tab in the editor
 // filled in: To, Subject, body, and one attached file.
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const Lines& iniLines) {
-        db_ = std::make_unique<zeltest::TestDatabase>();
-        if (!db_->RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_->Name(),
-                       "DBUser=" + zeltest::OsUser(), "TempDir=" + Folder() + "temp",
-                       "TenpDir=" + Folder() + "tenp"};
-        for (const std::string& line : iniLines) ini.Lines().push_back(line);
-        ini.WriteFile(Folder() + "zel.ini");
-        QDir(dir_.path()).mkpath(QStringLiteral("temp"));
-        QDir(dir_.path()).mkpath(QStringLiteral("tenp"));
-        program_ = zel::ui::CreateProgram(Folder());
-        log.shown.clear();
+    explicit Session(const Lines& iniLines) : ProgramSession(kStore | kWorkFolders) {
+        Start(iniLines);
 
-        attachment = dir_.path() + QStringLiteral("/memo.txt");
+        attachment = Path(QStringLiteral("memo.txt"));
         QFile f(attachment);
         f.open(QIODevice::WriteOnly);
         f.write("attached\r\n");
@@ -78,11 +68,8 @@ class Session {
         id = e.Tabs[e.CurrentTab].messageId;
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    zel::TDM1& Dm() { return *program_->DM1; }
-    TFrmZel& Main() { return *program_->FrmZel; }
     TFrmMeg1& Ed() { return *::FrmMeg1; }
-    std::string Sql(const std::string& sql) { return Scalar(Dm(), sql); }
+    std::string Sql(const std::string& sql) { return Scalar(sql); }
     std::string Row() {
         return Sql("select concat(d_id,',',s_id) from mail where m_id=" + std::to_string(id));
     }
@@ -91,14 +78,8 @@ class Session {
                zel::S(attachment);
     }
 
-    zeltest::MessageLog log;
     QString attachment;
     long long id = 0;
-
-  private:
-    QTemporaryDir dir_;
-    std::unique_ptr<zeltest::TestDatabase> db_;
-    std::unique_ptr<zel::ui::Program> program_;
 };
 
 QStringList Received() {

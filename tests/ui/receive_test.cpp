@@ -19,6 +19,7 @@
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/password.h"
@@ -39,33 +40,14 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-class Session {
+class Session : public zeltest::ProgramSession {
   public:
-    explicit Session(const std::vector<std::string>& extraIni = {}) {
-        if (!db_.RunInitScript().empty()) throw std::runtime_error("inittbl.sql failed");
-        fs::create_directories(Folder() + "log");
-        fs::create_directories(Folder() + "tenp");
-        zel::Settings ini;
-        ini.Lines() = {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db_.Name(),
-                       "DBUser=" + zeltest::OsUser(), "TempDir=" + Folder() + "log",
-                       "TenpDir=" + Folder() + "tenp"};
-        for (const std::string& line : extraIni) ini.Lines().push_back(line);
-        ini.WriteFile(Folder() + "zel.ini");
-        program_ = zel::ui::CreateProgram(Folder());
-        log.shown.clear();
+    explicit Session(const std::vector<std::string>& extraIni = {})
+        : ProgramSession(kStore | kWorkFolders) {
+        Start(extraIni);
     }
 
-    std::string Folder() const { return dir_.path().toStdString() + "/"; }
-    TFrmZel& Main() { return *program_->FrmZel; }
-    TFrmNew& New() { return *program_->FrmNew; }
-    std::string Scalar(const std::string& sql) { return zeltest::Scalar(*program_->DM1, sql); }
-
-    zeltest::MessageLog log;
-
-  private:
-    zeltest::TestDatabase db_;
-    QTemporaryDir dir_;
-    std::unique_ptr<zel::ui::Program> program_;
+    TFrmNew& New() { return *Program().FrmNew; }
 };
 
 }  // namespace
