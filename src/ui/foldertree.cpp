@@ -57,6 +57,28 @@ QValidator::State FolderNameValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
+FolderDropFilter::FolderDropFilter(QTreeWidget* tree, IsOwn isOwn, Drop drop)
+    : QObject(tree), tree_(tree), isOwn_(std::move(isOwn)), drop_(std::move(drop)) {}
+
+bool FolderDropFilter::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            QTreeWidgetItem* target = tree_->itemAt(drop->position().toPoint());
+            if (isOwn_(*drop)) RunCommand([&] { drop_(target); });
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 FolderNameDelegate::FolderNameDelegate(QTreeWidget* tree, Store store)
     : QStyledItemDelegate(tree), tree_(tree), store_(std::move(store)) {}
 
@@ -106,55 +128,27 @@ std::vector<long long> DraggedFolderIds(const QTreeWidget& tree, const QMimeData
     return ids;
 }
 
-// Drags within the tree: every drag is accepted while it moves (TreeView1DragOver); a drop
-// is handed to TreeView1DragDrop and never lets the view remove or copy items itself.
 // A drop counts as the tree's own when it carries exactly the selected folder in the tree's
-// item format and comes from the tree itself or from no widget of this program (the drag
-// of a node starts at the selected one); drops from any other widget move nothing.
-class TreeDropFilter : public QObject {
-  public:
-    explicit TreeDropFilter(TFrmZel& form) : QObject(&form), form_(form) {}
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-                static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
-                return true;
-            case QEvent::Drop: {
-                auto* drop = static_cast<QDropEvent*>(event);
-                QTreeWidgetItem* target = form_.TreeView1->itemAt(drop->position().toPoint());
-                if (IsOwnDrop(*drop)) zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
-                drop->setDropAction(Qt::IgnoreAction);
-                drop->accept();
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-  private:
-    bool IsOwnDrop(const QDropEvent& drop) const {
-        if (drop.source() != nullptr && drop.source() != form_.TreeView1) return false;
-        const long long selected = form_.SelectedFolderId();
-        return selected != 0 && DraggedFolderIds(*form_.TreeView1, drop.mimeData()) ==
-                                    std::vector<long long>{selected};
-    }
-
-    TFrmZel& form_;
-};
+// item format and comes from the tree itself or from no widget of this program (the drag of a
+// node starts at the selected one); drops from any other widget move nothing.
+bool IsOwnFolderDrop(TFrmZel& form, const QDropEvent& drop) {
+    if (drop.source() != nullptr && drop.source() != form.TreeView1) return false;
+    const long long selected = form.SelectedFolderId();
+    return selected != 0 &&
+           DraggedFolderIds(*form.TreeView1, drop.mimeData()) == std::vector<long long>{selected};
+}
 
 }  // namespace
 
 void TFrmZel::ConnectFolderTree() {
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
-    TreeView1->viewport()->installEventFilter(new TreeDropFilter(*this));
+    TreeView1->viewport()->installEventFilter(new zel::ui::FolderDropFilter(
+        TreeView1, [this](const QDropEvent& drop) { return IsOwnFolderDrop(*this, drop); },
+        [this](QTreeWidgetItem* target) { TreeView1DragDrop(target); }));
     TreeView1->setItemDelegate(new zel::ui::FolderNameDelegate(
-        TreeView1, [this](long long id, const std::string& name) {
-            zel::RenameFolder(DM1, id, name);
-        }));
+        TreeView1,
+        [this](long long id, const std::string& name) { zel::RenameFolder(DM1, id, name); }));
     // The selection, not the current item: a mouse press moves the current item before it
     // selects, so at currentItemChanged the clicked folder is not selected yet.
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class QDropEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -33,6 +34,23 @@ bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor);
 // than the store holds, and a confirmed name goes to store(id, name) before the label shows
 // it. When store throws, the error is shown and the label keeps the old name. The label then
 // changes without the tree's itemChanged, so a handler of that signal never stores it again.
+// Drags over a folder tree's viewport (install with viewport()->installEventFilter): every
+// drag is accepted while it moves; a drop that isOwn accepts is handed to drop with the item
+// under it (null over empty space), run as a command; the view never moves or copies items
+// itself.
+class FolderDropFilter : public QObject {
+  public:
+    using IsOwn = std::function<bool(const QDropEvent&)>;
+    using Drop = std::function<void(QTreeWidgetItem* target)>;
+    FolderDropFilter(QTreeWidget* tree, IsOwn isOwn, Drop drop);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QTreeWidget* tree_;
+    IsOwn isOwn_;
+    Drop drop_;
+};
+
 class FolderNameDelegate : public QStyledItemDelegate {
   public:
     using Store = std::function<void(long long id, const std::string& name)>;

@@ -1,7 +1,6 @@
 #include "ui/frmaddress.h"
 
 #include <QAction>
-#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,37 +45,6 @@ constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 3;  // from the right edge
 constexpr int kTreeWidth = 121;
 
-// Drags over the tree: every drag is accepted while it moves; a drop of the tree's own node
-// is handed to TreeView1DragDrop and never lets the view move or copy items itself.
-class AddressTreeDropFilter : public QObject {
-  public:
-    explicit AddressTreeDropFilter(TFrmAddress& form) : QObject(&form), form_(form) {}
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-                static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
-                return true;
-            case QEvent::Drop: {
-                auto* drop = static_cast<QDropEvent*>(event);
-                QTreeWidgetItem* target = form_.TreeView1->itemAt(drop->position().toPoint());
-                if (drop->source() == form_.TreeView1)
-                    zel::ui::RunCommand([&] { form_.TreeView1DragDrop(target); });
-                drop->setDropAction(Qt::IgnoreAction);
-                drop->accept();
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-  private:
-    TFrmAddress& form_;
-};
-
-
 }  // namespace
 
 TFrmAddress::TFrmAddress(TFrmZel& frmZel) : QDialog(&frmZel, Qt::Window), frmZel_(frmZel) {
@@ -94,9 +62,12 @@ TFrmAddress::TFrmAddress(TFrmZel& frmZel) : QDialog(&frmZel, Qt::Window), frmZel
     TreeView1->setDragEnabled(true);
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->viewport()->setAcceptDrops(true);
-    TreeView1->viewport()->installEventFilter(new AddressTreeDropFilter(*this));
-    TreeView1->setItemDelegate(new zel::ui::FolderNameDelegate(
-        TreeView1, [this](long long id, const std::string& name) {
+    // Only the tree's own nodes are filed by a drop.
+    TreeView1->viewport()->installEventFilter(new zel::ui::FolderDropFilter(
+        TreeView1, [this](const QDropEvent& drop) { return drop.source() == TreeView1; },
+        [this](QTreeWidgetItem* target) { TreeView1DragDrop(target); }));
+    TreeView1->setItemDelegate(
+        new zel::ui::FolderNameDelegate(TreeView1, [this](long long id, const std::string& name) {
             zel::RenameAddressFolder(frmZel_.DM1, id, name);
         }));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
