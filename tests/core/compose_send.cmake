@@ -3,7 +3,9 @@
 # ZEL_TEST_SMTP_PORT).
 add_executable(compose_send_test compose_send_test.cpp)
 target_link_libraries(compose_send_test PRIVATE store_test_fixture GTest::gtest_main)
-gtest_discover_tests(compose_send_test)
+# The tests that send count what the shared receivers keep: one at a time, so that no other
+# test's message lands between their counts.
+gtest_discover_tests(compose_send_test PROPERTIES RESOURCE_LOCK smtp_receivers)
 
 # Japanese text out through the SMTP receiver and back in through Dovecot and zelctl fetch
 # (skipped unless the receiver, Dovecot and MariaDB are all named).
@@ -11,4 +13,4 @@ add_executable(compose_roundtrip_test compose_roundtrip_test.cpp)
 target_link_libraries(compose_roundtrip_test PRIVATE store_test_fixture GTest::gtest_main)
 target_compile_definitions(compose_roundtrip_test PRIVATE ZEL_ZELCTL="$<TARGET_FILE:zelctl>")
 add_dependencies(compose_roundtrip_test zelctl)
-gtest_discover_tests(compose_roundtrip_test)
+gtest_discover_tests(compose_roundtrip_test PROPERTIES RESOURCE_LOCK smtp_receivers)
