@@ -197,8 +197,8 @@ TFrmAddress::TFrmAddress(TFrmZel& frmZel) : QDialog(&frmZel, Qt::Window), frmZel
     treeWidth_ = treeWidth;
     // The address book's panes look like the main window's tree and list.
     const auto font = [&s](keys::Key key, QWidget* pane, const QWidget* mainPane) {
-        if (const auto spec = s.GetFont(key))
-            zel::ui::ApplyFontSpec(pane, *spec);
+        if (const auto stored = s.GetFont(key))
+            zel::ui::ApplyFontSpec(pane, *stored);
         else if (mainPane)
             zel::ui::ApplyFontSpec(pane, zel::ui::PaneFontSpec(mainPane));
     };

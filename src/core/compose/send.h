@@ -31,10 +31,10 @@ std::string EncodeFromHeader(std::string_view text);
 // LF becomes CR LF).
 std::string JisBody(std::string_view sjisBody);
 
-// The addresses (addr-spec only) of an address list text: pieces separated by commas outside
-// quotes, angle brackets and comments; a piece gives the address inside its "<...>", or else
-// the piece itself without comments. Display names, quoted strings and encoded words are
-// passed over. Empty pieces are skipped; a piece that holds no address throws ZelError
+// The bare addresses (local@domain only) of an address list text: pieces separated by commas
+// outside quotes, angle brackets and comments; a piece gives the address inside its "<...>",
+// or else the piece itself without comments. Display names, quoted strings and encoded words
+// are passed over. Empty pieces are skipped; a piece that holds no address throws ZelError
 // (kBadRecipient + the piece).
 std::vector<std::string> ParseAddressList(std::string_view text);
 

@@ -20,7 +20,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// One element of an address list (the text between top-level commas) to its addr-spec.
+// One element of an address list (the text between top-level commas) to its bare address
+// (local@domain).
 std::string AddressOf(const std::string& element) {
     std::string plain;  // the element without comments and quoted strings
     std::string angle;

@@ -8,7 +8,7 @@
 
 namespace nmail {
 
-// The addr-specs of an RFC 5322 address list, in order: "a@b", "Name <a@b>",
+// The bare addresses (local@domain) of an RFC 5322 address list, in order: "a@b", "Name <a@b>",
 // "\"Last, First\" <a@b>", encoded-word display names, comments; a group's members are
 // taken and its name is not.
 std::vector<std::string> ParseAddressList(const std::string& list);
