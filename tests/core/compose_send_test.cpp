@@ -30,6 +30,7 @@
 #include "codec/jconvert.h"
 #include "core/compose/send.h"
 #include "core/qtext.h"
+#include "core/receive/ca_file.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
 #include "store_fixture.h"

@@ -88,66 +88,56 @@ bool UsableAddress(std::string_view a) {
     return true;
 }
 
-// Removes comments (outside quoted strings) from an address piece.
-std::string WithoutComments(std::string_view s) {
-    std::string out;
+// Calls each(i, quoted) for every character of an address text that is not part of a comment,
+// in order; quoted tells that it belongs to a quoted string (its quote marks included). A
+// backslash keeps the character after it inside a quoted string and inside a comment.
+template <class Each>
+void ForEachOutsideComments(std::string_view s, Each&& each) {
     int depth = 0;
     bool quoted = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (quoted) {
-            out += c;
-            if (c == '\\' && i + 1 < s.size())
-                out += s[++i];
-            else if (c == '"')
-                quoted = false;
-        } else if (depth > 0) {
+        if (depth > 0) {
             if (c == '\\')
                 ++i;
             else if (c == '(')
                 ++depth;
             else if (c == ')')
                 --depth;
+        } else if (quoted) {
+            each(i, true);
+            if (c == '\\' && i + 1 < s.size())
+                each(++i, true);
+            else if (c == '"')
+                quoted = false;
         } else if (c == '(') {
             depth = 1;
         } else {
-            if (c == '"') quoted = true;
-            out += c;
+            quoted = c == '"';
+            each(i, quoted);
         }
     }
+}
+
+// Removes comments (outside quoted strings) from an address piece.
+std::string WithoutComments(std::string_view s) {
+    std::string out;
+    ForEachOutsideComments(s, [&](std::size_t i, bool) { out += s[i]; });
     return out;
 }
 
 std::string AddressOfPiece(std::string_view piece) {
     // The address inside the last "<...>" outside quotes and comments.
-    bool quoted = false;
-    int depth = 0;
     std::size_t open = std::string_view::npos, close = std::string_view::npos;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (quoted) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-        } else if (depth > 0) {
-            if (c == '\\')
-                ++i;
-            else if (c == '(')
-                ++depth;
-            else if (c == ')')
-                --depth;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '(') {
-            depth = 1;
-        } else if (c == '<') {
+    ForEachOutsideComments(piece, [&](std::size_t i, bool quoted) {
+        if (quoted) return;
+        if (piece[i] == '<') {
             open = i;
             close = std::string_view::npos;
-        } else if (c == '>' && open != std::string_view::npos) {
+        } else if (piece[i] == '>' && open != std::string_view::npos) {
             close = i;
         }
-    }
+    });
     if (open != std::string_view::npos && close != std::string_view::npos)
         return Trim(piece.substr(open + 1, close - open - 1));
     return Trim(WithoutComments(piece));
@@ -393,8 +383,8 @@ std::string EncodeHeaderField(std::string_view text) {
 std::string EncodeFromHeader(std::string_view text) {
     const std::size_t at = text.find(" <");
     if (at == std::string_view::npos || at == 0) return std::string(text);
-    const std::string jis = Jconvert::StrictConvertJCode(text.substr(0, at), Jconvert::CODE_SJIS,
-                                                         Jconvert::CODE_JIS);
+    const std::string jis =
+        Jconvert::StrictConvertJCode(text.substr(0, at), Jconvert::CODE_SJIS, Jconvert::CODE_JIS);
     return "=?ISO-2022-JP?B?" + Jconvert::EncodeBase64(jis) + "?=" + std::string(text.substr(at));
 }
 
@@ -412,29 +402,12 @@ std::vector<std::string> ParseAddressList(std::string_view text) {
         if (!UsableAddress(address)) throw ZelError(std::string(text::kBadRecipient) + trimmed);
         out.push_back(address);
     };
-    bool quoted = false;
-    int comment = 0;
     bool angle = false;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    ForEachOutsideComments(text, [&](std::size_t i, bool quoted) {
+        if (quoted) return;
         const char c = text[i];
-        if (quoted) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-        } else if (comment > 0) {
-            if (c == '\\')
-                ++i;
-            else if (c == '(')
-                ++comment;
-            else if (c == ')')
-                --comment;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '(') {
-            comment = 1;
-        } else if (c == '<') {
+        if (c == '<') {
             angle = true;
         } else if (c == '>') {
             angle = false;
@@ -445,7 +418,7 @@ std::vector<std::string> ParseAddressList(std::string_view text) {
             // A group's name ("friends: a@example.jp, b@example.jp;").
             start = i + 1;
         }
-    }
+    });
     if (start < text.size()) take(text.substr(start));
     return out;
 }
@@ -594,11 +567,6 @@ void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
         throw ZelError(std::string(text::kSendFailed) + "\n" + reason +
                        (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc)));
     }
-}
-
-std::string CaFilePath(std::string_view setting, const std::string& programFolder) {
-    if (setting.empty() || setting.front() == '/') return std::string(setting);
-    return programFolder + std::string(setting);
 }
 
 std::string SendRequestText(const OutgoingMail& mail) {

@@ -86,10 +86,6 @@ struct SmtpLimits {
 // refused or broken connection, an error reply, a server that stops answering.
 void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
 
-// The CAFile setting as a path: "" stays "", a path starting with "/" is taken as it is, any
-// other is relative to programFolder (which ends with "/").
-std::string CaFilePath(std::string_view setting, const std::string& programFolder);
-
 // The eleven parts of the request file that hikyak reads, with CR LF line ends, ending in
 // CR LF: smtphost, smtpport, subject, mailto, cc, bcc, from, attachement (paths joined with
 // ","), "Replay-To=Reply-To: " + replyTo, "body", then the JIS body. Before "body" come
