@@ -12,9 +12,11 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <optional>
 
 #include "core/compose/send.h"
 #include "core/qtext.h"
+#include "core/receive/ca_file.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
 #include "core/settings/settings_keys.h"
@@ -63,7 +65,7 @@ zel::OutgoingMail MailOfTab(TFrmMeg1& editor, TFrmZel& frmZel, const std::string
         if (mail.password.empty()) frmZel.Credentials.PasswordNeeded();
     }
     // The same extra authorities as receiving uses.
-    mail.caFile = zel::CaFilePath(settings.Get("CAFile"), frmZel.ProgramFolder);
+    mail.caFile = zel::CaFilePath(settings.Get(keys::CAFile), frmZel.ProgramFolder);
     mail.port = settings.Get(keys::SmtpPort);
     mail.subject = S(editor.EdtSubject->text());
     mail.to = S(editor.EdtTo->text());
@@ -90,20 +92,30 @@ bool RecordSent(TFrmMeg1& editor, zel::TDM1& dm, const std::string& tenpDir,
     return true;
 }
 
+// The shown tab as the message to send, once the user has said yes to caption's question;
+// nothing on a read-only tab, for a sender without a host (which is said) or when the user
+// declines.
+std::optional<zel::OutgoingMail> MailToSend(TFrmMeg1& editor, TFrmZel& frmZel,
+                                            const char* caption) {
+    if (editor.CurrentTab < 0 || editor.Tabs[editor.CurrentTab].readOnly) return std::nullopt;
+    const std::string host = HostOfSender(frmZel.Settings, editor.SenderIndex);
+    if (host.empty()) {
+        zel::ui::ShowError(zel::ZelError(zel::text::kNoSmtpHost));
+        return std::nullopt;
+    }
+    if (!ConfirmSend(S(editor.EdtSubject->text()), editor.CurrentRecord().attachments, caption))
+        return std::nullopt;
+    return MailOfTab(editor, frmZel, host);
+}
+
 }  // namespace
 
 void TFrmMeg1::SendViaSmtp() {
-    if (CurrentTab < 0 || Tabs[CurrentTab].readOnly) return;
+    const std::optional<zel::OutgoingMail> toSend =
+        MailToSend(*this, frmZel_, zel::text::kConfirmCaption);
+    if (!toSend) return;
+    const zel::OutgoingMail& mail = *toSend;
     const zel::Settings& settings = frmZel_.Settings;
-    const std::string host = HostOfSender(settings, SenderIndex);
-    if (host.empty()) {
-        zel::ui::ShowError(zel::ZelError(zel::text::kNoSmtpHost));
-        return;
-    }
-    if (!ConfirmSend(S(EdtSubject->text()), CurrentRecord().attachments,
-                     zel::text::kConfirmCaption))
-        return;
-    const zel::OutgoingMail mail = MailOfTab(*this, frmZel_, host);
     // Addresses that give no recipient are refused here, before any connection.
     try {
         zel::MakeEnvelope(mail);
@@ -148,17 +160,11 @@ void TFrmMeg1::SendViaSmtp() {
 }
 
 void TFrmMeg1::mnSendhikyakClick() {
-    if (CurrentTab < 0 || Tabs[CurrentTab].readOnly) return;
+    const std::optional<zel::OutgoingMail> toSend =
+        MailToSend(*this, frmZel_, zel::text::kSendHikyakCaption);
+    if (!toSend) return;
+    const zel::OutgoingMail& mail = *toSend;
     const zel::Settings& settings = frmZel_.Settings;
-    const std::string host = HostOfSender(settings, SenderIndex);
-    if (host.empty()) {
-        zel::ui::ShowError(zel::ZelError(zel::text::kNoSmtpHost));
-        return;
-    }
-    if (!ConfirmSend(S(EdtSubject->text()), CurrentRecord().attachments,
-                     zel::text::kSendHikyakCaption))
-        return;
-    const zel::OutgoingMail mail = MailOfTab(*this, frmZel_, host);
     const QString folder = QFile::decodeName(QByteArray::fromStdString(frmZel_.ProgramFolder)) +
                            QStringLiteral("hikyak");
     QString request;
