@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +86,7 @@ class FetchTest : public zeltest::StoreTest {
         ctx.readTimeout = 10s;
     }
     void TearDown() override {
+        admin_.reset();
         for (const std::string& u : users_) fs::remove_all(root_ + "/" + u);
         if (!work_.empty()) fs::remove_all(work_);
         StoreTest::TearDown();
@@ -151,6 +153,19 @@ class FetchTest : public zeltest::StoreTest {
         return retr;
     }
 
+    // Has the store server end the store's second connection (the one a receive stores
+    // through) when the status first shows statusEnd, as when a connection is lost mid-way.
+    void LoseStoreConnectionAt(const std::string& statusEnd) {
+        dm.OpenSql2("select connection_id()");
+        const std::string second = dm.SQLQuery3().Field(0);
+        dm.ReleaseSql2();
+        admin_ = std::make_unique<zel::TDM1>();
+        admin_->ConnectDatabase(Db().Params());
+        ctx.status = [this, second, statusEnd](const std::string& text) {
+            if (text.ends_with(statusEnd)) admin_->ExecSql("kill connection " + second);
+        };
+    }
+
     zel::AccountResult ReceiveOne(std::size_t n = 0) {
         std::optional<zel::AccountResult> r = zel::ReceiveAccount(ctx, n);
         if (!r) throw std::runtime_error("not connected");
@@ -163,6 +178,7 @@ class FetchTest : public zeltest::StoreTest {
     std::vector<std::string> users_;
     zel::Settings settings;
     zel::ReceiveContext ctx;
+    std::unique_ptr<zel::TDM1> admin_;
 };
 
 const std::string kOk = zel::text::kReceiveOk;
@@ -247,16 +263,9 @@ TEST_F(FetchTest, LostStoreConnectionSendsNoQuit) {
     const std::string user = User();
     for (int i = 1; i <= 3; ++i) Deliver(user, Mail("m" + std::to_string(i), i));
     settings.Set("Pop0", Record("acct", user, port_));
-    dm.OpenSql2("select connection_id()");
-    const std::string second = dm.SQLQuery3().Field(0);
-    dm.ReleaseSql2();
-    zel::TDM1 admin;
-    admin.ConnectDatabase(Db().Params());
     // Before the third message is fetched (the first is stored and its DELE sent), the
     // server ends the store's second connection.
-    ctx.status = [&](const std::string& text) {
-        if (text.ends_with(":3/3")) admin.ExecSql("kill connection " + second);
-    };
+    LoseStoreConnectionAt(":3/3");
 
     const zel::AccountResult first = ReceiveOne();
 
@@ -433,14 +442,7 @@ TEST_F(FetchTest, KeptMessagesOfALostBatchAreDownloadedAgain) {
     const std::string user = User();
     for (int i = 1; i <= 3; ++i) Deliver(user, Mail("lost " + std::to_string(i), i));
     settings.Set("Pop0", Record("acct", user, port_, "1", ""));
-    dm.OpenSql2("select connection_id()");
-    const std::string second = dm.SQLQuery3().Field(0);
-    dm.ReleaseSql2();
-    zel::TDM1 admin;
-    admin.ConnectDatabase(Db().Params());
-    ctx.status = [&](const std::string& text) {
-        if (text.ends_with(":3/3")) admin.ExecSql("kill connection " + second);
-    };
+    LoseStoreConnectionAt(":3/3");
 
     const zel::AccountResult first = ReceiveOne();
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
