@@ -38,10 +38,7 @@ namespace fs = std::filesystem;
 using zeltest::Scalar;
 using zeltest::Sjis;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -138,9 +135,8 @@ class JapaneseRoundTrip : public ::testing::Test {
         const std::string account = "rt";
         std::ofstream ini(work_ + "/zel.ini", std::ios::binary);
         ini << "DBHost=" << db.Params().host << "\r\nDBName=" << db.Name()
-            << "\r\nDBUser=" << db.Params().user << "\r\nPop0=" << account << "|127.0.0.1|"
-            << user_ << "|"
-            << zel::ScramblePassword("secret123", zel::PasswordKey(account)) << "|"
+            << "\r\nDBUser=" << db.Params().user << "\r\nPop0=" << account << "|127.0.0.1|" << user_
+            << "|" << zel::ScramblePassword("secret123", zel::PasswordKey(account)) << "|"
             << pop3Port_ << "|0|0|\r\n";
         ini.close();
         QProcess p;

@@ -270,10 +270,7 @@ TEST_F(SentAttachment, CopiesEachFileAndGrowsTheRow) {
 
 // ---- SMTP against the private receiver ----
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 // A port that refuses connections (bound once, then closed).
 int ClosedPort() {

@@ -37,10 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zeltest::Scalar;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 // A message with a Date, a Message-ID and the given subject; body lines as given.
 std::string Mail(const std::string& subject, int serial, const std::string& body = "body") {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../support/scripted_server.h"
+#include "../support/test_text.h"
 #include "core/receive/pop3_client.h"
 
 namespace {
@@ -41,10 +42,7 @@ const std::string kNoCapa = "-ERR unknown command\r\n";
 // Every user of the test server but hanako has this password (scripts/dovecot.sh).
 const std::string kPassword = "secret123";
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 std::string Join(const std::vector<std::string>& lines) {
     std::string text;

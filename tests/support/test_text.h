@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the store and window tests share.
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,12 @@
 #include "core/store/tdm1.h"
 
 namespace zeltest {
+
+// The value of environment variable name, "" when it is not set (the test servers' names).
+inline std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
 
 // Shift_JIS bytes of a text written in the test as UTF-16.
 inline std::string Sjis(std::u16string_view text) { return cp932::FromUtf16(text); }

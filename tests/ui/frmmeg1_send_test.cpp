@@ -41,10 +41,7 @@ using zel::ui::MsgResult;
 using zeltest::Scalar;
 using zeltest::Sjis;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 // A program over zel.ini holding iniLines and a fresh store, with one new tab in the editor
 // filled in: To, Subject, body, and one attached file.

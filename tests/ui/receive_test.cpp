@@ -35,10 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using zeltest::Sjis;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using zeltest::Env;
 
 class Session : public zeltest::ProgramSession {
   public:
