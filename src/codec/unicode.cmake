@@ -1,6 +1,7 @@
 # Unicode charset detection and conversion to Shift_JIS; the generated mapping tables.
 target_sources(codec PRIVATE
   charset.cpp
+  declared_charset.cpp
   jisx0213.cpp
   utf8.cpp
   utf16le.cpp

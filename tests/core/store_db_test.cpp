@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
@@ -428,7 +429,7 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
             "attachment:a_id,m_id,filename,encode,rowfile", "dir:d_id,p_id,name,filter,allfilter",
             "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
             "priority,body,size,regdate,header",
-            "state:s_id,name", "uidl:account,uid,m_id,firstseen"}));
+            "source:m_id,raw", "state:s_id,name", "uidl:account,uid,m_id,firstseen"}));
     dm.ReleaseSql();
     dm.OpenSql(
         "select data_type from information_schema.columns where table_schema=database() "
@@ -471,6 +472,56 @@ TEST_F(Store, FailingScriptStatementsAreCollectedAndTheRestRuns) {
                   zel::ReadScriptLines("/nonexistent/inittbl.sql");
               }).find("/nonexistent/inittbl.sql"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The originals: kept compressed in the server's own form, read back byte for byte, replaced
+// under a used-again id, gone with their mail rows; a store made before the table has none.
+TEST_F(Store, OriginalsRoundTripAndTheServerUncompressesThem) {
+    std::string source = "Subject: \x1B$B$\"\x1B(B\r\n\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        source += "line " + std::to_string(i);
+        source += std::string_view(" \x82\xA0\0\xFF\r\n", 7);
+    }
+    source.push_back('\0');
+    zel::StoreSource(dm, Conn::Main, 5, source);
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 5), source);
+    dm.OpenSql("select uncompress(raw)=convert(" + zel::SqlHex(source) +
+               " using binary),length(raw)<length(uncompress(raw)) from source where m_id=5");
+    EXPECT_EQ(dm.SQLQuery2().Field(0), "1");
+    EXPECT_EQ(dm.SQLQuery2().Field(1), "1");
+    dm.ReleaseSql();
+
+    zel::StoreSource(dm, Conn::Main, 5, "again");
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 5), std::string("again"));
+    zel::StoreSource(dm, Conn::Main, 6, "");
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 6), std::string());
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 7), std::nullopt);
+
+    InsertMail(dm, 5, 4, 0, "a");
+    InsertMail(dm, 6, 1, 0, "b");
+    dm.ExecSql(zel::DeleteSourcesSql("mail.d_id=4"));
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 5), std::nullopt);
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 6), std::string());
+
+    dm.ExecSql("drop table source");
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 6), std::nullopt);
+    zel::EnsureSourceTable(dm, Conn::Main);
+    zel::StoreSource(dm, Conn::Main, 6, "x");
+    EXPECT_EQ(zel::ReadSource(dm, Conn::Main, 6), std::string("x"));
+}
+
+TEST(Originals, DamagedValuesReadAsNone) {
+    const std::string packed = zel::CompressSource("hello hello hello");
+    EXPECT_EQ(zel::UncompressSource(packed), std::string("hello hello hello"));
+    EXPECT_EQ(zel::UncompressSource(packed.substr(0, packed.size() - 3)), std::nullopt);
+    std::string wrongLength = packed;
+    wrongLength[0] = 1;
+    EXPECT_EQ(zel::UncompressSource(wrongLength), std::nullopt);
+    EXPECT_EQ(zel::UncompressSource(std::string("\xFF\xFF\xFF\x7Fxx", 6)), std::nullopt);
 }
 
 }  // namespace

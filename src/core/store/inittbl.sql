@@ -80,6 +80,12 @@ CREATE TABLE IF NOT EXISTS uidl (
  firstseen DATETIME NOT NULL,
  PRIMARY KEY (account,uid)
  ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+/* The original of each message as received or sent, compressed as COMPRESS() does. */
+CREATE TABLE IF NOT EXISTS source (
+ m_id INT NOT NULL,
+ raw LONGBLOB NOT NULL,
+ PRIMARY KEY (m_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
 INSERT IGNORE INTO state (s_id,name) VALUES
  (0,'Šù“Ç'),
  (1,'–¢“Ç'),
