@@ -1,7 +1,10 @@
-// JIS X 0208 / JIS X 0213 / JIS X 0212 codes to Shift_JIS, and the two JIS-based charsets
-// that carry them: ISO-2022-JP with its extensions, and EUC-JP.
+// JIS X 0208 / JIS X 0213 / JIS X 0212 codes to code page 932, the two JIS-based charsets that
+// carry them (ISO-2022-JP with its extensions, and EUC-JP), and received Shift_JIS text.
+
+#include <cstring>
 
 #include "codec/charset.h"
+#include "codec/sjis_bytes.h"
 #include "codec/ucs_sjis_table.h"
 #include "codec/unicode_sink.h"
 
@@ -43,20 +46,29 @@ struct PairTables {
 };
 constexpr PairTables kPair;
 
-// Plane-1 pairs (JIS X 0208 and JIS X 0213 plane 1) from p while both bytes are 0x21-0x7E.
-// Returns the position after the last pair taken, or nullptr when the sink refused one.
+// Plane-1 pairs (JIS X 0208 and JIS X 0213 plane 1) from p while both bytes are 0x21-0x7E,
+// each through the pair table of its set at its Shift_JIS-2004 place. Returns the position
+// after the last pair taken, or nullptr when the sink refused one.
 template <class Sink>
 inline const unsigned char* Plane1Pairs(Sink& sink, const unsigned char* p,
-                                        const unsigned char* end, unsigned char mask) {
+                                        const unsigned char* end, unsigned char mask,
+                                        const std::uint16_t (&table)[60][189]) {
     while (end - p >= 2) {
         unsigned j1 = p[0] & mask, j2 = p[1] & mask;
         unsigned lead = kPair.lead[j1], trail = kPair.trail[j1 & 1][j2];
         if (lead == 0 || trail == 0 || (mask == 0x7F && p[0] < 0xA1)) break;
-        if (!sink.Put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)))
-            return nullptr;
+        if (!detail::PutCode(sink, tables::LookupPair(table, lead, trail))) return nullptr;
         p += 2;
     }
     return p;
+}
+
+// The code of a JIS X 0208 (or, where JIS X 0208 leaves it empty, JIS X 0213 plane 1) code
+// received under a JIS X 0208 designation or as an EUC-JP pair: the code page 932 code at its
+// Shift_JIS place where code page 932 defines one, else that of the JIS X 0213 character.
+SjisCode ReceivedJisCode(std::uint16_t code) {
+    const SjisCode s = JisToSjisCode(code, 1);
+    return s ? tables::LookupPair(tables::kSjisReceived, s >> 8, s & 0xFF) : 0;
 }
 
 // The ISO-2022-JP modes.
@@ -81,8 +93,10 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         if (b == 0x1B && left >= 3) {
             unsigned b1 = p[1], b2 = p[2];
             if (b1 == '$' && b2 == '(' && left >= 4 &&
-                (p[3] == 'O' || p[3] == 'P' || p[3] == 'D')) {
-                mode = p[3] == 'O' ? Mode::kPlane1 : p[3] == 'P' ? Mode::kPlane2 : Mode::kJisx0212;
+                (p[3] == 'O' || p[3] == 'Q' || p[3] == 'P' || p[3] == 'D')) {
+                mode = p[3] == 'P'   ? Mode::kPlane2
+                       : p[3] == 'D' ? Mode::kJisx0212
+                                     : Mode::kPlane1;
                 p += 4;
                 continue;
             }
@@ -119,7 +133,9 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         }
         // A two-byte set. Runs of pairs are the common case.
         if (mode == Mode::kJisx0208 || mode == Mode::kPlane1) {
-            const unsigned char* q = Plane1Pairs(sink, p, end, 0xFF);
+            const unsigned char* q =
+                Plane1Pairs(sink, p, end, 0xFF,
+                            mode == Mode::kPlane1 ? tables::kSjis2004 : tables::kSjisReceived);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -131,8 +147,9 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         }
         std::uint16_t code = static_cast<std::uint16_t>(b << 8 | p[1]);
         SjisCode s = mode == Mode::kJisx0212 ? Jisx0212ToSjisCode(code)
-                     : mode == Mode::kPlane2 ? JisToSjisCode(code, 2)
-                                             : JisToSjisCode(code, 1);
+                     : mode == Mode::kPlane2 ? Jisx0213ToSjisCode(code, 2)
+                     : mode == Mode::kPlane1 ? Jisx0213ToSjisCode(code, 1)
+                                             : ReceivedJisCode(code);
         if (!detail::PutCode(sink, s)) return false;
         p += 2;
     }
@@ -154,7 +171,7 @@ bool RunEuc(Sink& sink, std::string_view source) {
         }
         std::size_t left = static_cast<std::size_t>(end - p);
         if (b >= 0xA1) {
-            const unsigned char* q = Plane1Pairs(sink, p, end, 0x7F);
+            const unsigned char* q = Plane1Pairs(sink, p, end, 0x7F, tables::kSjisReceived);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -164,7 +181,7 @@ bool RunEuc(Sink& sink, std::string_view source) {
                 return sink.Put1('?');
             }
             unsigned j1 = b & 0x7F, j2 = p[1] & 0x7Fu;
-            SjisCode s = IsJisByte(j1) && IsJisByte(j2) ? JisArithmetic(j1, j2) : 0;
+            SjisCode s = ReceivedJisCode(static_cast<std::uint16_t>(j1 << 8 | j2));
             if (!detail::PutCode(sink, s)) return false;
             p += 2;
         } else if (b == 0x8F) {
@@ -172,8 +189,9 @@ bool RunEuc(Sink& sink, std::string_view source) {
                 return sink.Put1('?');
             }
             std::uint16_t code = static_cast<std::uint16_t>((p[1] & 0x7F) << 8 | (p[2] & 0x7F));
-            SjisCode s =
-                p[1] >= 0xB1 && p[1] <= 0xED ? Jisx0212ToSjisCode(code) : JisToSjisCode(code, 2);
+            // The rows of JIS X 0213 plane 2 and those of JIS X 0212 do not overlap.
+            SjisCode s = Plane2Row(p[1] & 0x7Fu) != 0 ? Jisx0213ToSjisCode(code, 2)
+                                                      : Jisx0212ToSjisCode(code);
             if (!detail::PutCode(sink, s)) return false;
             p += 3;
         } else if (b == 0x8E) {
@@ -204,10 +222,21 @@ SjisCode JisToSjisCode(std::uint16_t code, int plane) {
     return JisArithmetic(j1, j2);
 }
 
+SjisCode Jisx0213ToSjisCode(std::uint16_t code, int plane) {
+    const SjisCode s = JisToSjisCode(code, plane);
+    return s ? tables::LookupPair(tables::kSjis2004, s >> 8, s & 0xFF) : 0;
+}
+
 SjisCode Jisx0212ToSjisCode(std::uint16_t code) {
     unsigned row = code >> 8, cell = code & 0xFF;
-    if (code < 0x3121 || code > 0x6D7E || !IsJisByte(cell)) return 0;
-    return tables::kJisx0212ToSjis[row - 0x31][cell - 0x21];
+    if (row < 0x22 || row > 0x6D || !IsJisByte(cell)) return 0;
+    return tables::kJisx0212ToSjis[row - 0x22][cell - 0x21];
+}
+
+SjisCode SjisReceivedCode(SjisCode pair) {
+    const unsigned lead = pair >> 8, trail = pair & 0xFF;
+    if (!Jconvert::IsSjisLead(lead) || !Jconvert::IsSjisTrail(trail)) return 0;
+    return tables::LookupPair(tables::kSjisReceived, lead, trail);
 }
 
 std::ptrdiff_t Iso2022ToSjis(char* output, std::string_view source, std::size_t size) {
@@ -238,6 +267,47 @@ void EucToSjisInPlace(std::string& text) {
     InPlaceSink sink{{text.data()}};
     RunEuc(sink, text);
     text.resize(sink.len);
+}
+
+// Nothing is written until the first pair that changes; from there on every byte is moved
+// behind the read position (a pair gives two bytes or one).
+void SjisToSjisInPlace(std::string& text) {
+    text.resize(UpToNul(text).size());
+    auto* const base = reinterpret_cast<unsigned char*>(text.data());
+    const unsigned char* p = base;
+    const unsigned char* const end = base + text.size();
+    unsigned char* out = base;  // equals p until the first change
+    while (p < end) {
+        std::size_t n = PlainRun(p, end, 0);
+        if (n != 0) {
+            if (out != p) std::memmove(out, p, n);
+            out += n;
+            p += n;
+            continue;
+        }
+        const unsigned b = p[0];
+        if (end - p >= 2 && Jconvert::IsSjisLead(b) && Jconvert::IsSjisTrail(p[1])) {
+            const SjisCode code = tables::LookupPair(tables::kSjisReceived, b, p[1]);
+            if (code == (b << 8 | p[1])) {
+                if (out != p) {
+                    out[0] = p[0];
+                    out[1] = p[1];
+                }
+                out += 2;
+            } else if (code >= 0x100) {
+                out[0] = static_cast<unsigned char>(code >> 8);
+                out[1] = static_cast<unsigned char>(code);
+                out += 2;
+            } else {
+                *out++ = code ? static_cast<unsigned char>(code) : '?';
+            }
+            p += 2;
+            continue;
+        }
+        *out++ = static_cast<unsigned char>(b);
+        ++p;
+    }
+    text.resize(static_cast<std::size_t>(out - base));
 }
 
 }  // namespace detail
