@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "codec/charset.h"
-#include "codec/sjis_bytes.h"
 #include "codec/ucs_sjis_table.h"
 #include "codec/unicode_sink.h"
 
@@ -31,44 +30,34 @@ constexpr SjisCode JisArithmetic(unsigned j1, unsigned j2) {
     return static_cast<SjisCode>(s1 << 8 | s2);
 }
 
-// The same arithmetic as tables, for the runs of pairs: the lead byte of each JIS row byte
-// (0 outside 0x21-0x7E) and the trail byte of each cell byte, for odd and even rows.
-struct PairTables {
-    unsigned char lead[256] = {};
-    unsigned char trail[2][256] = {};
-    constexpr PairTables() {
-        for (unsigned j = 0x21; j <= 0x7E; ++j) {
-            lead[j] = static_cast<unsigned char>(JisArithmetic(j, 0x21) >> 8);
-            trail[1][j] = static_cast<unsigned char>(JisArithmetic(0x21, j));
-            trail[0][j] = static_cast<unsigned char>(JisArithmetic(0x22, j));
-        }
-    }
-};
-constexpr PairTables kPair;
-
-// Plane-1 pairs (JIS X 0208 and JIS X 0213 plane 1) from p while both bytes are 0x21-0x7E,
-// each through the pair table of its set at its Shift_JIS-2004 place. Returns the position
-// after the last pair taken, or nullptr when the sink refused one.
+// Pairs of a two-byte JIS set from p while both bytes are JIS bytes (with the high bit
+// cleared by mask: 0x7F for EUC-JP, whose lead byte must be 0xA1 or above, 0xFF for ISO-2022-JP),
+// each looked up in table ([row - 0x21][cell - 0x21]). Returns the position after the last
+// pair taken, or nullptr when the sink refused one.
 template <class Sink>
-inline const unsigned char* Plane1Pairs(Sink& sink, const unsigned char* p,
-                                        const unsigned char* end, unsigned char mask,
-                                        const std::uint16_t (&table)[60][189]) {
+inline const unsigned char* JisPairs(Sink& sink, const unsigned char* p, const unsigned char* end,
+                                     unsigned char mask, const std::uint16_t (&table)[94][94]) {
     while (end - p >= 2) {
-        unsigned j1 = p[0] & mask, j2 = p[1] & mask;
-        unsigned lead = kPair.lead[j1], trail = kPair.trail[j1 & 1][j2];
-        if (lead == 0 || trail == 0 || (mask == 0x7F && p[0] < 0xA1)) break;
-        if (!detail::PutCode(sink, tables::LookupPair(table, lead, trail))) return nullptr;
+        const unsigned row = (p[0] & mask) - 0x21u, cell = (p[1] & mask) - 0x21u;
+        if (row >= 94 || cell >= 94 || (mask == 0x7F && p[0] < 0xA1)) break;
+        const SjisCode code = table[row][cell];
+        if (code >= 0x100 && code != kSjisDropped) {
+            if (!sink.Put2(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)))
+                return nullptr;
+        } else if (!detail::PutCode(sink, code)) {
+            return nullptr;
+        }
         p += 2;
     }
     return p;
 }
 
-// The code of a JIS X 0208 (or, where JIS X 0208 leaves it empty, JIS X 0213 plane 1) code
-// received under a JIS X 0208 designation or as an EUC-JP pair: the code page 932 code at its
-// Shift_JIS place where code page 932 defines one, else that of the JIS X 0213 character.
+// A JIS X 0208 code (ESC $ @, ESC $ B, an EUC-JP pair) to code page 932: the code page 932
+// code at its Shift_JIS place where code page 932 defines one, else that of the JIS X 0213
+// plane 1 character.
 SjisCode ReceivedJisCode(std::uint16_t code) {
-    const SjisCode s = JisToSjisCode(code, 1);
-    return s ? tables::LookupPair(tables::kSjisReceived, s >> 8, s & 0xFF) : 0;
+    const unsigned row = (code >> 8) - 0x21u, cell = (code & 0xFF) - 0x21u;
+    return row < 94 && cell < 94 ? tables::kJisReceived[row][cell] : 0;
 }
 
 // The ISO-2022-JP modes.
@@ -132,10 +121,11 @@ bool RunIso2022(Sink& sink, std::string_view source) {
             continue;
         }
         // A two-byte set. Runs of pairs are the common case.
-        if (mode == Mode::kJisx0208 || mode == Mode::kPlane1) {
+        if (mode == Mode::kJisx0208 || mode == Mode::kPlane1 || mode == Mode::kPlane2) {
             const unsigned char* q =
-                Plane1Pairs(sink, p, end, 0xFF,
-                            mode == Mode::kPlane1 ? tables::kSjis2004 : tables::kSjisReceived);
+                JisPairs(sink, p, end, 0xFF,
+                         mode == Mode::kJisx0208 ? tables::kJisReceived
+                                                 : tables::kJisx0213ToSjis[mode == Mode::kPlane2]);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -171,7 +161,7 @@ bool RunEuc(Sink& sink, std::string_view source) {
         }
         std::size_t left = static_cast<std::size_t>(end - p);
         if (b >= 0xA1) {
-            const unsigned char* q = Plane1Pairs(sink, p, end, 0x7F, tables::kSjisReceived);
+            const unsigned char* q = JisPairs(sink, p, end, 0x7F, tables::kJisReceived);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -223,8 +213,9 @@ SjisCode JisToSjisCode(std::uint16_t code, int plane) {
 }
 
 SjisCode Jisx0213ToSjisCode(std::uint16_t code, int plane) {
-    const SjisCode s = JisToSjisCode(code, plane);
-    return s ? tables::LookupPair(tables::kSjis2004, s >> 8, s & 0xFF) : 0;
+    const unsigned row = (code >> 8) - 0x21u, cell = (code & 0xFF) - 0x21u;
+    if (row >= 94 || cell >= 94 || (plane != 1 && plane != 2)) return 0;
+    return tables::kJisx0213ToSjis[plane - 1][row][cell];
 }
 
 SjisCode Jisx0212ToSjisCode(std::uint16_t code) {
@@ -234,9 +225,9 @@ SjisCode Jisx0212ToSjisCode(std::uint16_t code) {
 }
 
 SjisCode SjisReceivedCode(SjisCode pair) {
-    const unsigned lead = pair >> 8, trail = pair & 0xFF;
-    if (!Jconvert::IsSjisLead(lead) || !Jconvert::IsSjisTrail(trail)) return 0;
-    return tables::LookupPair(tables::kSjisReceived, lead, trail);
+    const unsigned lead = tables::kSjisBytes.lead[pair >> 8], trail = pair & 0xFF;
+    if (lead == tables::kNoLead || !tables::kSjisBytes.trail[trail]) return 0;
+    return tables::kSjisReceived[lead][trail - 0x40];
 }
 
 std::ptrdiff_t Iso2022ToSjis(char* output, std::string_view source, std::size_t size) {
@@ -269,25 +260,46 @@ void EucToSjisInPlace(std::string& text) {
     text.resize(sink.len);
 }
 
-// Nothing is written until the first pair that changes; from there on every byte is moved
+// The first pair of [p, end) that kSjisReceived changes, or end. Text that code page 932 wrote
+// has none: this scan is all the work then.
+const unsigned char* FirstChangedPair(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 2) {
+        const unsigned b = p[0];
+        if (b < 0x80) {
+            p += p[1] < 0x80 ? PlainRun(p, end, 0) : 1;
+            continue;
+        }
+        const unsigned lead = tables::kSjisBytes.lead[b];
+        if (lead == tables::kNoLead || !tables::kSjisBytes.trail[p[1]]) {
+            ++p;
+            continue;
+        }
+        if (tables::kSjisReceived[lead][p[1] - 0x40] != (b << 8 | p[1])) return p;
+        p += 2;
+    }
+    return end;
+}
+
+// Nothing is written up to the first pair that changes; from there on every byte is moved
 // behind the read position (a pair gives two bytes or one).
 void SjisToSjisInPlace(std::string& text) {
     text.resize(UpToNul(text).size());
     auto* const base = reinterpret_cast<unsigned char*>(text.data());
-    const unsigned char* p = base;
     const unsigned char* const end = base + text.size();
-    unsigned char* out = base;  // equals p until the first change
+    const unsigned char* p = FirstChangedPair(base, end);
+    unsigned char* out = base + (p - base);  // equals p until the first change
     while (p < end) {
-        std::size_t n = PlainRun(p, end, 0);
-        if (n != 0) {
+        const unsigned b = p[0];
+        if (b < 0x80) {
+            std::size_t n = end - p >= 2 && p[1] < 0x80 ? PlainRun(p, end, 0) : 1;
             if (out != p) std::memmove(out, p, n);
             out += n;
             p += n;
             continue;
         }
-        const unsigned b = p[0];
-        if (end - p >= 2 && Jconvert::IsSjisLead(b) && Jconvert::IsSjisTrail(p[1])) {
-            const SjisCode code = tables::LookupPair(tables::kSjisReceived, b, p[1]);
+        const unsigned lead = tables::kSjisBytes.lead[b];
+        if (lead != tables::kNoLead && end - p >= 2 && tables::kSjisBytes.trail[p[1]]) {
+            const SjisCode code = tables::kSjisReceived[lead][p[1] - 0x40];
             if (code == (b << 8 | p[1])) {
                 if (out != p) {
                     out[0] = p[0];

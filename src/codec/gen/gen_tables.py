@@ -3,8 +3,9 @@
 the Windows Japanese code page (code page 932), the code the store holds.
 
   ucs_sjis_table.cpp   Unicode (BMP) -> code page 932, two-level: 256 row pointers, rows of 256
-  jis_sjis_table.cpp   Shift_JIS pairs -> code page 932, two tables (see write_jis), and
-                       JIS X 0212 rows 0x22-0x6D -> code page 932
+  jis_sjis_table.cpp   Shift_JIS pairs of received text -> code page 932, JIS X 0208 and
+                       JIS X 0213 codes -> code page 932 (see write_jis), and JIS X 0212 rows
+                       0x22-0x6D -> code page 932
 
 The code page 932 repertoire is what Python's "cp932" codec decodes: single bytes, every
 double-byte code (the NEC row 13, the NEC-selected IBM rows 0xED-0xEE, the IBM rows 0xFA-0xFC)
@@ -145,6 +146,43 @@ def sjis2004_to_sjis(ucs):
     return table
 
 
+def plane2_row(j1):
+    """The row of a JIS X 0213 plane 2 row in the Shift_JIS-2004 arithmetic (Annex 1), or 0."""
+    if j1 == 0x21 or 0x23 <= j1 <= 0x25:
+        return j1 + 0x5E
+    if j1 == 0x28 or 0x2C <= j1 <= 0x2F:
+        return j1 + 0x58
+    if j1 >= 0x6E:
+        return j1 + 0x1A
+    return 0
+
+
+def jis_place(j1, j2, plane):
+    """The Shift_JIS-2004 place of a JIS code, or 0 (JIS X 0213 Annex 1)."""
+    if plane == 2:
+        j1 = plane2_row(j1)
+        if j1 == 0:
+            return 0
+    s2 = j2 + 0x1F if j1 & 1 else j2 + 0x7D
+    if s2 >= 0x7F:
+        s2 += 1
+    s1 = (j1 - 0x21) // 2 + 0x81
+    if s1 > 0x9F:
+        s1 += 0x40
+    return s1 << 8 | s2
+
+
+def by_jis_code(pairs, plane):
+    """{(row, cell): code} of a pair table, for the JIS codes of a plane."""
+    table = {}
+    for row in range(0x21, 0x7F):
+        for cell in range(0x21, 0x7F):
+            place = jis_place(row, cell, plane)
+            if place in pairs:
+                table[(row, cell)] = pairs[place]
+    return table
+
+
 def received_sjis(repertoire, jis2004):
     """{pair: code} for a pair in text taken for Shift_JIS: the pair itself where code page
     932 defines it, else the code page 932 code of its Shift_JIS-2004 character."""
@@ -220,6 +258,15 @@ def write_pairs(out, name, comment, table):
     out.append("};\n\n")
 
 
+def write_rows(out, table, first_row, last_row, indent):
+    for row in range(first_row, last_row + 1):
+        out.append(f"{indent}{{  // row 0x{row:02X}\n")
+        for base in range(0x21, 0x7F, 8):
+            row_cells = (table.get((row, c), 0) for c in range(base, min(base + 8, 0x7F)))
+            out.append(f"{indent}    {cells(row_cells)},\n")
+        out.append(f"{indent}}},\n")
+
+
 def write_jis(path, received, jis2004, jisx0212):
     out = [header("Python's cp932, shift_jis_2004 and euc_jp codecs and unicodedata"),
            "#include \"codec/ucs_sjis_table.h\"\n\n",
@@ -228,17 +275,24 @@ def write_jis(path, received, jis2004, jisx0212):
                 f"A pair of text taken for Shift_JIS: itself where code page 932 defines it, else "
                 f"its Shift_JIS-2004 character's code; {len(received)} pairs mapped.",
                 received)
-    write_pairs(out, "kSjis2004",
-                f"The JIS X 0213 character at a Shift_JIS-2004 pair; {len(jis2004)} pairs mapped.",
-                jis2004)
+    jis_received = by_jis_code(received, 1)
+    out.append("// A JIS X 0208 code (an EUC-JP pair, ESC $ B): kSjisReceived at its Shift_JIS "
+               f"place; {len(jis_received)} codes mapped.\n")
+    out.append("const std::uint16_t kJisReceived[94][94] = {\n")
+    write_rows(out, jis_received, 0x21, 0x7E, "    ")
+    out.append("};\n\n")
+    planes = [by_jis_code(jis2004, 1), by_jis_code(jis2004, 2)]
+    out.append(f"// The JIS X 0213 characters of planes 1 and 2; {len(planes[0])} and "
+               f"{len(planes[1])} codes mapped.\n")
+    out.append("const std::uint16_t kJisx0213ToSjis[2][94][94] = {\n")
+    for plane in planes:
+        out.append("    {\n")
+        write_rows(out, plane, 0x21, 0x7E, "        ")
+        out.append("    },\n")
+    out.append("};\n\n")
     out.append(f"// Rows 0x22-0x6D, cells 0x21-0x7E; {len(jisx0212)} characters mapped.\n")
     out.append("const std::uint16_t kJisx0212ToSjis[76][94] = {\n")
-    for row in range(0x22, 0x6E):
-        out.append(f"    {{  // row 0x{row:02X}\n")
-        for base in range(0x21, 0x7F, 8):
-            row_cells = (jisx0212.get((row, c), 0) for c in range(base, min(base + 8, 0x7F)))
-            out.append(f"        {cells(row_cells)},\n")
-        out.append("    },\n")
+    write_rows(out, jisx0212, 0x22, 0x6D, "    ")
     out.append("};\n}  // namespace charset::tables\n")
     with open(path, "w", encoding="ascii") as f:
         f.write("".join(out))
