@@ -217,7 +217,7 @@ struct Detector {
         }
         if (nul_seen) return true;
         if (b == kEsc && b1 == '$' &&
-            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
+            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'Q' || b3 == 'P')))) {
             ++jis;
             return true;
         }
@@ -472,6 +472,9 @@ void ConvertTextToSjis(std::string& text) {
             case CS_UTF16:
                 text = detail::Utf16leToSjisString(text);
                 break;
+            case CS_SJIS:
+                detail::SjisToSjisInPlace(text);
+                break;
             default:
                 text.resize(detail::UpToNul(text).size());
                 break;
@@ -491,6 +494,9 @@ void ConvertBufferToSjis(std::string& buffer, Charset charset) {
             break;
         case CS_UTF8:
             detail::Utf8ToSjisInPlace(buffer);
+            break;
+        case CS_SJIS:
+            detail::SjisToSjisInPlace(buffer);
             break;
         default:
             break;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "codec/charset.h"
+
 namespace cp932 {
 namespace {
 
@@ -59,31 +61,25 @@ std::u16string ToUtf16(std::string_view sjis) {
     return out;
 }
 
+// The converters' table, so that typed text is stored as received text is.
 std::string FromUtf16(std::u16string_view text) {
-    thread_local Converter conv("CP932", "UTF-16LE");
-    std::string units;
-    units.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        units.push_back(static_cast<char>(c & 0xFF));
-        units.push_back(static_cast<char>(c >> 8));
-    }
-    std::string out;
-    out.reserve(text.size() * 2);
-    const char* in = units.data();
-    size_t left = units.size();
-    while (conv.Step(&in, &left, out) != 0) {
-        // Skip the whole character that has no form: a surrogate pair is four bytes.
-        size_t skip = 2;
-        if (left >= 4) {
-            unsigned hi = static_cast<unsigned char>(in[0]) | static_cast<unsigned char>(in[1]) << 8;
-            unsigned lo = static_cast<unsigned char>(in[2]) | static_cast<unsigned char>(in[3]) << 8;
-            if (hi >= 0xD800 && hi < 0xDC00 && lo >= 0xDC00 && lo < 0xE000) skip = 4;
+    std::string out(text.size() * 2, '\0');
+    std::size_t len = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            // No character beyond the BMP has a form; a pair is one "?".
+            if (u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                ++i;
+            out[len++] = '?';
+        } else if (u == 0) {
+            out[len++] = '\0';
+        } else {
+            len += static_cast<std::size_t>(charset::PutSjisChar(out.data() + len,
+                                                                 charset::UcsToSjisCode(u)));
         }
-        skip = std::min(skip, left);
-        out.push_back('?');
-        in += skip;
-        left -= skip;
     }
+    out.resize(len);
     return out;
 }
 

@@ -11,8 +11,11 @@ namespace cp932 {
 // U+FFFD, one per undecodable byte, so that nothing vanishes silently.
 std::u16string ToUtf16(std::string_view sjis);
 
-// Encodes text in code page 932. A character without a code page 932 form (U+FFFD among
-// them) becomes "?"; an unpaired surrogate too.
+// Encodes text in code page 932 by the table the received-text converters use
+// (charset::UcsToSjisCode): Windows' choice among duplicates, a Latin letter with marks as its
+// base letter, U+FEFF and combining diacritical marks dropped. Any other character without a
+// code page 932 form (U+FFFD among them) becomes "?"; a surrogate pair or an unpaired
+// surrogate too.
 std::string FromUtf16(std::u16string_view text);
 
 }  // namespace cp932

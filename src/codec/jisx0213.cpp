@@ -1,5 +1,7 @@
-// JIS X 0208 / JIS X 0213 / JIS X 0212 codes to Shift_JIS, and the two JIS-based charsets
-// that carry them: ISO-2022-JP with its extensions, and EUC-JP.
+// JIS X 0208 / JIS X 0213 / JIS X 0212 codes to code page 932, the two JIS-based charsets that
+// carry them (ISO-2022-JP with its extensions, and EUC-JP), and received Shift_JIS text.
+
+#include <cstring>
 
 #include "codec/charset.h"
 #include "codec/ucs_sjis_table.h"
@@ -28,35 +30,34 @@ constexpr SjisCode JisArithmetic(unsigned j1, unsigned j2) {
     return static_cast<SjisCode>(s1 << 8 | s2);
 }
 
-// The same arithmetic as tables, for the runs of pairs: the lead byte of each JIS row byte
-// (0 outside 0x21-0x7E) and the trail byte of each cell byte, for odd and even rows.
-struct PairTables {
-    unsigned char lead[256] = {};
-    unsigned char trail[2][256] = {};
-    constexpr PairTables() {
-        for (unsigned j = 0x21; j <= 0x7E; ++j) {
-            lead[j] = static_cast<unsigned char>(JisArithmetic(j, 0x21) >> 8);
-            trail[1][j] = static_cast<unsigned char>(JisArithmetic(0x21, j));
-            trail[0][j] = static_cast<unsigned char>(JisArithmetic(0x22, j));
-        }
-    }
-};
-constexpr PairTables kPair;
-
-// Plane-1 pairs (JIS X 0208 and JIS X 0213 plane 1) from p while both bytes are 0x21-0x7E.
-// Returns the position after the last pair taken, or nullptr when the sink refused one.
+// Pairs of a two-byte JIS set from p while both bytes are JIS bytes (with the high bit
+// cleared by mask: 0x7F for EUC-JP, whose lead byte must be 0xA1 or above, 0xFF for ISO-2022-JP),
+// each looked up in table ([row - 0x21][cell - 0x21]). Returns the position after the last
+// pair taken, or nullptr when the sink refused one.
 template <class Sink>
-inline const unsigned char* Plane1Pairs(Sink& sink, const unsigned char* p,
-                                        const unsigned char* end, unsigned char mask) {
+inline const unsigned char* JisPairs(Sink& sink, const unsigned char* p, const unsigned char* end,
+                                     unsigned char mask, const std::uint16_t (&table)[94][94]) {
     while (end - p >= 2) {
-        unsigned j1 = p[0] & mask, j2 = p[1] & mask;
-        unsigned lead = kPair.lead[j1], trail = kPair.trail[j1 & 1][j2];
-        if (lead == 0 || trail == 0 || (mask == 0x7F && p[0] < 0xA1)) break;
-        if (!sink.Put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)))
+        const unsigned row = (p[0] & mask) - 0x21u, cell = (p[1] & mask) - 0x21u;
+        if (row >= 94 || cell >= 94 || (mask == 0x7F && p[0] < 0xA1)) break;
+        const SjisCode code = table[row][cell];
+        if (code >= 0x100 && code != kSjisDropped) {
+            if (!sink.Put2(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)))
+                return nullptr;
+        } else if (!detail::PutCode(sink, code)) {
             return nullptr;
+        }
         p += 2;
     }
     return p;
+}
+
+// A JIS X 0208 code (ESC $ @, ESC $ B, an EUC-JP pair) to code page 932: the code page 932
+// code at its Shift_JIS place where code page 932 defines one, else that of the JIS X 0213
+// plane 1 character.
+SjisCode ReceivedJisCode(std::uint16_t code) {
+    const unsigned row = (code >> 8) - 0x21u, cell = (code & 0xFF) - 0x21u;
+    return row < 94 && cell < 94 ? tables::kJisReceived[row][cell] : 0;
 }
 
 // The ISO-2022-JP modes.
@@ -81,8 +82,10 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         if (b == 0x1B && left >= 3) {
             unsigned b1 = p[1], b2 = p[2];
             if (b1 == '$' && b2 == '(' && left >= 4 &&
-                (p[3] == 'O' || p[3] == 'P' || p[3] == 'D')) {
-                mode = p[3] == 'O' ? Mode::kPlane1 : p[3] == 'P' ? Mode::kPlane2 : Mode::kJisx0212;
+                (p[3] == 'O' || p[3] == 'Q' || p[3] == 'P' || p[3] == 'D')) {
+                mode = p[3] == 'P'   ? Mode::kPlane2
+                       : p[3] == 'D' ? Mode::kJisx0212
+                                     : Mode::kPlane1;
                 p += 4;
                 continue;
             }
@@ -118,8 +121,11 @@ bool RunIso2022(Sink& sink, std::string_view source) {
             continue;
         }
         // A two-byte set. Runs of pairs are the common case.
-        if (mode == Mode::kJisx0208 || mode == Mode::kPlane1) {
-            const unsigned char* q = Plane1Pairs(sink, p, end, 0xFF);
+        if (mode == Mode::kJisx0208 || mode == Mode::kPlane1 || mode == Mode::kPlane2) {
+            const unsigned char* q =
+                JisPairs(sink, p, end, 0xFF,
+                         mode == Mode::kJisx0208 ? tables::kJisReceived
+                                                 : tables::kJisx0213ToSjis[mode == Mode::kPlane2]);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -131,8 +137,9 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         }
         std::uint16_t code = static_cast<std::uint16_t>(b << 8 | p[1]);
         SjisCode s = mode == Mode::kJisx0212 ? Jisx0212ToSjisCode(code)
-                     : mode == Mode::kPlane2 ? JisToSjisCode(code, 2)
-                                             : JisToSjisCode(code, 1);
+                     : mode == Mode::kPlane2 ? Jisx0213ToSjisCode(code, 2)
+                     : mode == Mode::kPlane1 ? Jisx0213ToSjisCode(code, 1)
+                                             : ReceivedJisCode(code);
         if (!detail::PutCode(sink, s)) return false;
         p += 2;
     }
@@ -154,7 +161,7 @@ bool RunEuc(Sink& sink, std::string_view source) {
         }
         std::size_t left = static_cast<std::size_t>(end - p);
         if (b >= 0xA1) {
-            const unsigned char* q = Plane1Pairs(sink, p, end, 0x7F);
+            const unsigned char* q = JisPairs(sink, p, end, 0x7F, tables::kJisReceived);
             if (q == nullptr) return false;
             if (q != p) {
                 p = q;
@@ -164,7 +171,7 @@ bool RunEuc(Sink& sink, std::string_view source) {
                 return sink.Put1('?');
             }
             unsigned j1 = b & 0x7F, j2 = p[1] & 0x7Fu;
-            SjisCode s = IsJisByte(j1) && IsJisByte(j2) ? JisArithmetic(j1, j2) : 0;
+            SjisCode s = ReceivedJisCode(static_cast<std::uint16_t>(j1 << 8 | j2));
             if (!detail::PutCode(sink, s)) return false;
             p += 2;
         } else if (b == 0x8F) {
@@ -172,8 +179,9 @@ bool RunEuc(Sink& sink, std::string_view source) {
                 return sink.Put1('?');
             }
             std::uint16_t code = static_cast<std::uint16_t>((p[1] & 0x7F) << 8 | (p[2] & 0x7F));
-            SjisCode s =
-                p[1] >= 0xB1 && p[1] <= 0xED ? Jisx0212ToSjisCode(code) : JisToSjisCode(code, 2);
+            // The rows of JIS X 0213 plane 2 and those of JIS X 0212 do not overlap.
+            SjisCode s = Plane2Row(p[1] & 0x7Fu) != 0 ? Jisx0213ToSjisCode(code, 2)
+                                                      : Jisx0212ToSjisCode(code);
             if (!detail::PutCode(sink, s)) return false;
             p += 3;
         } else if (b == 0x8E) {
@@ -204,10 +212,22 @@ SjisCode JisToSjisCode(std::uint16_t code, int plane) {
     return JisArithmetic(j1, j2);
 }
 
+SjisCode Jisx0213ToSjisCode(std::uint16_t code, int plane) {
+    const unsigned row = (code >> 8) - 0x21u, cell = (code & 0xFF) - 0x21u;
+    if (row >= 94 || cell >= 94 || (plane != 1 && plane != 2)) return 0;
+    return tables::kJisx0213ToSjis[plane - 1][row][cell];
+}
+
 SjisCode Jisx0212ToSjisCode(std::uint16_t code) {
     unsigned row = code >> 8, cell = code & 0xFF;
-    if (code < 0x3121 || code > 0x6D7E || !IsJisByte(cell)) return 0;
-    return tables::kJisx0212ToSjis[row - 0x31][cell - 0x21];
+    if (row < 0x22 || row > 0x6D || !IsJisByte(cell)) return 0;
+    return tables::kJisx0212ToSjis[row - 0x22][cell - 0x21];
+}
+
+SjisCode SjisReceivedCode(SjisCode pair) {
+    const unsigned lead = tables::kSjisBytes.lead[pair >> 8], trail = pair & 0xFF;
+    if (lead == tables::kNoLead || !tables::kSjisBytes.trail[trail]) return 0;
+    return tables::kSjisReceived[lead][trail - 0x40];
 }
 
 std::ptrdiff_t Iso2022ToSjis(char* output, std::string_view source, std::size_t size) {
@@ -238,6 +258,68 @@ void EucToSjisInPlace(std::string& text) {
     InPlaceSink sink{{text.data()}};
     RunEuc(sink, text);
     text.resize(sink.len);
+}
+
+// The first pair of [p, end) that kSjisReceived changes, or end. Text that code page 932 wrote
+// has none: this scan is all the work then.
+const unsigned char* FirstChangedPair(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 2) {
+        const unsigned b = p[0];
+        if (b < 0x80) {
+            p += p[1] < 0x80 ? PlainRun(p, end, 0) : 1;
+            continue;
+        }
+        const unsigned lead = tables::kSjisBytes.lead[b];
+        if (lead == tables::kNoLead || !tables::kSjisBytes.trail[p[1]]) {
+            ++p;
+            continue;
+        }
+        if (tables::kSjisReceived[lead][p[1] - 0x40] != (b << 8 | p[1])) return p;
+        p += 2;
+    }
+    return end;
+}
+
+// Nothing is written up to the first pair that changes; from there on every byte is moved
+// behind the read position (a pair gives two bytes or one).
+void SjisToSjisInPlace(std::string& text) {
+    text.resize(UpToNul(text).size());
+    auto* const base = reinterpret_cast<unsigned char*>(text.data());
+    const unsigned char* const end = base + text.size();
+    const unsigned char* p = FirstChangedPair(base, end);
+    unsigned char* out = base + (p - base);  // equals p until the first change
+    while (p < end) {
+        const unsigned b = p[0];
+        if (b < 0x80) {
+            std::size_t n = end - p >= 2 && p[1] < 0x80 ? PlainRun(p, end, 0) : 1;
+            if (out != p) std::memmove(out, p, n);
+            out += n;
+            p += n;
+            continue;
+        }
+        const unsigned lead = tables::kSjisBytes.lead[b];
+        if (lead != tables::kNoLead && end - p >= 2 && tables::kSjisBytes.trail[p[1]]) {
+            const SjisCode code = tables::kSjisReceived[lead][p[1] - 0x40];
+            if (code == (b << 8 | p[1])) {
+                if (out != p) {
+                    out[0] = p[0];
+                    out[1] = p[1];
+                }
+                out += 2;
+            } else if (code >= 0x100) {
+                out[0] = static_cast<unsigned char>(code >> 8);
+                out[1] = static_cast<unsigned char>(code);
+                out += 2;
+            } else {
+                *out++ = code ? static_cast<unsigned char>(code) : '?';
+            }
+            p += 2;
+            continue;
+        }
+        *out++ = static_cast<unsigned char>(b);
+        ++p;
+    }
+    text.resize(static_cast<std::size_t>(out - base));
 }
 
 }  // namespace detail

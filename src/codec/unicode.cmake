@@ -7,4 +7,4 @@ target_sources(codec PRIVATE
   utf16le.cpp
   unicode_plain.cpp
   gen/ucs_sjis_table.cpp
-  gen/jisx0212_table.cpp)
+  gen/jis_sjis_table.cpp)

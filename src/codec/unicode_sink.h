@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "codec/charset.h"
+#include "codec/ucs_sjis_table.h"
 
 namespace charset::detail {
 
@@ -93,11 +94,14 @@ struct InPlaceSink : UncheckedSink {
     }
 };
 
-// PutSjisChar for a sink: two bytes from 0x100 on, one byte otherwise, 0 as "?".
+// PutSjisChar for a sink: two bytes from 0x100 on, one byte otherwise, 0 as "?", nothing for
+// kSjisDropped.
 template <class Sink>
 inline bool PutCode(Sink& sink, SjisCode code) {
-    if (code >= 0x100)
+    if (code >= 0x100) {
+        if (code == kSjisDropped) return true;
         return sink.Put2(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+    }
     return sink.Put1(code ? static_cast<unsigned char>(code) : '?');
 }
 
@@ -127,9 +131,12 @@ std::size_t PlainRun(const unsigned char* p, const unsigned char* end, unsigned 
 
 // One-pass conversions of a whole text to Shift_JIS in place (the result the two-call
 // protocol would give with a large enough buffer). Utf8ToSjisInPlace may throw
-// std::bad_alloc, the other two do not allocate.
+// std::bad_alloc, the others do not allocate.
 void Iso2022ToSjisInPlace(std::string& text);
 void EucToSjisInPlace(std::string& text);
+// Text taken for Shift_JIS: pairs that code page 932 defines and single bytes stay byte for
+// byte; any other pair is read as Shift_JIS-2004 (kSjisReceived).
+void SjisToSjisInPlace(std::string& text);
 void Utf8ToSjisInPlace(std::string& text);
 // Bytes read as 16-bit little-endian units; an odd last byte is a unit with high byte 0.
 std::string Utf16leToSjisString(std::string_view bytes);

@@ -1,4 +1,5 @@
-// 16-bit Unicode units (UCS-2; UTF-16 little-endian in byte buffers) to Shift_JIS.
+// 16-bit Unicode units (UCS-2; UTF-16 little-endian in byte buffers) to Shift_JIS (code page
+// 932).
 
 #include "codec/charset.h"
 #include "codec/ucs_sjis_table.h"
@@ -23,9 +24,12 @@ bool RunUcs(Sink& sink, Next next) {
 
 }  // namespace
 
+static_assert(tables::kDropped == kSjisDropped);
+
 SjisCode UcsToSjisCode(std::uint32_t code_point) { return tables::LookupUcs(code_point); }
 
 int PutSjisChar(char* output, SjisCode code) {
+    if (code == kSjisDropped) return 0;
     if (code >= 0x100) {
         if (output) {
             output[0] = static_cast<char>(code >> 8);

@@ -94,7 +94,8 @@ bool RunUtf8ToSjis(Sink& sink, std::string_view source) {
             // A stray continuation byte read as U+0080-U+00BF may give two bytes for one: the
             // output would overtake the source.
             const auto* text = reinterpret_cast<const unsigned char*>(source.data());
-            if (code >= 0x100 && sink.len + 2 > static_cast<std::size_t>(p + n - text)) {
+            if (code >= 0x100 && code != kSjisDropped &&
+                sink.len + 2 > static_cast<std::size_t>(p + n - text)) {
                 sink.stopped = p;
                 return false;
             }

@@ -3,7 +3,8 @@ add_executable(unicode_charset_test unicode_charset_test.cpp)
 target_link_libraries(unicode_charset_test PRIVATE codec GTest::gtest_main)
 gtest_discover_tests(unicode_charset_test)
 
-# The mapping table against glibc's SHIFT_JISX0213 and DerivedAge.txt (package unicode-data).
+# The code page 932 tables against glibc iconv (CP932, EUC-JP, ISO-2022-JP-1, SHIFT_JISX0213,
+# EUC-JISX0213) and UnicodeData.txt (package unicode-data), on every road into the store.
 add_executable(unicode_table_test unicode_table_test.cpp)
 target_link_libraries(unicode_table_test PRIVATE codec GTest::gtest_main)
 gtest_discover_tests(unicode_table_test)
@@ -14,4 +15,4 @@ set(_out ${CMAKE_CURRENT_BINARY_DIR}/unicode_regenerated)
 add_test(NAME unicode_tables_regenerate
   COMMAND sh -c "mkdir -p '${_out}' && /usr/bin/python3 '${_gen}/gen_tables.py' '${_out}' && \
 cmp '${_gen}/ucs_sjis_table.cpp' '${_out}/ucs_sjis_table.cpp' && \
-cmp '${_gen}/jisx0212_table.cpp' '${_out}/jisx0212_table.cpp'")
+cmp '${_gen}/jis_sjis_table.cpp' '${_out}/jis_sjis_table.cpp'")

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectRow{"HiraganaJis", "1B 24 42 24 22 24 24 1B 28 42", CS_JIS},  // ESC $ B あい ESC ( B
         DetectRow{"OldJisEscape", "1B 24 40 24 22 1B 28 4A", CS_JIS},       // ESC $ @ あ ESC ( J
         DetectRow{"Jisx0213Escape", "1B 24 28 50 21 21 1B 28 42", CS_JIS},             // ESC $ ( P
+        DetectRow{"Jisx0213v2004Escape", "1B 24 28 51 24 22 1B 28 42", CS_JIS},        // ESC $ ( Q
         DetectRow{"Jisx0212EscapeNotCounted", "1B 24 28 44 22 2F 1B 28 42", CS_UTF7},  // ESC $ ( D
         DetectRow{"TieSjisEuc", "82 A0 61 62 A4 A2 63 64", CS_UNDECIDED},  // あ ab あ(EUC) cd
         DetectRow{"Utf8BeforeSjis", "E3 81 82 41", CS_UTF8},  // あ A: E3 81 is also Shift_JIS
@@ -146,7 +147,7 @@ Reference DetectByteByByte(std::string_view buffer, std::size_t length) {
         }
         if (nul) continue;
         if (b == 0x1B && b1 == '$' &&
-            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
+            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'Q' || b3 == 'P')))) {
             ++jis;
             continue;
         }
@@ -340,6 +341,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"Jis", "1B 24 42 24 22 24 24 1B 28 42 0D 0A", "82 A0 82 A2 0D 0A"},
         TextRow{"Utf16le", "42 30 44 30 0D 00 0A 00", "82 A0 82 A2 0D 0A"},
         TextRow{"SjisUnchanged", "82 A0 82 A2 0D 0A", "82 A0 82 A2 0D 0A"},
+        // Text taken for Shift_JIS: code page 932's own pairs (NEC row 13, NEC-selected IBM,
+        // IBM, user-defined area) and single bytes stay; Shift_JIS-2004-only pairs are read as
+        // Shift_JIS-2004: 0x8540 € "?", 0x857E é "e", 0x84CA ㉜ "?"; 0xFC4C 髆 "?", while
+        // 0xF040 (user-defined) and 0xFC40 (IBM 髜) stay.
+        TextRow{"SjisCp932PairsStay", "87 40 ED 40 FA 40 F0 40 F9 FC A0 FD 82 A0",
+                "87 40 ED 40 FA 40 F0 40 F9 FC A0 FD 82 A0"},
+        TextRow{"Sjis2004PairsRead", "82 A0 85 40 85 7E 84 CA 88 9F 82 A2",
+                "82 A0 3F 65 3F 88 9F 82 A2"},
+        TextRow{"Sjis2004Plane2", "82 A0 F0 40 82 A2 FC 40 FC 4C", "82 A0 F0 40 82 A2 FC 40 3F"},
+        TextRow{"SjisLoneLeadAtEnd", "82 A0 82 A2 41 82", "82 A0 82 A2 41 82"},
         TextRow{"AsciiUnchanged", "61 62 63", "61 62 63"},
         TextRow{"TieUnchanged", "82 A0 61 62 A4 A2 63 64", "82 A0 61 62 A4 A2 63 64"},
         TextRow{"NulInSjis", "82 A0 00 82 A2 41 42", "82 A0"},           // cut at the NUL
@@ -347,7 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"NulAfterUtf8", "E3 81 82 00", "82 A0"},                 // NUL never examined
         TextRow{"LastByteOnlyLookAhead", "41 E3 81 82", "41 82 A0"},
         TextRow{"LastPairNotExamined", "41 41 A4 A2", "41 41 A4 A2"},             // no count: UTF-7
-        TextRow{"Utf8WaveDashUnmapped", "E3 80 9C E3 81 82 0A", "3F 82 A0 0A"},   // 〜 あ
+        TextRow{"Utf8WaveDash", "E3 80 9C E3 81 82 0A", "81 60 82 A0 0A"},         // 〜 あ
+        TextRow{"Utf8Bom", "EF BB BF E3 81 82 0A", "82 A0 0A"},                   // BOM あ
+        TextRow{"Utf16leBom", "FF FE 42 30 0D 00 0A 00", "82 A0 0D 0A"},         // BOM あ
+        // 髙橋様 (髙 is an IBM kanji: 0xFB 0xFC, not the NEC-selected 0xEE 0xE0)
+        TextRow{"Utf8IbmKanji", "E9 AB 99 E6 A9 8B E6 A7 98 0A", "FB FC 8B B4 97 6C 0A"},
+        // Café Å (a NFD e + U+0301 too): base letters; € has no form
+        TextRow{"Utf8LatinMarks", "E3 81 82 43 61 66 C3 A9 20 C3 85 20 65 CC 81 20 E2 82 AC 0A",
+                "82 A0 43 61 66 65 20 41 20 65 20 3F 0A"},
         TextRow{"Utf8FullwidthTilde", "EF BD 9E E3 81 82 0A", "81 60 82 A0 0A"},  // ～ あ
         TextRow{"Utf8FourBytes", "E3 81 82 F0 9F 98 80 62 0A", "82 A0 3F 62 0A"},  // あ 😀 b
         TextRow{"Utf8Yen", "E3 81 82 E3 81 84 C2 A5 0A", "82 A0 82 A2 5C 0A"},     // あい¥
@@ -413,12 +431,17 @@ INSTANTIATE_TEST_SUITE_P(
         // EUC-JP
         ConvRow{"EucKatakana", Conv::kEuc, "8E B1", "B1"},              // ｱ
         ConvRow{"EucHiragana", Conv::kEuc, "A4 A2", "82 A0"},           // あ
-        ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "F0 40"},          // JIS X 0213 2-1-1
-        ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},  // plane 2 row 2
-        ConvRow{"EucJisx0212Plane2", Conv::kEuc, "8F B1 A1", "F0 6B"},  // JIS X 0212 0x3121
-        ConvRow{"EucJisx0212Plane1", Conv::kEuc, "8F B1 A3", "87 B3"},  // JIS X 0212 0x3123
-        ConvRow{"EucJisx0212NotIn0213", Conv::kEuc, "8F B1 A2", "3F"},  // JIS X 0212 0x3122
-        ConvRow{"EucJisx0212Row30", Conv::kEuc, "8F B0 A1", "3F"},      // row 0x30: "?"
+        ConvRow{"EucNecRow13", Conv::kEuc, "AD A1 AD EA", "87 40 87 8A"},  // ① ㈱: arithmetic
+        ConvRow{"EucNecSelectedIbm", Conv::kEuc, "F9 A1 FC FE", "ED 40 EE FC"},  // stays
+        ConvRow{"EucJis2004Plane1", Conv::kEuc, "A9 A3 A4 F7", "3F 3F"},  // ¤ (1-9-3), か゚
+        ConvRow{"EucJis2004Plane1Letter", Conv::kEuc, "A9 DF", "65"},     // é (1-9-63)
+        ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "3F"},            // 𠂉: not in cp932
+        ConvRow{"EucPlane2Kanji", Conv::kEuc, "8F A1 BF", "FA 6B"},    // 2-1-31 伀 (IBM)
+        ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},  // JIS X 0212 row 2 ˘
+        ConvRow{"EucJisx0212IbmKanji", Conv::kEuc, "8F B0 C8", "FA 69"},  // 0x3048 仡
+        ConvRow{"EucJisx0212Tilde", Conv::kEuc, "8F A2 B7", "81 60"},   // 0x2237 full-width ～
+        ConvRow{"EucJisx0212Letter", Conv::kEuc, "8F AB B1", "65"},     // 0x2B31 é
+        ConvRow{"EucJisx0212NotInCp932", Conv::kEuc, "8F B1 A1", "3F"},  // 0x3121 丂
         ConvRow{"EucControlsCopied", Conv::kEuc, "41 0D 0A 80 A0", "41 0D 0A 80 A0"},
         ConvRow{"EucCutLead", Conv::kEuc, "41 A4", "41 3F"},
         ConvRow{"EucCutKatakana", Conv::kEuc, "41 8E", "41 3F"},
@@ -431,8 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConvRow{"JisOld", Conv::kIso2022, "1B 24 40 24 22 1B 28 4A 41", "82 A0 41"},
         ConvRow{"Jis8BitInAscii", Conv::kIso2022, "41 B1 42", "41 B1 42"},
         ConvRow{"JisPlane1", Conv::kIso2022, "1B 24 28 4F 24 22", "82 A0"},
-        ConvRow{"JisPlane2", Conv::kIso2022, "1B 24 28 50 21 21 28 21", "F0 40 F0 9F"},
-        ConvRow{"JisX0212", Conv::kIso2022, "1B 24 28 44 31 21 31 22", "F0 6B 3F"},
+        ConvRow{"JisPlane1of2004", Conv::kIso2022, "1B 24 28 51 24 22 2D 21", "82 A0 87 40"},
+        // Declared JIS X 0213: rows 0x79-0x7C are its own kanji, not the IBM ones at 0xED.
+        ConvRow{"JisPlane1NotIbm", Conv::kIso2022, "1B 24 28 51 79 21 7E 79", "3F 3F"},
+        ConvRow{"JisX0208NecSelectedIbm", Conv::kIso2022, "1B 24 42 79 21", "ED 40"},  // 纊
+        ConvRow{"JisPlane2", Conv::kIso2022, "1B 24 28 50 21 21 21 3F", "3F FA 6B"},  // 𠂉 伀
+        ConvRow{"JisX0212", Conv::kIso2022, "1B 24 28 44 30 48 31 21", "FA 69 3F"},   // 仡 丂
         ConvRow{"JisShiftOutIn", Conv::kIso2022, "1B 28 4A 0E 31 0F 31", "B1 31"},  // SO ｱ SI 1
         ConvRow{"JisShiftOutInAscii", Conv::kIso2022, "0E 31 0F", "0E 31 0F"},  // no mode change
         ConvRow{"JisControlsInKanji", Conv::kIso2022, "1B 24 42 0D 0A 24 22", "0D 0A 82 A0"},
@@ -443,11 +470,19 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 through 16-bit units
         ConvRow{"Utf8FourByteQuestion", Conv::kUtf8, "F0 9F 98 80 41", "3F 41"},
         ConvRow{"Utf8StrayContinuation", Conv::kUtf8, "80 A7", "80 81 98"},  // U+0080, U+00A7 §
-        ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 83 CA"},   // α µ
+        ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 3F"},  // α µ: no MICRO SIGN
+        ConvRow{"Utf8Symbols", Conv::kUtf8, "E2 88 91 E2 88 92 E2 80 96 E2 80 94 C2 AC",
+                "87 94 81 7C 81 61 81 5C 81 CA"},  // ∑ − ‖ — ¬
+        ConvRow{"Utf8Circled", Conv::kUtf8, "E2 91 A0 E3 88 B1 E2 85 B0", "87 40 87 8A FA 40"},
+        ConvRow{"Utf8IbmKanji", Conv::kUtf8, "E7 BA 8A EF A8 91", "FA 5C FA B1"},  // 纊 﨑
+        ConvRow{"Utf8UserDefined", Conv::kUtf8, "EE 80 80 EE 9D 97", "F0 40 F9 FC"},
+        ConvRow{"Utf8Bom", Conv::kUtf8, "EF BB BF 41", "41"},
         ConvRow{"Utf8CutThreeByte", Conv::kUtf8, "41 E3 81", "41 3F"},
         ConvRow{"Utf8PrivateUse", Conv::kUtf8, "EF A3 B0 EF A3 B3", "A0 FF"},  // U+F8F0 U+F8F3
         // 16-bit units (little-endian pairs here)
-        ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "3F"},           // U+301C
+        ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "81 60"},        // U+301C
+        ConvRow{"UcsBom", Conv::kUcs, "FF FE 42 30", "82 A0"},
+        ConvRow{"UcsLatinMarks", Conv::kUcs, "E9 00 C5 00 DF 00 AC 20", "65 41 3F 3F"},  // éÅß€
         ConvRow{"UcsFullwidthTilde", Conv::kUcs, "5E FF", "81 60"},  // U+FF5E
         ConvRow{"UcsBackslashTilde", Conv::kUcs, "5C 00 7E 00", "5C 7E"},
         ConvRow{"UcsSurrogates", Conv::kUcs, "3D D8 00 DE", "3F 3F"},
@@ -539,14 +574,35 @@ INSTANTIATE_TEST_SUITE_P(
         JisRow{"Plane2Row12", 0x2C21, 2, 0xF29F}, JisRow{"Plane2Row16", 0x3021, 2, 0},
         JisRow{"Plane2Row78", 0x6E21, 2, 0xF49F}, JisRow{"Plane2Row79", 0x6F21, 2, 0xF540},
         JisRow{"Plane2Last", 0x7E7E, 2, 0xFCFC}, JisRow{"CellOutOfRange", 0x2420, 1, 0},
-        JisRow{"RowOutOfRange", 0x7F21, 1, 0}, JisRow{"NoSuchPlane", 0x2422, 3, 0}),
+        JisRow{"RowOutOfRange", 0x7F21, 1, 0},
+        JisRow{"NoSuchPlane", 0x2422, 3, 0}),
     RowName<JisRow>);
 
 TEST(Jisx0212Code, Range) {
-    EXPECT_EQ(Jisx0212ToSjisCode(0x3121), 0xF06B);
-    EXPECT_EQ(Jisx0212ToSjisCode(0x3021), 0);  // below the kanji rows looked up
-    EXPECT_EQ(Jisx0212ToSjisCode(0x6D7F), 0);
+    EXPECT_EQ(Jisx0212ToSjisCode(0x3048), 0xFA69);  // 仡, an IBM kanji
+    EXPECT_EQ(Jisx0212ToSjisCode(0x2271), 0x8782);  // №
+    EXPECT_EQ(Jisx0212ToSjisCode(0x3121), 0);       // 丂: not in code page 932
+    EXPECT_EQ(Jisx0212ToSjisCode(0x2121), 0);       // below the rows looked up
+    EXPECT_EQ(Jisx0212ToSjisCode(0x6E21), 0);
     EXPECT_EQ(Jisx0212ToSjisCode(0x3180), 0);
+}
+
+TEST(Jisx0213Code, ByCharacter) {
+    EXPECT_EQ(Jisx0213ToSjisCode(0x2D21, 1), 0x8740);  // ①
+    EXPECT_EQ(Jisx0213ToSjisCode(0x2141, 1), 0x8160);  // 〜 (1-1-33)
+    EXPECT_EQ(Jisx0213ToSjisCode(0x7921, 1), 0);       // 1-89-1, not code page 932's 纊
+    EXPECT_EQ(Jisx0213ToSjisCode(0x213F, 2), 0xFA6B);  // 伀
+    EXPECT_EQ(Jisx0213ToSjisCode(0x2221, 2), 0);       // no such row in plane 2
+}
+
+TEST(SjisReceived, Code) {
+    EXPECT_EQ(SjisReceivedCode(0xED40), 0xED40);  // code page 932 defines it: stays
+    EXPECT_EQ(SjisReceivedCode(0xF040), 0xF040);  // user-defined area
+    EXPECT_EQ(SjisReceivedCode(0x857E), 0x65);    // Shift_JIS-2004 é
+    EXPECT_EQ(SjisReceivedCode(0xFC4B), 0xFC4B);  // code page 932's last IBM kanji stays
+    EXPECT_EQ(SjisReceivedCode(0xFC4C), 0);       // Shift_JIS-2004 髆
+    EXPECT_EQ(SjisReceivedCode(0x8540), 0);       // ¡
+    EXPECT_EQ(SjisReceivedCode(0x8220), 0);       // not a pair
 }
 
 struct DecodeRow {
@@ -578,6 +634,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeRow{"CutOff", "E3 81", 0xFFFF, 2}, DecodeRow{"Empty", "", 0, 0}),
     RowName<DecodeRow>);
 
+TEST(UcsCode, HandCases) {
+    struct {
+        char32_t u;
+        SjisCode code;
+    } rows[] = {
+        {0x9AD9, 0xFBFC}, {0xFA11, 0xFAB1}, {0x7E8A, 0xFA5C}, {0x2211, 0x8794}, {0x2460, 0x8740},
+        {0x3231, 0x878A}, {0x2170, 0xFA40}, {0x2160, 0x8754}, {0xFFE2, 0x81CA}, {0x2235, 0x81E6},
+        {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2212, 0x817C}, {0xFF0D, 0x817C}, {0x2016, 0x8161},
+        {0x2225, 0x8161}, {0x2014, 0x815C}, {0x2015, 0x815C}, {0x00A2, 0x8191}, {0xFFE0, 0x8191},
+        {0x00A3, 0x8192}, {0xFFE1, 0x8192}, {0x00AC, 0x81CA}, {0x005C, 0x5C},   {0x007E, 0x7E},
+        {0x00A5, 0x5C},   {0x0080, 0x80},   {0xF8F0, 0xA0},   {0xF8F3, 0xFF},   {0x00E9, 'e'},
+        {0x00C5, 'A'},    {0x20AC, 0},      {0x00DF, 0},      {0x00B5, 0},      {0x203E, 0},
+        {0xFEFF, kSjisDropped}, {0x0301, kSjisDropped}, {0xE000, 0xF040}, {0xE757, 0xF9FC},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UcsToSjisCode(row.u), row.code) << std::hex << "U+" << static_cast<unsigned>(row.u);
+}
+
 TEST(PutSjisChar, Widths) {
     char out[2] = {0, 0};
     EXPECT_EQ(PutSjisChar(out, 0x82A0), 2);
@@ -587,6 +661,9 @@ TEST(PutSjisChar, Widths) {
     EXPECT_EQ(PutSjisChar(out, 0xB1), 1);
     EXPECT_EQ(out[0], '\xB1');
     EXPECT_EQ(PutSjisChar(nullptr, 0x82A0), 2);
+    out[0] = 'x';
+    EXPECT_EQ(PutSjisChar(out, kSjisDropped), 0);
+    EXPECT_EQ(out[0], 'x');
 }
 
 TEST(ConvertBuffer, ByCharset) {
@@ -599,6 +676,7 @@ TEST(ConvertBuffer, ByCharset) {
         {CS_EUC, "A4 A2", "82 A0"},
         {CS_UTF8, "E3 81 82", "82 A0"},
         {CS_SJIS, "E3 81 82", "E3 81 82"},
+        {CS_SJIS, "85 7E 00 41", "65"},  // Shift_JIS-2004 é, cut at the NUL
         {CS_UTF16, "42 30", "42 30"},
     };
     for (const auto& row : rows) {
