@@ -407,6 +407,20 @@ void ConvertLabelledToSjis(std::string& text, std::string_view label) {
     if (!ConvertDeclaredToSjis(text, label)) ConvertTextToSjis(text);
 }
 
+bool NamesCharset(std::string_view label) {
+    const std::string_view clean = CleanLabel(label);
+    const std::string key = KeyOf(clean);
+    if (IsNoCharsetKey(key)) return false;
+    if (IsJapaneseKey(key) || IsWindows1252Key(key) || IsOtherLatinKey(key) ||
+        IconvAlias(key) != nullptr || key == "utf16" || key == "utf32")
+        return true;
+    if (!IsPlainName(clean)) return false;
+    const iconv_t cd = iconv_open("UTF-32LE", std::string(clean).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
 bool IsJapaneseLabel(std::string_view label) { return IsJapaneseKey(KeyOf(CleanLabel(label))); }
 
 }  // namespace charset

@@ -18,12 +18,16 @@ namespace charset {
 //
 // By detection (ConvertTextToSjis): the Japanese charsets (ISO-2022-JP and its variants,
 // EUC-JP, Shift_JIS and their aliases), no label, "x-unknown" and "unknown-8bit", a name
-// iconv does not know, and text that is invalid for its label. A US-ASCII or Latin label
-// (ISO-8859-1 ... or windows-125x) holding JIS escapes, or Shift_JIS or EUC-JP text with kana
-// or several kanji, is detected too; holding UTF-8 multi-byte characters and nothing else,
-// it is read as UTF-8. US-ASCII and ISO-8859-1 are read as windows-1252, which agrees with
-// them on every character they define and gives the quotes and dashes that mail labelled
-// so mostly means. UTF-8 with a JIS escape is detected.
+// iconv does not know, and text that is invalid for its label. UTF-8 with a JIS escape is
+// detected too.
+//
+// A US-ASCII or Latin label (ISO-8859-1 ... or windows-125x) on Japanese bytes goes by the
+// bytes: JIS escapes by detection; Shift_JIS or EUC-JP (read strictly, with at least two
+// kana or first-level kanji; Latin text has its 8-bit pairs among accented lower-case
+// letters) as that code, or by detection where the bytes read as both; well-formed UTF-8
+// with multi-byte characters as UTF-8. Otherwise US-ASCII and ISO-8859-1 are read as
+// windows-1252, which agrees with them on every character they define and gives the quotes
+// and dashes that mail labelled so mostly means.
 //
 // By the label: every other charset iconv knows. GB2312 and GBK are read as GB18030, EUC-KR
 // as its superset windows-949, Big5 as Big5-HKSCS. UTF-16 and UTF-32 without a byte-order
@@ -37,6 +41,10 @@ void ConvertLabelledToSjis(std::string& text, std::string_view label);
 // As ConvertLabelledToSjis for a label that names a charset: false, with text unchanged,
 // when it does not (no label, "x-unknown", "unknown-8bit", a name iconv does not know).
 bool ConvertDeclaredToSjis(std::string& text, std::string_view label);
+
+// True when label names a charset: a Japanese one, or one that ConvertDeclaredToSjis reads
+// (iconv is asked about names it does not list itself).
+bool NamesCharset(std::string_view label);
 
 // True when label names one of the Japanese charsets that byte detection converts
 // (ISO-2022-JP, EUC-JP, Shift_JIS, their variants and aliases).
