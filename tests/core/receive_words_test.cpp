@@ -100,3 +100,12 @@ TEST(DeclaredHeaderValue, FoldedWordsOfOneCharacter) {
 }
 
 }  // namespace
+
+// Many word openings that never close, or all close at one far end: each is looked at once.
+TEST(DeclaredWords, ManyOpeningsTakeLinearTime) {
+    std::string open;
+    for (int i = 0; i < 200000; ++i) open += "=?zz?q?a";
+    EXPECT_EQ(zel::DecodeHeaderWords(open), open);
+    const std::string farEnd = open + "?=";
+    EXPECT_EQ(zel::DecodeHeaderWords(farEnd), farEnd);
+}

@@ -165,7 +165,24 @@ struct EncodedWord {
     std::size_t length = 0;
 };
 
-bool DecodeWordAt(std::string_view text, std::size_t pos, EncodedWord& word) {
+// ends holds the first "?=" found at or after the last position searched (npos when there is
+// none); words are looked for left to right, so a text of many "=?" that never end is
+// searched once, not once per "=?".
+struct WordEnds {
+    std::size_t from = 0;
+    std::size_t found = std::string_view::npos;
+    bool searched = false;
+    std::size_t At(std::string_view text, std::size_t start) {
+        if (!searched || start < from || (found != std::string_view::npos && found < start)) {
+            found = text.find("?=", start);
+            from = start;
+            searched = true;
+        }
+        return found;
+    }
+};
+
+bool DecodeWordAt(std::string_view text, std::size_t pos, EncodedWord& word, WordEnds& ends) {
     const std::size_t q1 = text.find('?', pos + 2);
     if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?') return false;
     const std::string_view charsetName = text.substr(pos + 2, q1 - pos - 2);
@@ -174,7 +191,7 @@ bool DecodeWordAt(std::string_view text, std::size_t pos, EncodedWord& word) {
     const char enc = Lower(text[q1 + 1]);
     if (enc != 'b' && enc != 'q') return false;
     const std::size_t start = q1 + 3;
-    const std::size_t end = text.find("?=", start);
+    const std::size_t end = ends.At(text, start);
     if (end == std::string_view::npos) return false;
     const std::string_view payload = text.substr(start, end - start);
     if (enc == 'b' && !std::all_of(payload.begin(), payload.end(), IsBase64Char)) return false;
@@ -401,6 +418,7 @@ std::string DecodeHeaderWords(std::string_view text) {
         run.clear();
         runCs = WordCharset::Unknown;
     };
+    WordEnds ends;
     std::size_t i = 0;
     bool afterWord = false;  // text[i] directly follows a decoded word
     while (i < text.size()) {
@@ -411,7 +429,7 @@ std::string DecodeHeaderWords(std::string_view text) {
             break;
         }
         EncodedWord word;
-        if (!DecodeWordAt(text, p, word)) {
+        if (!DecodeWordAt(text, p, word, ends)) {
             flush();
             out.append(text.substr(i, p + 2 - i));
             i = p + 2;
