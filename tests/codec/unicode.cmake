@@ -16,3 +16,8 @@ add_test(NAME unicode_tables_regenerate
   COMMAND sh -c "mkdir -p '${_out}' && /usr/bin/python3 '${_gen}/gen_tables.py' '${_out}' && \
 cmp '${_gen}/ucs_sjis_table.cpp' '${_out}/ucs_sjis_table.cpp' && \
 cmp '${_gen}/jis_sjis_table.cpp' '${_out}/jis_sjis_table.cpp'")
+
+# Text converted by its declared charset (iconv for the charsets that are not Japanese).
+add_executable(declared_charset_test declared_charset_test.cpp)
+target_link_libraries(declared_charset_test PRIVATE codec GTest::gtest_main)
+gtest_discover_tests(declared_charset_test)

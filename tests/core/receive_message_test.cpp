@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"text_around_words_kept", "Re: =?UTF-8?B?5pel?= (x)",
                  "Re: " + Sjis(u"日") + " (x)"},
         WordCase{"space_before_text_kept", "=?UTF-8?B?5pel?= x", Sjis(u"日") + " x"},
-        WordCase{"unknown_charset_stays", "=?KOI8-R?B?5pel?=", "=?KOI8-R?B?5pel?="},
+        WordCase{"unknown_charset_stays", "=?X-NO-SUCH?B?5pel?=", "=?X-NO-SUCH?B?5pel?="},
         WordCase{"broken_payload_stays", "=?UTF-8?B?5p*l?=", "=?UTF-8?B?5p*l?="},
         WordCase{"unterminated_stays", "=?UTF-8?B?5pel", "=?UTF-8?B?5pel"},
         WordCase{"plain_text", "hello", "hello"}),

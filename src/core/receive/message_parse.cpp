@@ -9,6 +9,7 @@
 #include "codec/base64.h"
 #include "codec/charset.h"
 #include "codec/codes.h"
+#include "codec/declared_charset.h"
 #include "codec/jconvert.h"
 #include "core/texts.h"
 
@@ -87,25 +88,32 @@ std::string JoinCrLf(const std::vector<std::string>& lines, std::size_t from = 0
 
 // ---- encoded words
 
-enum class WordCharset { Jis, Euc, Utf8, Sjis, Unknown };
+// Jis, Euc, Sjis: the Japanese charsets, converted as they always were (Sjis: kept as it
+// is). Declared: any other charset iconv knows, converted by its name.
+enum class WordCharset { Jis, Euc, Sjis, Declared, Unknown };
+
+// The charset name of an encoded word or RFC 2231 parameter in lower case, without an RFC
+// 2231 language ("*ja").
+std::string CharsetName(std::string_view name) {
+    std::string n = LowerText(Trim(name));
+    if (const std::size_t star = n.find('*'); star != std::string::npos) n.erase(star);
+    return n;
+}
 
 WordCharset CharsetOf(std::string_view name) {
-    std::string n = LowerText(name);
-    if (const std::size_t star = n.find('*'); star != std::string::npos)
-        n.erase(star);  // RFC 2231 language
+    const std::string n = CharsetName(name);
     if (n == "iso-2022-jp" || n == "iso-2022-jp-2" || n == "iso-2022-jp-3" ||
         n == "iso-2022-jp-2004" || n == "csiso2022jp")
         return WordCharset::Jis;
     if (n == "euc-jp" || n == "x-euc-jp" || n == "euc-jis-2004") return WordCharset::Euc;
-    if (n == "utf-8" || n == "utf8") return WordCharset::Utf8;
     if (n == "shift_jis" || n == "shift-jis" || n == "sjis" || n == "x-sjis" || n == "cp932" ||
-        n == "windows-31j" || n == "ms932" || n == "shift_jis-2004" || n == "us-ascii" ||
-        n == "ascii")
+        n == "windows-31j" || n == "ms932" || n == "shift_jis-2004")
         return WordCharset::Sjis;
-    return WordCharset::Unknown;
+    return charset::NamesCharset(n) ? WordCharset::Declared : WordCharset::Unknown;
 }
 
-void ToSjis(std::string& bytes, WordCharset cs) {
+// bytes, in charset cs named name, to Shift_JIS.
+void ToSjis(std::string& bytes, WordCharset cs, std::string_view name) {
     switch (cs) {
         case WordCharset::Jis:
             charset::ConvertBufferToSjis(bytes, charset::CS_JIS);
@@ -113,8 +121,8 @@ void ToSjis(std::string& bytes, WordCharset cs) {
         case WordCharset::Euc:
             charset::ConvertBufferToSjis(bytes, charset::CS_EUC);
             break;
-        case WordCharset::Utf8:
-            charset::ConvertBufferToSjis(bytes, charset::CS_UTF8);
+        case WordCharset::Declared:
+            charset::ConvertLabelledToSjis(bytes, name);
             break;
         default:
             break;
@@ -147,9 +155,34 @@ std::string DecodeQWord(std::string_view p) {
     return out;
 }
 
-// One encoded word at text[pos] ("=?"): its decoded Shift_JIS text and its length. False when
-// it is not a word of a known charset that decodes.
-bool DecodeWordAt(std::string_view text, std::size_t pos, std::string& out, std::size_t& length) {
+// One encoded word at text[pos] ("=?"): its charset, its payload decoded (bytes still in
+// that charset) and its length. False when it is not a word of a known charset whose payload
+// decodes.
+struct EncodedWord {
+    std::string charset;  // CharsetName of the word's charset
+    WordCharset cs = WordCharset::Unknown;
+    std::string bytes;
+    std::size_t length = 0;
+};
+
+// ends holds the first "?=" found at or after the last position searched (npos when there is
+// none); words are looked for left to right, so a text of many "=?" that never end is
+// searched once, not once per "=?".
+struct WordEnds {
+    std::size_t from = 0;
+    std::size_t found = std::string_view::npos;
+    bool searched = false;
+    std::size_t At(std::string_view text, std::size_t start) {
+        if (!searched || start < from || (found != std::string_view::npos && found < start)) {
+            found = text.find("?=", start);
+            from = start;
+            searched = true;
+        }
+        return found;
+    }
+};
+
+bool DecodeWordAt(std::string_view text, std::size_t pos, EncodedWord& word, WordEnds& ends) {
     const std::size_t q1 = text.find('?', pos + 2);
     if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?') return false;
     const std::string_view charsetName = text.substr(pos + 2, q1 - pos - 2);
@@ -158,21 +191,16 @@ bool DecodeWordAt(std::string_view text, std::size_t pos, std::string& out, std:
     const char enc = Lower(text[q1 + 1]);
     if (enc != 'b' && enc != 'q') return false;
     const std::size_t start = q1 + 3;
-    const std::size_t end = text.find("?=", start);
+    const std::size_t end = ends.At(text, start);
     if (end == std::string_view::npos) return false;
+    const std::string_view payload = text.substr(start, end - start);
+    if (enc == 'b' && !std::all_of(payload.begin(), payload.end(), IsBase64Char)) return false;
     const WordCharset cs = CharsetOf(charsetName);
     if (cs == WordCharset::Unknown) return false;
-    const std::string_view payload = text.substr(start, end - start);
-    std::string bytes;
-    if (enc == 'b') {
-        if (!std::all_of(payload.begin(), payload.end(), IsBase64Char)) return false;
-        bytes = Jconvert::DecodeBase64(payload);
-    } else {
-        bytes = DecodeQWord(payload);
-    }
-    ToSjis(bytes, cs);
-    out = std::move(bytes);
-    length = end + 2 - pos;
+    word.charset = CharsetName(charsetName);
+    word.cs = cs;
+    word.bytes = enc == 'b' ? Jconvert::DecodeBase64(payload) : DecodeQWord(payload);
+    word.length = end + 2 - pos;
     return true;
 }
 
@@ -255,7 +283,8 @@ bool ExtendedParameter(std::string_view value, std::string_view name, std::strin
         if (!sections.count(n)) sections[n] = {encoded, p.value};
     }
     if (sections.empty() || !sections.count(0)) return false;
-    WordCharset cs = WordCharset::Sjis;
+    WordCharset cs = WordCharset::Sjis;  // no charset, or one not known: the bytes as they are
+    std::string csName;
     std::string text;
     for (int n = 0; sections.count(n); ++n) {
         auto [encoded, part] = sections[n];
@@ -264,13 +293,16 @@ bool ExtendedParameter(std::string_view value, std::string_view name, std::strin
             const std::size_t q2 = q1 == std::string::npos ? q1 : part.find('\'', q1 + 1);
             if (q2 != std::string::npos) {
                 const WordCharset named = CharsetOf(part.substr(0, q1));
-                if (named != WordCharset::Unknown) cs = named;
+                if (named != WordCharset::Unknown) {
+                    cs = named;
+                    csName = CharsetName(part.substr(0, q1));
+                }
                 part.erase(0, q2 + 1);
             }
         }
         text += encoded ? PercentDecode(part) : part;
     }
-    ToSjis(text, cs);
+    ToSjis(text, cs, csName);
     if (text.empty()) return false;
     out = std::move(text);
     return true;
@@ -374,30 +406,49 @@ int DaysInMonth(int y, int m) {
 std::string DecodeHeaderWords(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Adjacent words of one charset are converted together, as one text: a character may be
+    // split between two words (a UTF-8 sequence, a UTF-16 pair, an ISO-2022-JP state).
+    std::string run;
+    std::string runCharset;
+    WordCharset runCs = WordCharset::Unknown;
+    auto flush = [&] {
+        if (runCs == WordCharset::Unknown) return;
+        ToSjis(run, runCs, runCharset);
+        out += run;
+        run.clear();
+        runCs = WordCharset::Unknown;
+    };
+    WordEnds ends;
     std::size_t i = 0;
-    std::size_t lastWordEnd = std::string_view::npos;  // end in out of the last decoded word
-    std::size_t lastWordSource = std::string_view::npos;
+    bool afterWord = false;  // text[i] directly follows a decoded word
     while (i < text.size()) {
         const std::size_t p = text.find("=?", i);
         if (p == std::string_view::npos) {
+            flush();
             out.append(text.substr(i));
             break;
         }
-        std::string decoded;
-        std::size_t length = 0;
-        if (!DecodeWordAt(text, p, decoded, length)) {
+        EncodedWord word;
+        if (!DecodeWordAt(text, p, word, ends)) {
+            flush();
             out.append(text.substr(i, p + 2 - i));
             i = p + 2;
+            afterWord = false;
             continue;
         }
         const std::string_view between = text.substr(i, p - i);
         const bool onlySpace = between.find_first_not_of(" \t\r\n") == std::string_view::npos;
-        if (!(onlySpace && lastWordSource == i && lastWordEnd == out.size())) out.append(between);
-        out += decoded;
-        i = p + length;
-        lastWordEnd = out.size();
-        lastWordSource = i;
+        if (!(afterWord && onlySpace) || word.charset != runCharset || word.cs != runCs) {
+            flush();
+            if (!(afterWord && onlySpace)) out.append(between);
+            runCharset = word.charset;
+            runCs = word.cs;
+        }
+        run += word.bytes;
+        i = p + word.length;
+        afterWord = true;
     }
+    flush();
     return out;
 }
 

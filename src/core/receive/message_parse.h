@@ -57,17 +57,23 @@ std::string HeaderValue(std::string_view name, const std::vector<std::string>& l
 //   attachment; filename="a.pdf"
 // RFC 2231 forms come first: name*=charset'lang'%XX..., and the continuations name*0=,
 // name*0*=, name*1..., joined in order and percent-decoded where marked with "*", then
-// converted from their charset (ISO-2022-JP, EUC-JP, UTF-8; others are taken as Shift_JIS).
+// converted from their charset (the Japanese ones as in DecodeHeaderWords, any other that
+// iconv knows by charset::ConvertLabelledToSjis; without a charset, or with one iconv does
+// not know, the bytes are taken as Shift_JIS).
 // Otherwise the first occurrence of name anywhere in the lower-cased value is taken: the
 // text after the next "=", up to the closing double quote when it starts with one, else up
 // to a space, ";" or double quote. An empty text counts as not found.
 bool HeaderParameter(std::string_view value, std::string_view name, std::string& out);
 
 // text with every RFC 2047 encoded word of a known charset replaced by its text in
-// Shift_JIS. Known: ISO-2022-JP (and -2, -3), EUC-JP, UTF-8, Shift_JIS (and its aliases
-// CP932, Windows-31J, SJIS), US-ASCII, in B (base64) and Q (quoted-printable, "_" as space)
-// form, letter case not mattering. White space between two decoded words is dropped, as the
-// RFC says. A word of another charset, or one whose payload does not decode, stays as it is.
+// Shift_JIS, in B (base64) and Q (quoted-printable, "_" as space) form. Known: ISO-2022-JP
+// (and -2, -3, -2004), EUC-JP and Shift_JIS (and its aliases CP932, Windows-31J, SJIS),
+// converted as Japanese codes are; and every other charset iconv knows, converted by
+// charset::ConvertLabelledToSjis (so a wrong name on Japanese bytes is seen through). Letter
+// case and an RFC 2231 language ("*ja") do not matter. White space between two decoded words
+// is dropped, as the RFC says, and adjacent words of one charset are converted as one text
+// (a character split between them comes out whole). A word of another charset, or one whose
+// payload does not decode, stays as it is.
 std::string DecodeHeaderWords(std::string_view text);
 
 // An Internet date-time (RFC 5322 3.3 with the obsolete forms of 4.3, and the asctime form
