@@ -770,7 +770,12 @@ class TreeWalk {
         }
         if (starts.empty()) return false;
         for (std::size_t k = 0; k < starts.size(); ++k) {
-            const std::size_t partEnd = k + 1 < starts.size() ? starts[k + 1] - 1 : stop;
+            std::size_t partEnd = k + 1 < starts.size() ? starts[k + 1] - 1 : stop;
+            // The line break before a delimiter belongs to the delimiter: a part whose text
+            // ends in a line break has an empty line last. A part cut off by the end of the
+            // message keeps all its lines.
+            const bool delimited = k + 1 < starts.size() || stop < end;
+            if (delimited && partEnd > starts[k] && lines_[partEnd - 1].empty()) --partEnd;
             std::size_t i = starts[k];
             std::vector<std::string> header;
             while (i < partEnd && LooksLikeHeaderLine(lines_[i])) header.emplace_back(lines_[i++]);
