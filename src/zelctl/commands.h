@@ -17,6 +17,7 @@ int InitStore(const Args& args);   // init-store HOST DATABASE USER
 int InitTables(const Args& args);  // init-tables [--if-empty]
 int Conv(const Args& args);        // conv SUBCOMMAND ...
 int Fetch(const Args& args);       // fetch [--account N]
+int Redecode(const Args& args);    // redecode [--folder N]
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

@@ -28,6 +28,7 @@
 #include "core/receive/retrieval.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/store/sources.h"
 #include "core/texts.h"
 #include "store_fixture.h"
 
@@ -486,6 +487,49 @@ TEST_F(FetchTest, OldStoreGetsTheTableAtTheFirstReceive) {
         return text;
     };
     EXPECT_EQ(definition(dm), definition(other));
+}
+
+// A multi-part message none of whose parts ends (no delimiter line at all) is stored with
+// its text as the body and deleted on the server like any other; it no longer stays there
+// failing every receive. Its original is kept byte for byte.
+TEST_F(FetchTest, MalformedMessageIsStoredAndDeleted) {
+    const std::string user = User();
+    const std::string broken =
+        "Subject: broken\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n"
+        "Content-Type: multipart/mixed; boundary=NEVER\r\n\r\nonly text\r\n.dot line\r\n";
+    Deliver(user, broken);
+    Deliver(user, Mail("after", 2));
+    settings.Set("Pop0", Record("acct", user, port_));
+
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(MailCount(), "2");
+    EXPECT_EQ(OnServer(user), 0u);
+    EXPECT_EQ(Scalar(dm, "select body from mail where subject='broken'"),
+              "only text\r\n.dot line\r\n");
+    const std::int64_t id = std::stoll(Scalar(dm, "select m_id from mail where subject='broken'"));
+    const auto source = zel::ReadSource(dm, zel::Conn::Main, id);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(*source, broken);
+    EXPECT_EQ(Scalar(dm, "select count(*) from source"), "2");
+
+    r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(MailCount(), "2");
+}
+
+// A store made before originals were kept gets table source at the next receive.
+TEST_F(FetchTest, OldStoreGetsTheSourceTable) {
+    const std::string user = User();
+    dm.ExecSql("drop table if exists source");
+    Deliver(user, Mail("first", 1));
+    settings.Set("Pop0", Record("acct", user, port_));
+    zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+    EXPECT_EQ(Scalar(dm, "select count(*) from source"), "1");
+    ASSERT_EQ(r.newMessages.size(), 1u);
+    EXPECT_EQ(zel::ReadSource(dm, zel::Conn::Main, r.newMessages[0].id), Mail("first", 1));
+
 }
 
 TEST_F(FetchTest, DeleteFilter) {

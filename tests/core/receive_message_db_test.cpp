@@ -15,7 +15,9 @@
 
 #include "../support/test_text.h"
 #include "codec/base64.h"
+#include "core/receive/attachments.h"
 #include "core/receive/message_store.h"
+#include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "store_fixture.h"
 
@@ -53,15 +55,13 @@ class StoreMessageTest : public zeltest::StoreTest {
     // Reads a fixture, its headers and stores it under id.
     zel::StoreOutcome Store(const std::string& file, std::int64_t id,
                             zel::MessageHeaders* headersOut = nullptr) {
-        std::vector<std::string> lines =
-            zel::SplitLines(ReadFile(std::string(ZEL_MAIL_DATA) + "/" + file));
-        const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
-        if (headersOut) *headersOut = h;
-        return zel::StoreMessage(lines, h, id, ctx);
+        const zel::ParsedMessage m =
+            zel::ParseMessage(ReadFile(std::string(ZEL_MAIL_DATA) + "/" + file));
+        if (headersOut) *headersOut = m.headers;
+        return zel::StoreParsed(m, id, ctx);
     }
     zel::StoreOutcome StoreLines(std::vector<std::string> lines, std::int64_t id) {
-        const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
-        return zel::StoreMessage(lines, h, id, ctx);
+        return zel::StoreMessage(zel::JoinMessageLines(lines), id, ctx);
     }
     std::string Mail(std::int64_t id, const std::string& column) {
         return Scalar(dm, "select " + column + " from mail where m_id=" + std::to_string(id));
@@ -80,8 +80,8 @@ TEST_F(StoreMessageTest, AlternativeRowAttachmentAndFile) {
     EXPECT_TRUE(out.isNew);
     EXPECT_EQ(out.id, 1);
     EXPECT_EQ(storedIds, std::vector<std::int64_t>{1});
-    const std::string body = Sjis(u"平文の本文\r\n\r\n");
-    const std::string html = "<p>=E6=9C=AC=E6=96=87</p>\r\n\r\n";
+    const std::string body = Sjis(u"平文の本文\r\n");
+    const std::string html = "<p>=E6=9C=AC=E6=96=87</p>\r\n";
     EXPECT_EQ(Mail(1,
                    "concat_ws('|',d_id,flag,s_id,mailfrom,recipients,cc,replyto,date,subject,"
                    "priority)"),
@@ -99,22 +99,69 @@ TEST_F(StoreMessageTest, DecodedFieldsMissingDateAndPriority) {
     Store("folded-subject.eml", 2);
     EXPECT_EQ(Mail(2, "concat_ws('|',subject,mailfrom,date,priority,flag,size)"),
               Sjis(u"お見積りのご案内|山田 <yamada@example.jp>|1899-12-30 00:00:00|5|0|") +
-                  std::to_string(Sjis(u"\r\n本文です。\r\n").size()));
+                  std::to_string(Sjis(u"本文です。\r\n").size()));
     EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "0");
 }
 
-TEST_F(StoreMessageTest, AttachmentBeforeTextGivesEmptyBodyAndNumberedFiles) {
+TEST_F(StoreMessageTest, AttachmentBeforeTextKeepsTheTextAsBody) {
     Store("mixed-pdf-first.eml", 3);
-    EXPECT_EQ(Mail(3, "body"), "");
     const std::string pdf = "JVBERi0xLjQgdGlueQo=";
-    const std::string late = "late text\r\n\r\n";
+    const std::string late = "late text\r\n";
+    EXPECT_EQ(Mail(3, "body"), late);
     EXPECT_EQ(Mail(3, "concat(flag,'|',size)"), "1|" + std::to_string(pdf.size() + late.size()));
     EXPECT_EQ(Scalar(dm,
                      "select group_concat(filename,'/',encode,'/',rowfile order by rowfile) "
                      "from attachment where m_id=3"),
-              "report.pdf/base64/1," + Sjis(u"不明") + "1//2");
+              "report.pdf/base64/1");
     EXPECT_EQ(RawFile("1"), pdf);
-    EXPECT_EQ(RawFile("2"), late);
+}
+
+TEST_F(StoreMessageTest, StoredAttachmentsDecodeToTheirBytes) {
+    Store("nested.eml", 1);
+    Store("rfc2231-names.eml", 2);
+    Store("labelled-parts.eml", 3);
+    zel::RowSet rows;
+    dm.OpenRowSet("select rowfile,encode,filename from attachment order by rowfile", rows);
+    std::vector<std::string> decoded;
+    for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+        const auto bytes =
+            zel::DecodeAttachment(RawFile(std::string(rows.Value(r, 0))), rows.Value(r, 1));
+        ASSERT_TRUE(bytes) << rows.Value(r, 2);
+        decoded.push_back(*bytes);
+    }
+    EXPECT_EQ(decoded, (std::vector<std::string>{"<p>html of nested</p>\r\n",
+                                                 std::string("\x89PNG\r\n\x1a\n", 8), "%PD",
+                                                 "ABC", "line\r\n", Sjis(u"シフトJIS\r\n")}));
+}
+
+TEST_F(StoreMessageTest, SourceKeptWhenAsked) {
+    zel::EnsureSourceTable(dm, zel::Conn::Main);
+    const std::string text = ReadFile(std::string(ZEL_MAIL_DATA) + "/nested.eml");
+    Store("folded-subject.eml", 1);
+    ctx.keepSource = true;
+    Store("nested.eml", 2);
+    EXPECT_FALSE(zel::ReadSource(dm, zel::Conn::Main, 1));
+    const auto source = zel::ReadSource(dm, zel::Conn::Main, 2);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(*source == text) << "the bytes as given";
+}
+
+TEST_F(StoreMessageTest, DecodedAgainFromTheSource) {
+    ctx.keepSource = true;
+    zel::EnsureSourceTable(dm, zel::Conn::Main);
+    Store("nested.eml", 1);
+    // As an older rule stored it: the text hidden as an attachment, the body empty.
+    dm.ExecSql("update mail set body='',subject='old',d_id=5,s_id=2 where m_id=1");
+    const std::int64_t oldRow = zel::AddAttachmentRow(dm, 1, "old", "", tenp_);
+    ASSERT_TRUE(zel::WriteAttachmentFile(tenp_, oldRow, "old part"));
+    const auto source = zel::ReadSource(dm, zel::Conn::Main, 1);
+    ASSERT_TRUE(source);
+    zel::ReplaceDecodedMessage(dm, 1, zel::ParseMessage(*source), true, tenp_);
+    EXPECT_EQ(Mail(1, "concat_ws('|',subject,body,d_id,s_id,flag)"),
+              "nested|plain of nested\r\n|5|2|1");
+    EXPECT_EQ(Scalar(dm, "select group_concat(filename order by a_id) from attachment"),
+              "1.html," + Sjis(u"添付") + "2,a.pdf");
+    EXPECT_FALSE(std::filesystem::exists(tenp_ + "/" + std::to_string(oldRow)));
 }
 
 TEST_F(StoreMessageTest, TransferEncodedTextIsDecodedBeforeConversion) {
@@ -131,7 +178,7 @@ TEST_F(StoreMessageTest, TransferEncodedTextIsDecodedBeforeConversion) {
 TEST_F(StoreMessageTest, HostileNameNeverLeavesTheFolder) {
     Store("hostile-name.eml", 1);
     EXPECT_EQ(Scalar(dm, "select concat(filename,'|',rowfile) from attachment"), "x|1");
-    EXPECT_EQ(RawFile("1"), "evil\r\n\r\n");
+    EXPECT_EQ(RawFile("1"), "evil\r\n");
     EXPECT_FALSE(std::filesystem::exists(root_ + "/x"));
     EXPECT_FALSE(std::filesystem::exists(tenp_ + "/../../x"));
 }
@@ -140,9 +187,22 @@ TEST_F(StoreMessageTest, InvalidShiftJisBytesBecomeQuestionMarksOnly) {
     Store("invalid-sjis.eml", 1);
     // 0x80 in the subject; 0xA0, 0x81 before a space and a lone 0x81 at a line end in the body.
     EXPECT_EQ(Mail(1, "subject"), Sjis(u"件名?です"));
-    EXPECT_EQ(Mail(1, "body"), Sjis(u"\r\n日本語の本文?続き? 終わり\r\n最後?\r\n"));
+    EXPECT_EQ(Mail(1, "body"), Sjis(u"日本語の本文?続き? 終わり\r\n最後?\r\n"));
     EXPECT_EQ(Mail(1, "size"),
-              std::to_string(Sjis(u"\r\n日本語の本文?続き? 終わり\r\n最後?\r\n").size()));
+              std::to_string(Sjis(u"日本語の本文?続き? 終わり\r\n最後?\r\n").size()));
+}
+
+TEST_F(StoreMessageTest, DuplicateTestFindsASubjectTheStoreChanged) {
+    // 0x80 is no Shift_JIS byte: the store keeps "?" in its place. The same message received
+    // again from a kept mailbox must still be found.
+    ctx.keepOnServer = true;
+    const std::vector<std::string> lines = {"Subject: =?shift_jis?B?YYBi?=", "Date: 1 Jan 2024 00:00:00 +0900",
+                                            "", "text"};
+    EXPECT_TRUE(StoreLines(lines, 1).isNew);
+    EXPECT_EQ(Mail(1, "subject"), "a?b");
+    const zel::StoreOutcome again = StoreLines(lines, 2);
+    EXPECT_FALSE(again.isNew);
+    EXPECT_EQ(again.copy.id, 1);
 }
 
 TEST_F(StoreMessageTest, DuplicateTestWithMessageId) {
@@ -203,13 +263,12 @@ TEST_F(StoreMessageTest, TwoProgramsStoringAtOnceLoseNothing) {
         c.dm = &other;
         c.tenpDir = tenp_;
         for (int i = 0; i < 60; ++i) {
-            std::vector<std::string> lines = {std::string("Subject: ") + who + std::to_string(i),
-                                              "", "text"};
-            const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
+            const std::string text =
+                std::string("Subject: ") + who + std::to_string(i) + "\r\n\r\ntext\r\n";
             const std::int64_t id =
                 zel::NextId(other, "select max(m_id) from mail", zel::Conn::Second);
             try {
-                zel::StoreMessage(lines, h, id, c);
+                zel::StoreMessage(text, id, c);
             } catch (const zel::ZelError&) {
                 ++failures;
             }
@@ -284,8 +343,8 @@ TEST_F(StoreMessageTest, ThreeMegabyteAttachment) {
     for (std::size_t i = 0; i < b64.size(); i += 76) lines.push_back(b64.substr(i, 76));
     lines.push_back("--BIG--");
     int progress = 0;
-    ctx.progress = [&] { ++progress; };
-    StoreLines(lines, 1);
+    const std::size_t lineCount = lines.size();
+    zel::StoreParsed(zel::ParseMessage(zel::JoinMessageLines(lines), [&](std::size_t, std::size_t) { ++progress; }), 1, ctx);
     // "BIG" turns up inside the base64 text: only "--BIG" ends the part.
     EXPECT_NE(b64.find("BIG"), std::string::npos);
     const std::string file = RawFile("1");
@@ -293,8 +352,8 @@ TEST_F(StoreMessageTest, ThreeMegabyteAttachment) {
     EXPECT_TRUE(file == b64);
     EXPECT_TRUE(Jconvert::DecodeBase64(file) == data);
     EXPECT_EQ(Mail(1, "size"),
-              std::to_string(std::string("see attached\r\n\r\n").size() + b64.size()));
-    EXPECT_EQ(progress, static_cast<int>((lines.size() - 2) / 512)) << "every 512 body lines";
+              std::to_string(std::string("see attached\r\n").size() + b64.size()));
+    EXPECT_EQ(progress, static_cast<int>((lineCount - 2) / 512)) << "every 512 body lines";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Taking received messages apart without a store: encoded words, parameters, dates, header
-// fields, and the walk over every fixture in tests/data/mail.
+// fields, and ParseMessage over every fixture in tests/data/mail.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../support/test_text.h"
+#include "core/receive/html_text.h"
 #include "core/receive/message_parse.h"
 #include "core/store/sqltext.h"
 
@@ -238,90 +240,126 @@ TEST(ReadMessageHeaders, RawEightBitHeaders) {
     EXPECT_EQ(h.sender, Sjis(u"日 <a@b>"));
 }
 
-// ---- the walk
+// ---- taking a message apart
+//
+// The bodies below were checked against Python's email package (policy default: the first
+// text/plain part of walk() that is no named attachment, get_content()): they agree, except
+// that a text ending without a line break before its delimiter gets one here, and that
+// Python finds no body where no delimiter matches (it reports StartBoundaryNotFoundDefect and
+// keeps the text as the payload, which is what is stored here as the body).
 
-struct Part {
-    std::string name;
-    std::string encoding;
-    std::string content;
-    bool operator==(const Part&) const = default;
-};
+using Part = zel::MessagePart;
 
 void PrintTo(const Part& p, std::ostream* os) {
     *os << "{" << p.name << ", " << p.encoding << ", " << ::testing::PrintToString(p.content)
         << "}";
 }
 
-class Collect : public zel::MessageSink {
-  public:
-    bool Body(std::string body) override {
-        ++bodies;
-        this->body = std::move(body);
-        return true;
-    }
-    void Attachment(const std::string& name, const std::string& encoding,
-                    std::string_view content) override {
-        parts.push_back({name, encoding, std::string(content)});
-    }
-    int bodies = 0;
-    std::string body;
-    std::vector<Part> parts;
-};
+std::string FixtureText(const std::string& name) {
+    std::ifstream in(std::string(ZEL_MAIL_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-struct WalkCase {
+// The HTML of html-only.eml as stored: its lines, each followed by CR LF.
+std::string HtmlOnlyPart() {
+    const std::string text = FixtureText("html-only.eml");
+    std::string out;
+    for (char c : text.substr(text.find("<html>"))) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+struct ParseCase {
     const char* file;
     std::string body;
     std::vector<Part> parts;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.file; }
 
-class WalkMessageTest : public ::testing::TestWithParam<WalkCase> {};
+class ParseMessageTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(WalkMessageTest, BodyAndAttachments) {
-    const WalkCase& c = GetParam();
-    std::vector<std::string> lines = FixtureLines(c.file);
-    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
-    Collect sink;
-    zel::WalkMessage(lines, h, sink);
-    EXPECT_EQ(sink.bodies, 1);
-    EXPECT_EQ(sink.body, c.body);
-    EXPECT_EQ(sink.parts, c.parts);
+TEST_P(ParseMessageTest, BodyAndAttachments) {
+    const ParseCase& c = GetParam();
+    const std::string text = FixtureText(c.file);
+    const zel::ParsedMessage m = zel::ParseMessage(text);
+    EXPECT_EQ(m.body, c.body);
+    EXPECT_EQ(m.parts, c.parts);
+    EXPECT_TRUE(m.source == text) << "the source is the message as given";
 }
 
 const std::string kUnknown = Sjis(u"不明");
 const std::string kAttached = Sjis(u"添付");
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, WalkMessageTest,
+    Fixtures, ParseMessageTest,
     ::testing::Values(
-        WalkCase{"folded-subject.eml", Sjis(u"\r\n本文です。\r\n"), {}},
-        WalkCase{"single-base64-utf8.eml", Sjis(u"こんにちは\r\n二行目\r\n"), {}},
-        WalkCase{
+        // A single-part body starts at its first line, not at the blank line before it.
+        ParseCase{"folded-subject.eml", Sjis(u"本文です。\r\n"), {}},
+        ParseCase{"single-base64-utf8.eml", Sjis(u"こんにちは\r\n二行目\r\n"), {}},
+        ParseCase{
             "single-qp-utf8.eml",
             Sjis(u"価格は=100円です。とても長い行が続きます。とても長い行が続きます。\r\n次の行"
                  u"\r\n"),
             {}},
-        WalkCase{"alternative.eml",
-                 Sjis(u"平文の本文\r\n\r\n"),
-                 {{"1.html", "quoted-printable", "<p>=E6=9C=AC=E6=96=87</p>\r\n\r\n"}}},
-        WalkCase{"mixed-pdf-first.eml",
-                 "",
-                 {{"report.pdf", "base64", "JVBERi0xLjQgdGlueQo="},
-                  {kUnknown + "1", "", "late text\r\n\r\n"}}},
-        WalkCase{"mixed-text-base64.eml",
-                 Sjis(u"添付をお送りします。\r\n"),
-                 {{kUnknown + "1", "", "upper\r\n\r\n"}}},
-        WalkCase{"related-nested.eml",
-                 "",
-                 {{kUnknown + "1", "", "related preamble\r\n\r\n"},
-                  {"2.html", "", "<img src=\"cid:a\">\r\n\r\n"},
-                  {kAttached + "3", "base64", "R0lGODlhAQABAA=="}}},
-        WalkCase{"rfc2231-names.eml",
-                 "body\r\n\r\n",
-                 {{Sjis(u"見積書.pdf"), "base64", "QUJD"},
-                  {Sjis(u"とても長い名前の添付ファイル.txtx"), "", "line\r\n\r\n"}}},
-        WalkCase{"hostile-name.eml", "body\r\n\r\n", {{"x", "", "evil\r\n\r\n"}}}),
+        ParseCase{"alternative.eml",
+                  Sjis(u"平文の本文\r\n"),
+                  {{"1.html", "quoted-printable", "<p>=E6=9C=AC=E6=96=87</p>\r\n"}}},
+        // The attachment comes first: the later text is still the body.
+        ParseCase{"mixed-pdf-first.eml",
+                  "late text\r\n",
+                  {{"report.pdf", "base64", "JVBERi0xLjQgdGlueQo="}}},
+        ParseCase{"mixed-text-base64.eml",
+                  Sjis(u"添付をお送りします。\r\n"),
+                  {{kUnknown + "1", "", "upper\r\n"}}},
+        // No plain text: the HTML's text is the body; the container is no attachment.
+        ParseCase{"related-nested.eml",
+                  "",
+                  {{"1.html", "", "<img src=\"cid:a\">\r\n"},
+                   {kAttached + "2", "base64", "R0lGODlhAQABAA=="}}},
+        ParseCase{"rfc2231-names.eml",
+                  "body\r\n",
+                  {{Sjis(u"見積書.pdf"), "base64", "QUJD"},
+                   {Sjis(u"とても長い名前の添付ファイル.txtx"), "", "line\r\n"}}},
+        ParseCase{"hostile-name.eml", "body\r\n", {{"x", "", "evil\r\n"}}},
+        // Decorated mail: a related container (HTML, image) before the plain text.
+        ParseCase{"related-first.eml",
+                  Sjis(u"関連の後の本文\r\n"),
+                  {{"1.html", "", "<p>deco</p>\r\n"},
+                   {kAttached + "2", "base64", "R0lGODlhAQABAA=="}}},
+        ParseCase{"type-case.eml", Sjis(u"大文字の型\r\n"), {}},
+        // A part without Content-Type is text/plain; preamble and epilogue are no parts.
+        ParseCase{"no-content-type.eml",
+                  "plain without headers\r\n",
+                  {{"data.bin", "base64", "AAEC"}}},
+        ParseCase{"text-attachment.eml",
+                  "real body\r\n",
+                  {{"memo.txt", "", "memo line\r\n"}}},
+        ParseCase{"html-only.eml",
+                  Sjis(u"一行目 &<>\"ああ\r\n\r\n二段落\r\n改行\r\n"),
+                  {{"1.html", "", HtmlOnlyPart()}}},
+        ParseCase{"rfc822-part.eml",
+                  "see the message\r\n",
+                  {{Sjis(u"会議_議事録.eml"), "",
+                    "From: a@example.jp\r\nSubject: =?UTF-8?B?5Lya6K2wL+itsOS6i+mMsg==?=\r\n\r\n"
+                    "inner body\r\n"}}},
+        ParseCase{"nested.eml",
+                  "plain of nested\r\n",
+                  {{"1.html", "", "<p>html of nested</p>\r\n"},
+                   {kAttached + "2", "base64", "iVBORw0KGgo="},
+                   {"a.pdf", "base64", "JVBE"}}},
+        // Malformed multi-parts are stored with what they hold.
+        ParseCase{"no-delimiter.eml", "only text\r\nsecond line\r\n", {}},
+        ParseCase{"boundary-mismatch.eml",
+                  "--xyz\r\nContent-Type: text/plain\r\n\r\nhello\r\n--xyz--\r\n",
+                  {}},
+        ParseCase{"empty-part.eml", "", {}},
+        ParseCase{"unterminated.eml",
+                  "body text\r\n",
+                  {{"cut.txt", "", "cut line 1\r\ncut line 2\r\n"}}},
+        ParseCase{"labelled-parts.eml",
+                  Sjis(u"ユーロ圏\r\n"),
+                  {{kUnknown + "1", "quoted-printable", "=83V=83t=83gJIS\r\n"}}}),
     [](const auto& info) {
         std::string n = info.param.file;
         for (char& ch : n)
@@ -329,32 +367,76 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(WalkMessage, StopsWhenTheBodyIsRefused) {
-    std::vector<std::string> lines = FixtureLines("mixed-pdf-first.eml");
-    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
-    struct Refuse : Collect {
-        bool Body(std::string) override {
-            ++bodies;
-            return false;
-        }
-    } sink;
-    zel::WalkMessage(lines, h, sink);
-    EXPECT_EQ(sink.bodies, 1);
-    EXPECT_TRUE(sink.parts.empty());
+TEST(ParseMessage, ProgressEvery512LinesOfAMultiPart) {
+    std::string text = "Content-Type: multipart/mixed; boundary=P\r\n\r\n--P\r\n\r\n";
+    for (int i = 0; i < 1100; ++i) text += "line\r\n";
+    text += "--P--\r\n";
+    std::vector<std::size_t> calls;
+    const zel::ParsedMessage m =
+        zel::ParseMessage(text, [&](std::size_t line, std::size_t lines) {
+            calls.push_back(line);
+            EXPECT_EQ(lines, 1105u);
+        });
+    EXPECT_EQ(calls, (std::vector<std::size_t>{511, 1023}));
+    EXPECT_EQ(m.body.size(), 1100u * 6);
 }
 
-TEST(WalkMessage, AnOpenPartIsNotStored) {
-    std::vector<std::string> lines = {"Content-Type: multipart/mixed; boundary=Z",
-                                      "",
-                                      "--Z",
-                                      "Content-Type: text/plain",
-                                      "",
-                                      "cut off"};
-    const zel::MessageHeaders h = zel::ReadMessageHeaders(lines);
-    Collect sink;
-    zel::WalkMessage(lines, h, sink);
-    EXPECT_EQ(sink.bodies, 0);
-    EXPECT_TRUE(sink.parts.empty());
+TEST(ParseMessage, JoinedLinesAreTheSource) {
+    std::vector<std::string> lines = {"Subject: x", "", "a", ""};
+    EXPECT_EQ(zel::JoinMessageLines(lines), "Subject: x\r\n\r\na\r\n\r\n");
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(FileNameOfSubject, OneSafeName) {
+    EXPECT_EQ(zel::FileNameOfSubject("Re: a/b\\c*?"), "Re_ a_b_c__");
+    EXPECT_EQ(zel::FileNameOfSubject(" .. "), "");
+    // The second byte of a double-byte character is never taken for "\".
+    EXPECT_EQ(zel::FileNameOfSubject(Sjis(u"表示")), Sjis(u"表示"));
+    EXPECT_EQ(zel::FileNameOfSubject(std::string(300, 'x')).size(), 120u);
+}
+
+// ---- the text of HTML
+
+struct HtmlCase {
+    const char* name;
+    std::string html;
+    std::string text;
+};
+
+void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
+
+class HtmlToTextTest : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlToTextTest, Converts) { EXPECT_EQ(zel::HtmlToText(GetParam().html), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlToTextTest,
+    ::testing::Values(
+        HtmlCase{"paragraphs_and_breaks", "<P>one\n two</p><p>three<BR/>four</p>",
+                 "one two\r\n\r\nthree\r\nfour\r\n"},
+        HtmlCase{"style_script_comment_dropped",
+                 "<style type=\"text/css\">p{}</style><SCRIPT>if (a<b) x();</script>"
+                 "<!-- <p>no</p> -->text",
+                 "text\r\n"},
+        HtmlCase{"entities", "&lt;a&gt; &amp; &quot;q&quot; &#65;&#x42;&nbsp;&nbsp;x &bogus; &",
+                 "<a> & \"q\" AB  x &bogus; &\r\n"},
+        HtmlCase{"japanese_entity", "&#x65E5;&#26412;", Sjis(u"日本\r\n")},
+        HtmlCase{"quoted_gt_in_attribute", "<a title=\"x>y\">link</a>", "link\r\n"},
+        HtmlCase{"pre_keeps_blanks", "<pre>a  b\nc</pre>", "a  b\r\nc\r\n"},
+        HtmlCase{"unclosed_style_drops_the_rest", "before<style>x", "before\r\n"},
+        HtmlCase{"stray_lt", "1 < 2", "1 < 2\r\n"},
+        HtmlCase{"sjis_text", Sjis(u"<div>表示</div><div>ソ</div>"), Sjis(u"表示\r\nソ\r\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HtmlToText, LinearOnManyOpenTags) {
+    // Thousands of unclosed <style and <!-- cannot make the converter search again and again.
+    std::string html;
+    for (int i = 0; i < 200000; ++i) html += "<p><!";
+    html += "<style>";
+    for (int i = 0; i < 200000; ++i) html += "</st";
+    const auto start = std::chrono::steady_clock::now();
+    zel::HtmlToText(html);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(DecodeQuotedPrintable, Rules) {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "codec/base64.h"
 #include "codec/charset.h"
 #include "codec/codes.h"
 #include "codec/declared_charset.h"
 #include "codec/jconvert.h"
+#include "core/receive/html_text.h"
 #include "core/texts.h"
 
 namespace zel {
@@ -575,13 +577,22 @@ MailDate ParseMailDate(std::string_view text) {
     return d;
 }
 
+namespace {
+MessageHeaders HeadersOf(const std::vector<std::string>& header);
+}  // namespace
+
 MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
     std::size_t n = 0;
     while (n < lines.size() && !lines[n].empty()) ++n;
     std::vector<std::string> header(std::make_move_iterator(lines.begin()),
                                     std::make_move_iterator(lines.begin() + n));
     lines.erase(lines.begin(), lines.begin() + n);
+    return HeadersOf(header);
+}
 
+namespace {
+
+MessageHeaders HeadersOf(const std::vector<std::string>& header) {
     MessageHeaders h;
     h.subject = HeaderValue("Subject", header);
     h.sender = HeaderValue("From", header);
@@ -598,6 +609,8 @@ MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
     h.transferEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
     return h;
 }
+
+}  // namespace
 
 std::string SafeAttachmentName(std::string_view name) {
     const std::size_t slash = name.rfind('/');
@@ -672,148 +685,290 @@ std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
     return std::string(text);
 }
 
-// ---- the walk
+
+// ---- the MIME tree
 
 namespace {
 
-enum class WalkState { WaitBoundary, PartHeaders, TextBody, RawAttachment, Base64Attachment };
+// Containers deeper than this are taken as text: a hostile message cannot make the walk
+// scan its lines once per level without end.
+constexpr int kMaxDepth = 24;
+
+// The lines of source (CR LF, or a bare LF) as views into it.
+std::vector<std::string_view> SourceLines(std::string_view source) {
+    std::vector<std::string_view> out;
+    out.reserve(source.size() / 40 + 1);
+    std::size_t start = 0;
+    while (start < source.size()) {
+        const std::size_t lf = source.find('\n', start);
+        if (lf == std::string_view::npos) {
+            out.push_back(source.substr(start));
+            break;
+        }
+        std::size_t end = lf;
+        if (end > start && source[end - 1] == '\r') --end;
+        out.push_back(source.substr(start, end - start));
+        start = lf + 1;
+    }
+    return out;
+}
+
+// The media type of a Content-Type value, lower case: "text/plain" of "Text/Plain; x=y".
+std::string MediaType(std::string_view contentType) {
+    std::string_view t = contentType.substr(0, contentType.find(';'));
+    return LowerText(Trim(t));
+}
+
+// A line that can be a header field: "name:" with a name of printable ASCII, or a
+// continuation (starts with a blank).
+bool LooksLikeHeaderLine(std::string_view line) {
+    if (line.empty()) return false;
+    if (line[0] == ' ' || line[0] == '\t') return true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ':') return i > 0;
+        if (c <= 0x20 || c >= 0x7F) return false;
+    }
+    return false;
+}
+
+class TreeWalk {
+  public:
+    TreeWalk(ParsedMessage& out, const std::vector<std::string_view>& lines,
+             const ParseProgress& progress)
+        : msg_(out), lines_(lines), progress_(progress) {}
+
+    // The entity with header lines header and body lines [begin, end).
+    void Entity(const std::vector<std::string>& header, std::size_t begin, std::size_t end,
+                bool inDigest, int depth) {
+        const std::string contentType = HeaderValue("Content-Type", header);
+        std::string type = MediaType(contentType);
+        if (type.find('/') == std::string::npos) type = inDigest ? "message/rfc822" : "text/plain";
+        const std::string encoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
+        std::string boundary;
+        if (type.starts_with("multipart/") && depth < kMaxDepth &&
+            HeaderParameter(contentType, "boundary", boundary) &&
+            Container(boundary, begin, end, type == "multipart/digest", depth))
+            return;
+        if (type.starts_with("multipart/")) {
+            // A container none of whose delimiters is there: its text as one text part.
+            Text(contentType, encoding, begin, end);
+            return;
+        }
+        const std::string disposition = HeaderValue("Content-Disposition", header);
+        std::string name = PartName(contentType, disposition);
+        if (type == "text/plain" && !bodyFound_ &&
+            !(name.size() && LowerText(disposition).starts_with("attachment"))) {
+            Text(contentType, encoding, begin, end);
+            return;
+        }
+        if (type == "message/rfc822" && name.empty()) name = EmlName(encoding, begin, end);
+        if (type == "text/html" && !html_) {
+            std::string text = Joined(begin, end);
+            text = DecodeBodyText(text, encoding);
+            std::string charsetLabel;
+            HeaderParameter(contentType, "charset", charsetLabel);
+            charset::ConvertLabelledToSjis(text, charsetLabel);
+            html_ = std::move(text);
+        }
+        if (name.empty()) {
+            const char* prefix = type == "text/html"       ? ""
+                                 : encoding == "base64"     ? text::kAttachmentPartName
+                                                            : text::kUnknownPartName;
+            name = prefix + std::to_string(++counter_) + (type == "text/html" ? ".html" : "");
+        }
+        MessagePart part;
+        part.name = std::move(name);
+        part.encoding = encoding;
+        if (encoding == "base64") {
+            std::size_t size = 0;
+            for (std::size_t i = begin; i < end; ++i) size += lines_[i].size();
+            part.content.reserve(size);
+            for (std::size_t i = begin; i < end; ++i) part.content += lines_[i];
+        } else {
+            part.content = Joined(begin, end);
+        }
+        msg_.parts.push_back(std::move(part));
+    }
+
+    // After the walk: the HTML text as the body when no plain text was found.
+    void Finish() {
+        if (!bodyFound_ && html_) msg_.body = HtmlToText(*html_);
+    }
+
+  private:
+    // Splits [begin, end) at the delimiters of boundary and walks each part. False when no
+    // delimiter line is there at all.
+    bool Container(const std::string& boundary, std::size_t begin, std::size_t end, bool digest,
+                   int depth) {
+        std::vector<std::size_t> starts;  // first line of each part
+        std::size_t stop = end;           // the close delimiter, or the end
+        for (std::size_t i = begin; i < end; ++i) {
+            if (depth == 0 && progress_ && i % 512 == 511) progress_(i, lines_.size());
+            const std::string_view line = lines_[i];
+            if (line.size() < 2 + boundary.size() || line[0] != '-' || line[1] != '-' ||
+                line.compare(2, boundary.size(), boundary) != 0)
+                continue;
+            std::string_view rest = line.substr(2 + boundary.size());
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+            if (rest.empty()) {
+                starts.push_back(i + 1);
+            } else if (rest == "--") {
+                stop = i;
+                break;
+            }
+        }
+        if (starts.empty()) return false;
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            std::size_t partEnd = k + 1 < starts.size() ? starts[k + 1] - 1 : stop;
+            // The line break before a delimiter belongs to the delimiter: a part whose text
+            // ends in a line break has an empty line last. A part cut off by the end of the
+            // message keeps all its lines.
+            const bool delimited = k + 1 < starts.size() || stop < end;
+            if (delimited && partEnd > starts[k] && lines_[partEnd - 1].empty()) --partEnd;
+            std::size_t i = starts[k];
+            std::vector<std::string> header;
+            while (i < partEnd && LooksLikeHeaderLine(lines_[i])) header.emplace_back(lines_[i++]);
+            if (i < partEnd && lines_[i].empty()) ++i;
+            Entity(header, i, partEnd, digest, depth + 1);
+        }
+        return true;
+    }
+
+    // A text part as the body (the first one) or, when the body is found already, as an
+    // attachment like any other part.
+    void Text(const std::string& contentType, const std::string& encoding, std::size_t begin,
+              std::size_t end) {
+        if (bodyFound_) {
+            MessagePart part;
+            part.encoding = encoding;
+            part.name = std::string(encoding == "base64" ? text::kAttachmentPartName
+                                                         : text::kUnknownPartName) +
+                        std::to_string(++counter_);
+            part.content = Joined(begin, end);
+            if (encoding == "base64") {
+                std::erase(part.content, '\r');
+                std::erase(part.content, '\n');
+            }
+            msg_.parts.push_back(std::move(part));
+            return;
+        }
+        bodyFound_ = true;
+        std::string text = DecodeBodyText(Joined(begin, end), encoding);
+        std::string charsetLabel;
+        HeaderParameter(contentType, "charset", charsetLabel);
+        charset::ConvertLabelledToSjis(text, charsetLabel);
+        msg_.body = std::move(text);
+    }
+
+    static std::string PartName(const std::string& contentType, const std::string& disposition) {
+        std::string file;
+        if (!HeaderParameter(disposition, "filename", file)) {
+            for (const Param& p : Params(contentType))
+                if (p.attribute == "name" && !p.value.empty()) file = p.value;
+            std::string extended;
+            if (ExtendedParameter(contentType, "name", extended)) file = extended;
+        }
+        return SafeAttachmentName(file);
+    }
+
+    // subject.eml of an attached message.
+    std::string EmlName(const std::string& encoding, std::size_t begin, std::size_t end) {
+        std::vector<std::string> header;
+        if (encoding == "base64" || encoding == "quoted-printable") {
+            std::vector<std::string> decoded = SplitCrLf(DecodeBodyText(Joined(begin, end), encoding));
+            for (std::string& l : decoded) {
+                if (l.empty()) break;
+                header.push_back(std::move(l));
+            }
+        } else {
+            for (std::size_t i = begin; i < end && !lines_[i].empty(); ++i)
+                header.emplace_back(lines_[i]);
+        }
+        const std::string name = FileNameOfSubject(HeaderValue("Subject", header));
+        if (!name.empty()) return name + ".eml";
+        return text::kAttachmentPartName + std::to_string(++counter_) + ".eml";
+    }
+
+    static std::vector<std::string> SplitCrLf(std::string_view text) {
+        std::vector<std::string> out;
+        for (std::string_view l : SourceLines(text)) out.emplace_back(l);
+        return out;
+    }
+
+    // Lines [begin, end), each followed by CR LF.
+    std::string Joined(std::size_t begin, std::size_t end) const {
+        std::size_t size = 0;
+        for (std::size_t i = begin; i < end; ++i) size += lines_[i].size() + 2;
+        std::string out;
+        out.reserve(size);
+        for (std::size_t i = begin; i < end; ++i) {
+            out += lines_[i];
+            out += "\r\n";
+        }
+        return out;
+    }
+
+    ParsedMessage& msg_;
+    bool bodyFound_ = false;
+    const std::vector<std::string_view>& lines_;
+    const ParseProgress& progress_;
+    int counter_ = 0;
+    std::optional<std::string> html_;
+};
 
 }  // namespace
 
-std::string BodyText(std::string text, std::string_view encoding) {
-    text = DecodeBodyText(text, encoding);
-    charset::ConvertTextToSjis(text);
-    return text;
+std::string JoinMessageLines(std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& l : lines) size += l.size() + 2;
+    std::string out;
+    out.reserve(size);
+    for (std::string& l : lines) {
+        out += l;
+        out += "\r\n";
+        std::string().swap(l);
+    }
+    lines.clear();
+    return out;
 }
 
-bool MessageSink::RawBody(std::string raw, std::string_view encoding) {
-    return Body(BodyText(std::move(raw), encoding));
+ParsedMessage ParseMessage(std::string source, const ParseProgress& progress) {
+    ParsedMessage message;
+    message.source = std::move(source);
+    const std::vector<std::string_view> lines = SourceLines(message.source);
+    std::size_t i = 0;
+    std::vector<std::string> header;
+    while (i < lines.size() && !lines[i].empty()) header.emplace_back(lines[i++]);
+    message.headers = HeadersOf(header);
+    if (i < lines.size()) ++i;  // the empty line ending the header block
+    TreeWalk walk(message, lines, progress);
+    walk.Entity(header, i, lines.size(), false, 0);
+    walk.Finish();
+    return message;
 }
 
-void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                 MessageSink& sink) {
-    std::string top;
-    if (!HeaderParameter(headers.contentType, "boundary", top)) {
-        const std::size_t from = !lines.empty() && lines[0].empty() &&
-                                         (headers.transferEncoding == "base64" ||
-                                          headers.transferEncoding == "quoted-printable")
-                                     ? 1
-                                     : 0;
-        sink.RawBody(JoinCrLf(lines, from), headers.transferEncoding);
-        return;
+std::string FileNameOfSubject(std::string_view subject) {
+    constexpr std::size_t kMaxName = 120;
+    std::string out;
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        const auto u = static_cast<unsigned char>(subject[i]);
+        const bool lead = (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+        if (lead && i + 1 < subject.size()) {
+            if (out.size() + 2 > kMaxName) break;
+            out += subject[i];
+            out += subject[++i];
+            continue;
+        }
+        if (out.size() + 1 > kMaxName) break;
+        const bool bad = u < 0x20 || u == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(u)) != std::string_view::npos;
+        out += bad ? '_' : static_cast<char>(u);
     }
-
-    std::vector<std::string> boundaries{top};
-    WalkState state = WalkState::WaitBoundary;
-    bool boundarySeen = false;
-    bool textStored = false;
-    int counter = 0;
-    std::vector<std::string> partHeaders;
-    std::vector<std::string> content;
-    std::string buffer;
-    std::string name;
-    std::string partEncoding;
-
-    auto finishAttachment = [&](std::string_view data) -> bool {
-        if (!textStored) {
-            textStored = true;
-            if (!sink.Body(std::string())) return false;
-        }
-        sink.Attachment(name, partEncoding, data);
-        return true;
-    };
-
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (i % 512 == 511) sink.Progress();
-        if (state != WalkState::PartHeaders) {
-            // A delimiter is "--" + boundary; the text in front of it ends the part's last
-            // line. Base64 text never holds "-", so a boundary never cuts a base64 part.
-            for (const std::string& b : boundaries) {
-                const std::size_t p = line.find("--" + b);
-                if (p == std::string::npos) continue;
-                boundarySeen = true;
-                content.push_back(line.substr(0, p));
-                partHeaders.clear();
-            }
-        }
-        switch (state) {
-            case WalkState::WaitBoundary:
-                if (boundarySeen) state = WalkState::PartHeaders;
-                break;
-            case WalkState::PartHeaders: {
-                if (!line.empty()) {
-                    partHeaders.push_back(line);
-                    break;
-                }
-                boundarySeen = false;
-                const std::string type = HeaderValue("Content-Type", partHeaders);
-                partEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", partHeaders));
-                std::string nested;
-                if (HeaderParameter(type, "boundary", nested)) boundaries.push_back(nested);
-                if (type.find("text/html") != std::string::npos) {
-                    content.clear();
-                    name = std::to_string(++counter) + ".html";
-                    state = WalkState::RawAttachment;
-                } else if (type.find("text/plain") != std::string::npos && !textStored) {
-                    content.clear();
-                    textStored = true;
-                    state = WalkState::TextBody;
-                } else if (type.find("alternative") != std::string::npos) {
-                    state = WalkState::WaitBoundary;
-                } else if (!type.empty()) {
-                    const std::string disposition = HeaderValue("Content-Disposition", partHeaders);
-                    std::string file;
-                    if (!HeaderParameter(disposition, "filename", file)) {
-                        for (const Param& p : Params(type))
-                            if (p.attribute == "name" && !p.value.empty()) file = p.value;
-                        std::string extended;
-                        if (ExtendedParameter(type, "name", extended)) file = extended;
-                    }
-                    file = SafeAttachmentName(file);
-                    const bool base64 = partEncoding == "base64";
-                    if (file.empty())
-                        file = std::string(base64 ? text::kAttachmentPartName
-                                                  : text::kUnknownPartName) +
-                               std::to_string(++counter);
-                    name = file;
-                    if (base64) {
-                        buffer.clear();
-                        state = WalkState::Base64Attachment;
-                    } else {
-                        content.clear();
-                        state = WalkState::RawAttachment;
-                    }
-                }
-                break;
-            }
-            case WalkState::TextBody:
-                if (boundarySeen) {
-                    state = WalkState::PartHeaders;
-                    if (!sink.RawBody(JoinCrLf(content), partEncoding)) return;
-                } else {
-                    content.push_back(line);
-                }
-                break;
-            case WalkState::RawAttachment:
-                if (boundarySeen) {
-                    state = WalkState::PartHeaders;
-                    if (!finishAttachment(JoinCrLf(content))) return;
-                } else {
-                    content.push_back(line);
-                }
-                break;
-            case WalkState::Base64Attachment:
-                if (boundarySeen) {
-                    state = WalkState::PartHeaders;
-                    if (!finishAttachment(buffer)) return;
-                    std::string().swap(buffer);
-                } else {
-                    buffer += line;
-                }
-                break;
-        }
-    }
+    // Trimmed of blanks and dots at both ends (a name of dots only is no name).
+    const std::size_t first = out.find_first_not_of(" .");
+    if (first == std::string::npos) return {};
+    const std::size_t last = out.find_last_not_of(" .");
+    return out.substr(first, last - first + 1);
 }
 
 }  // namespace zel

@@ -1,11 +1,12 @@
 #pragma once
 // Taking a received message apart, without the store: the header block and its fields
 // (RFC 5322 unfolding, RFC 2047 encoded words, RFC 2231 parameters, Internet date-times) and
-// the walk over the parts of a message (RFC 2046 multi-parts), which hands the body text and
-// each attachment to a sink. Standard C++ and the codec only, so that it runs under the
+// the MIME tree of a message (RFC 2046), which gives one value: headers, body text,
+// attachments and the message as received. It never stores anything. Standard C++ and the codec only, so that it runs under the
 // fuzzer as it runs in the program. All text is Shift_JIS bytes in std::string.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,46 +102,61 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // byte and has CR LF line ends, with one after the last line.
 std::string DecodeBodyText(std::string_view text, std::string_view encoding);
 
-// Where the walk over a message puts what it finds.
-class MessageSink {
-  public:
-    virtual ~MessageSink() = default;
-    // The body text, converted to Shift_JIS. Called at most once per message, before any
-    // attachment (with an empty text when an attachment ends before any text part).
-    // Gives false when the message must not be stored (it is stored already): the walk ends.
-    virtual bool Body(std::string body) = 0;
-    // The body text as it stands in the message, and its transfer encoding: by default decoded
-    // and converted (BodyText) and handed to Body. A sink that stores later may keep it as it
-    // is and convert it where it stores.
-    virtual bool RawBody(std::string raw, std::string_view encoding);
-    // One finished attachment: its name, its transfer encoding as received (lower case, ""
-    // for none) and its raw content: for base64 the base64 text without line breaks, else the
-    // part's lines as received, each followed by CR LF.
-    virtual void Attachment(const std::string& name, const std::string& encoding,
-                            std::string_view content) = 0;
-    // Called every 512 lines of a multi-part message.
-    virtual void Progress() {}
+
+// One attachment of a parsed message: its name, its transfer encoding as received (lower
+// case, "" for none) and its raw content as the attachment store keeps it: for base64 the
+// base64 text without line breaks, else the part's lines as received, each followed by
+// CR LF.
+struct MessagePart {
+    std::string name;
+    std::string encoding;
+    std::string content;
+    bool operator==(const MessagePart&) const = default;
 };
 
-// A body text as the walk finds it made ready to store: transfer-decoded (base64,
-// quoted-printable) and converted to Shift_JIS.
-std::string BodyText(std::string raw, std::string_view encoding);
+// A received message taken apart, ready to store.
+struct ParsedMessage {
+    MessageHeaders headers;
+    // The body text: Shift_JIS, CR LF lines, from its first line (the blank line that ends
+    // the header block is not part of it).
+    std::string body;
+    std::vector<MessagePart> parts;
+    // The message as the server gave it: its lines, each followed by CR LF.
+    std::string source;
+};
 
-// Walks the body lines of a message (the lines after ReadMessageHeaders, the separator line
-// first). A message without a boundary parameter is one part: its text, transfer-decoded
-// (base64, quoted-printable) and converted to Shift_JIS, is the body. A multi-part message:
-// the first text/plain part met before any attachment is the body (transfer-decoded and
-// converted); every text/html part, every later text part and every other part with a
-// content type is an attachment named by its filename parameter (RFC 2231 included; made
-// safe with SafeAttachmentName), else by the name parameter of its content type, else "n.html"
-// for HTML, "不明n" and "添付n" (base64) with a counter n per message; a nested
-// multipart/alternative is entered, other nested containers are stored as an attachment of
-// their preamble and their parts follow as parts of their own. A part ends at a line that
-// holds "--" + any boundary met so far (the top one and every nested one); text in front of
-// it becomes the part's last line, so a part ended by a plain delimiter line ends with one
-// empty line. Content-type tests match letter case exactly. A part still open when the lines
-// run out is not stored.
-void WalkMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                 MessageSink& sink);
+// Called while a message is parsed, every 512 lines of its top-level multi-part: the line
+// reached and the number of lines.
+using ParseProgress = std::function<void(std::size_t line, std::size_t lines)>;
+
+// The lines joined, each followed by CR LF (the form ParseMessage takes). lines is emptied
+// as it goes, so the message is held about once.
+std::string JoinMessageLines(std::vector<std::string>& lines);
+
+// Takes a message apart (source: lines ending in CR LF; a bare LF also ends a line). The
+// header block ends at the first empty line. The body is a MIME tree (RFC 2046): each
+// multi-part container has its own boundary; a delimiter is a whole line "--" + boundary, or
+// "--" + boundary + "--" closing the container, blanks after it allowed; the preamble and
+// the epilogue are not parts; a container whose boundary matches no line is one text part.
+// A part with no Content-Type is text/plain (message/rfc822 inside multipart/digest); a part
+// still open when the lines run out ends there. Types compare without regard to case.
+//   - The body is the first text/plain part wherever it stands, transfer-decoded and
+//     converted by its charset label; a text/plain part that names a file in an attachment
+//     disposition stays an attachment.
+//   - Without a text/plain part the body is the text of the first HTML part (HtmlToText).
+//   - HTML parts, later text parts and every other leaf are attachments, named by the
+//     filename parameter of Content-Disposition (RFC 2231 included), else the name parameter
+//     of Content-Type, made safe (SafeAttachmentName), else "n.html" for HTML, "不明n", and
+//     "添付n" for base64, with one counter n per message.
+//   - A message/rfc822 part is one attachment, its subject + ".eml" (made a safe file name;
+//     "添付n.eml" without a subject), not walked into.
+//   - Containers are never attachments of their own.
+// progress is called as ParseProgress says. source is kept in the result.
+ParsedMessage ParseMessage(std::string source, const ParseProgress& progress = {});
+
+// A subject made one file name: single-byte "/", "\", ":", "*", "?", """, "<", ">", "|" and
+// control bytes become "_" (double-byte characters stay whole), surrounding blanks and dots
+// are trimmed, and the name is cut to at most 120 bytes at a character boundary.
+std::string FileNameOfSubject(std::string_view subject);
 
 }  // namespace zel

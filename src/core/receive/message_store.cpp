@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 
@@ -33,60 +35,13 @@ std::vector<std::string> HeaderLines(std::string_view block) {
     return out;
 }
 
-class StoreSink : public MessageSink {
-  public:
-    StoreSink(const MessageHeaders& headers, std::int64_t id, const MessageStoreContext& ctx)
-        : headers_(headers), ctx_(ctx) {
-        outcome_.id = id;
-    }
-
-    bool Body(std::string body) override {
-        const auto size = static_cast<std::int64_t>(body.size());
-        const bool check = ctx_.keepOnServer || !headers_.messageId.empty();
-        std::int64_t id = outcome_.id;
-        if (!InsertMessage(*ctx_.dm, id, body, size, headers_, check, outcome_.copy)) {
-            outcome_.isNew = false;
-            outcome_.id = 0;
-            return false;
-        }
-        outcome_.id = id;
-        inserted_ = true;
-        return true;
-    }
-
-    void Attachment(const std::string& name, const std::string& encoding,
-                    std::string_view content) override {
-        TDM1& dm = *ctx_.dm;
-        const std::int64_t r = AddAttachmentRow(dm, outcome_.id, name, encoding, ctx_.tenpDir);
-        if (!WriteAttachmentFile(ctx_.tenpDir, r, content))
-            throw ZelError("cannot write the attachment file " + ctx_.tenpDir + "/" +
-                           std::to_string(r) + ": " + std::strerror(errno));
-        dm.ExecSql2("update mail set size=size+" + std::to_string(content.size()) +
-                    ",flag=1 where m_id=" + std::to_string(outcome_.id));
-        dm.ReleaseSql2();
-    }
-
-    void Progress() override {
-        if (ctx_.progress) ctx_.progress();
-    }
-
-    bool Inserted() const { return inserted_; }
-    const StoreOutcome& Outcome() const { return outcome_; }
-
-  private:
-    const MessageHeaders& headers_;
-    const MessageStoreContext& ctx_;
-    StoreOutcome outcome_;
-    bool inserted_ = false;
-};
-
 }  // namespace
 
 StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers) {
     StoredCopy copy;
     ScopedRelease release(dm, Conn::Second);
     dm.OpenSql2("select m_id,regdate,header from mail where date='" + DateText(headers.date) +
-                "' and subject=" + SqlChar(headers.subject));
+                "' and subject=convert(" + SqlChar(headers.subject) + " using sjis)");
     SqlQuery& q = dm.SQLQuery3();
     for (; !q.Eof(); q.Next()) {
         if (!headers.messageId.empty() &&
@@ -104,7 +59,8 @@ StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers) {
 }
 
 bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64_t size,
-                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy) {
+                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy,
+                   int flag) {
     if (checkDuplicate) {
         copy = IsStoredAlready(dm, headers);
         if (copy.found) return false;
@@ -116,17 +72,18 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
     static const std::string sql = [] {
         const std::string t(kTextParam);
         return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,replyto,date,"
-               "subject,priority,body,size,regdate,header) values (?,1,0,1," +
+               "subject,priority,body,size,regdate,header) values (?,1,?,1," +
                t + "," + t + "," + t + "," + t + ",?," + t + ",?," + t + ",?,?," + t + ")";
     }();
     const std::string date = DateText(headers.date);
     const std::string priority = std::to_string(headers.priority);
     const std::string sizeText = std::to_string(size);
+    const std::string flagText = std::to_string(flag);
     const std::string regdate = SqlDateText(QDateTime::currentDateTime());
     for (int attempt = 1;; ++attempt) {
         const std::string idText = std::to_string(id);
         const std::vector<std::string_view> params = {
-            idText,          headers.sender, headers.recipients, headers.cc,
+            idText,          flagText,       headers.sender, headers.recipients, headers.cc,
             headers.replyTo, date,           headers.subject,    priority,
             chunks.front(),  sizeText,       regdate,            headers.headerBlock};
         try {
@@ -199,66 +156,97 @@ bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::
 
 namespace {
 
-class RecordingSink : public MessageSink {
-  public:
-    explicit RecordingSink(const std::function<void()>& progress) : progress_(progress) {}
+// Writes the attachment rows and raw files of message id.
+void StoreParts(TDM1& dm, std::int64_t id, const std::vector<MessagePart>& parts,
+                const std::string& tenpDir) {
+    for (const MessagePart& a : parts) {
+        const std::int64_t r = AddAttachmentRow(dm, id, a.name, a.encoding, tenpDir);
+        if (!WriteAttachmentFile(tenpDir, r, a.content))
+            throw ZelError("cannot write the attachment file " + tenpDir + "/" +
+                           std::to_string(r) + ": " + std::strerror(errno));
+    }
+}
 
-    bool Body(std::string body) override {
-        walked.hasBody = true;
-        walked.body = std::move(body);
-        walked.bodyEncoding.reset();
-        return true;
-    }
-    // Decoding and converting the body is left to the storing thread.
-    bool RawBody(std::string raw, std::string_view encoding) override {
-        walked.hasBody = true;
-        walked.body = std::move(raw);
-        walked.bodyEncoding = std::string(encoding);
-        return true;
-    }
-    void Attachment(const std::string& name, const std::string& encoding,
-                    std::string_view content) override {
-        walked.attachments.push_back({name, encoding, std::string(content)});
-    }
-    void Progress() override {
-        if (progress_) progress_();
-    }
-
-    WalkedMessage walked;
-
-  private:
-    const std::function<void()>& progress_;
-};
+std::int64_t StoredSize(const ParsedMessage& m) {
+    std::size_t size = m.body.size();
+    for (const MessagePart& a : m.parts) size += a.content.size();
+    return static_cast<std::int64_t>(size);
+}
 
 }  // namespace
 
-WalkedMessage WalkOnly(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                       const std::function<void()>& progress) {
-    RecordingSink sink(progress);
-    WalkMessage(lines, headers, sink);
-    return std::move(sink.walked);
-}
-
-StoreOutcome StoreWalked(WalkedMessage walked, const MessageHeaders& headers, std::int64_t id,
+StoreOutcome StoreParsed(const ParsedMessage& message, std::int64_t id,
                          const MessageStoreContext& ctx) {
-    StoreSink sink(headers, id, ctx);
-    if (walked.bodyEncoding) walked.body = BodyText(std::move(walked.body), *walked.bodyEncoding);
-    if (walked.hasBody && sink.Body(std::move(walked.body))) {
-        for (const WalkedMessage::Part& a : walked.attachments)
-            sink.Attachment(a.name, a.encoding, a.content);
-    }
-    StoreOutcome outcome = sink.Outcome();
-    if (!sink.Inserted()) {
-        if (outcome.isNew) outcome.id = 0;  // nothing finished: no row
+    StoreOutcome outcome;
+    TDM1& dm = *ctx.dm;
+    const bool check = ctx.keepOnServer || !message.headers.messageId.empty();
+    if (!InsertMessage(dm, id, message.body, StoredSize(message), message.headers, check,
+                       outcome.copy, message.parts.empty() ? 0 : 1)) {
+        outcome.isNew = false;
         return outcome;
     }
-    if (ctx.stored) ctx.stored(outcome.id);
+    outcome.id = id;
+    StoreParts(dm, id, message.parts, ctx.tenpDir);
+    if (ctx.keepSource) StoreSource(dm, Conn::Second, id, message.source);
+    dm.ReleaseSql2();
+    if (ctx.stored) ctx.stored(id);
     return outcome;
 }
 
-StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                          std::int64_t id, const MessageStoreContext& ctx) {
-    return StoreWalked(WalkOnly(lines, headers, ctx.progress), headers, id, ctx);
+StoreOutcome StoreMessage(std::string source, std::int64_t id, const MessageStoreContext& ctx) {
+    return StoreParsed(ParseMessage(std::move(source)), id, ctx);
+}
+
+void ReplaceDecodedMessage(TDM1& dm, std::int64_t id, const ParsedMessage& message,
+                           bool withParts, const std::string& tenpDir) {
+    const std::vector<std::string_view> chunks = SqlChunkBytes(message.body);
+    const MessageHeaders& h = message.headers;
+    const std::string t(kTextParam);
+    const std::string date = DateText(h.date);
+    const std::string priority = std::to_string(h.priority);
+    const std::string idText = std::to_string(id);
+    std::vector<std::int64_t> oldFiles;
+    dm.ExecSql2("start transaction");
+    dm.Pin(Conn::Second, true);
+    try {
+        std::string sizeFlag;
+        if (withParts) {
+            {
+                ScopedRelease release(dm, Conn::Second);
+                dm.OpenSql2("select rowfile from attachment where m_id=" + idText);
+                for (SqlQuery& q = dm.SQLQuery3(); !q.Eof(); q.Next())
+                    oldFiles.push_back(q.FieldAsInt(0));
+            }
+            dm.OpenSql2("select max(a_id) from attachment where m_id=" + idText);
+            const std::int64_t lastOld = dm.SQLQuery3().FieldAsInt(0);
+            dm.ReleaseSql2();
+            StoreParts(dm, id, message.parts, tenpDir);  // the new ones first
+            if (!oldFiles.empty())
+                dm.ExecSql2("delete from attachment where m_id=" + idText +
+                            " and a_id<=" + std::to_string(lastOld));
+            sizeFlag = ",size=" + std::to_string(StoredSize(message)) +
+                       ",flag=" + (message.parts.empty() ? "0" : "1");
+        }
+        dm.ExecParams(Conn::Second,
+                      "update mail set mailfrom=" + t + ",recipients=" + t + ",cc=" + t +
+                          ",replyto=" + t + ",subject=" + t + ",date=?,priority=?,body=" + t +
+                          ",header=" + t + sizeFlag + " where m_id=" + idText,
+                      {h.sender, h.recipients, h.cc, h.replyTo, h.subject, date, priority,
+                       chunks.front(), h.headerBlock});
+        for (std::size_t i = 1; i < chunks.size(); ++i)
+            dm.ExecParams(Conn::Second, BodyAppendParamSql(id), {chunks[i]});
+        dm.ExecSql2("commit");
+    } catch (...) {
+        try {
+            dm.ExecSql2("rollback");
+        } catch (const std::exception&) {
+        }
+        dm.Pin(Conn::Second, false);
+        throw;
+    }
+    dm.Pin(Conn::Second, false);
+    // The old raw files go once the rows that named them are gone for good.
+    for (std::int64_t r : oldFiles) std::remove((tenpDir + "/" + std::to_string(r)).c_str());
 }
 
 }  // namespace zel

@@ -31,8 +31,8 @@ struct MessageStoreContext {
     // The account keeps its mail on the server: the duplicate test runs for every message
     // (it runs for a message with a Message-ID in any case).
     bool keepOnServer = false;
-    // Called every 512 lines of a multi-part message.
-    std::function<void()> progress;
+    // Keep the message's source in table source.
+    bool keepSource = false;
     // Called once the message is stored completely (row, body, attachments), with its id:
     // where the header log and the sorting rules come in.
     std::function<void(std::int64_t id)> stored;
@@ -47,46 +47,40 @@ struct StoreOutcome {
     StoredCopy copy;
 };
 
-// The duplicate test: a stored message with the same date and subject and, when headers
+// The duplicate test: a stored message with the same date and subject (compared as stored:
+// converted to the column's charset, so a byte the store turned into "?" still matches) and,
+// when headers
 // carries a Message-ID, the same Message-ID in its stored header block.
 StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers);
 
-// Walks the message (WalkMessage) and stores the body and attachments it finds under id.
-// lines are the body lines left by ReadMessageHeaders. The same as StoreWalked(WalkOnly(...)).
-StoreOutcome StoreMessage(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                          std::int64_t id, const MessageStoreContext& ctx);
-
-// What WalkMessage finds in a message, kept for storing later (by the thread that stores
-// while the next message is fetched and walked).
-struct WalkedMessage {
-    struct Part {
-        std::string name, encoding, content;
-    };
-    bool hasBody = false;  // false: the walk ended before any part was finished
-    // The body as it stands in the message (converted by StoreWalked: BodyText), or already
-    // converted when bodyEncoding is nullopt.
-    std::string body;
-    std::optional<std::string> bodyEncoding;
-    std::vector<Part> attachments;
-};
-
-// Walks the message without storing anything; progress is called every 512 lines of a
-// multi-part message.
-WalkedMessage WalkOnly(const std::vector<std::string>& lines, const MessageHeaders& headers,
-                       const std::function<void()>& progress = {});
-
-// Stores a walked message under id as StoreMessage does (ctx.progress is not called).
-StoreOutcome StoreWalked(WalkedMessage walked, const MessageHeaders& headers, std::int64_t id,
+// Stores a parsed message under id: the mail row (InsertMessage, flag 1 when it has
+// attachments, size the body and the attachments' raw contents together), one attachment row
+// and raw file per part, and, with ctx.keepSource, its source (StoreSource). Statements run
+// on the second connection, in whatever transaction the caller holds. ctx.stored is called
+// after the message is stored completely.
+StoreOutcome StoreParsed(const ParsedMessage& message, std::int64_t id,
                          const MessageStoreContext& ctx);
 
-// Inserts the mail row (d_id 1, flag 0, s_id 1, the header fields, date, priority, body,
+// StoreParsed(ParseMessage(source), ...).
+StoreOutcome StoreMessage(std::string source, std::int64_t id, const MessageStoreContext& ctx);
+
+// Stores the fields of message id again from message (decoded anew from its source): the
+// header fields, date, priority, body and header block and, with withParts, the attachment
+// rows and raw files (the new ones written first, then the old rows deleted and, after the
+// commit, their raw files), size and flag. d_id and s_id stay. One transaction on the second
+// connection; a failure rolls it back and throws.
+void ReplaceDecodedMessage(TDM1& dm, std::int64_t id, const ParsedMessage& message,
+                           bool withParts, const std::string& tenpDir);
+
+// Inserts the mail row (d_id 1, flag, s_id 1, the header fields, date, priority, body,
 // size, regdate now, the header block), then appends the further body chunks. When the
 // insert fails because id is taken (another program stored a message under it meanwhile),
 // id becomes the next free id and the insert is tried again. With checkDuplicate the
 // duplicate test runs first: a found copy is returned in copy and nothing is written.
 // Gives true when the row was written.
 bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64_t size,
-                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy);
+                   const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy,
+                   int flag = 0);
 
 // Inserts an attachment row for message id with rowfile = max(rowfile) + 1 and gives that
 // rowfile. Should another program have taken the same number meanwhile, the row with the

@@ -23,6 +23,7 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
@@ -191,9 +192,8 @@ class StoreBatch {
 // One message fetched and walked by the conversation thread, on its way to the store thread.
 struct Fetched {
     long long j = 0;
-    MessageHeaders headers;
+    ParsedMessage message;
     bool filtered = false;  // a delete filter removed it (DELE sent already)
-    WalkedMessage walked;
     std::size_t size = 0;
     std::string uid;  // the unique id to record once it is stored; "" for none
 };
@@ -222,10 +222,11 @@ class StoreThread {
     using Show = std::function<void()>;
 
     StoreThread(const ReceiveContext& ctx, std::string account, bool keep, long long dayCount,
-                HeaderLog& log, std::function<void(NewMessage)> listed)
+                bool keepSources, HeaderLog& log, std::function<void(NewMessage)> listed)
         : ctx_(ctx),
           account_(std::move(account)),
           keep_(keep),
+          keepSources_(keepSources),
           dayCount_(dayCount),
           log_(log),
           listed_(std::move(listed)) {
@@ -331,30 +332,25 @@ class StoreThread {
             // program taking an id meanwhile makes the insert move on to a free one.
             const std::int64_t reserved = nextId_ > 0 ? nextId_ : ReserveId(*ctx_.dm);
             if (f.filtered) {
-                NewMessage m{reserved, text::kDeleteFilterMark + f.headers.subject};
+                NewMessage m{reserved, text::kDeleteFilterMark + f.message.headers.subject};
                 shown.push_back([this, m] { listed_(m); });
             } else {
                 MessageStoreContext store;
                 store.dm = ctx_.dm;
                 store.tenpDir = ctx_.tenpDir;
                 store.keepOnServer = keep_;
+                store.keepSource = keepSources_;
                 store.stored = [&](std::int64_t id) {
                     SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                     for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
-                    shown.push_back([this, id, block = f.headers.headerBlock,
+                    shown.push_back([this, id, block = f.message.headers.headerBlock,
                                      popups = std::move(sorted.popupSubjects)] {
                         log_.Append(id, block);
                         for (const std::string& subject : popups)
                             if (ctx_.popup) ctx_.popup(id, subject);
                     });
                 };
-                const StoreOutcome outcome =
-                    StoreWalked(std::move(f.walked), f.headers, reserved, store);
-                if (outcome.isNew && outcome.id == 0) {
-                    // A multi-part message that ended before its last part: nothing stored,
-                    // so it stays on the server.
-                    throw ZelError("message " + std::to_string(f.j) + " ends inside a part");
-                }
+                const StoreOutcome outcome = StoreParsed(f.message, reserved, store);
                 // In the message's transaction: a message rolled back records nothing. A copy
                 // found stored already is recorded too, so it is not downloaded again.
                 if (!f.uid.empty())
@@ -364,7 +360,7 @@ class StoreThread {
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
                     nextId_ = outcome.id + 1;
-                    NewMessage m{outcome.id, f.headers.subject};
+                    NewMessage m{outcome.id, f.message.headers.subject};
                     shown.push_back([this, m] { listed_(m); });
                 }
             }
@@ -405,6 +401,7 @@ class StoreThread {
     const ReceiveContext& ctx_;
     const std::string account_;
     const bool keep_;
+    const bool keepSources_;
     const long long dayCount_;
     HeaderLog& log_;
     std::function<void(NewMessage)> listed_;
@@ -469,7 +466,8 @@ class Conversation {
             const std::string uidAccount = UidAccount(account.name, account.host, account.user);
             if (keep) ReadKeptIds(pop, uidAccount, count);
             if (ToRetrieve(count) && ctx_.messagesWaiting) ctx_.messagesWaiting();
-            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, log,
+            const bool keepSources = EnsureSources();
+            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
             // Message j is stored while the next ones are fetched and walked; its DELE follows
             // the RETR of j + kStoreLag.
@@ -585,27 +583,18 @@ class Conversation {
             return;
         }
         try {
-            f.headers = ReadMessageHeaders(lines);
+            // Parsed here: the store thread, which waits on the store server for each
+            // statement, has the longer part of the work (and compresses the source).
+            f.message = ParseMessage(JoinMessageLines(lines), [&](std::size_t i, std::size_t n) {
+                pop.Noop();
+                const std::size_t percent = n == 0 ? 0 : i * 100 / n;
+                Show(ctx_, where + ":" + std::to_string(percent) + "%");
+            });
             for (const std::string& filter : filters_) {
-                if (f.headers.subject.find(filter) == std::string::npos) continue;
+                if (f.message.headers.subject.find(filter) == std::string::npos) continue;
                 pop.Dele(j);
                 f.filtered = true;
                 break;
-            }
-            if (!f.filtered) {
-                std::size_t progressCalls = 0;
-                f.walked = WalkOnly(lines, f.headers, [&] {
-                    const std::size_t i = ++progressCalls * 512 - 1;
-                    pop.Noop();
-                    const std::size_t percent = lines.empty() ? 0 : i * 100 / lines.size();
-                    Show(ctx_, where + ":" + std::to_string(percent) + "%");
-                });
-                // The body is decoded here: the store thread, which waits on the store server
-                // for each statement, has the longer part of the work.
-                if (f.walked.bodyEncoding) {
-                    f.walked.body = BodyText(std::move(f.walked.body), *f.walked.bodyEncoding);
-                    f.walked.bodyEncoding.reset();
-                }
             }
         } catch (const Pop3Error& e) {
             if (!e.ConnectionUsable()) throw;
@@ -648,6 +637,21 @@ class Conversation {
                 kept_.uidOf[static_cast<std::size_t>(id.number)] = std::move(id.uid);
         kept_.used = true;
         count = std::max(count, last);
+    }
+
+    // Makes table source in a store made before it, once per conversation (before the store
+    // thread uses the connection). A store that refuses it (no right to create tables, say)
+    // receives as before, only without keeping the sources: false.
+    bool EnsureSources() {
+        try {
+            EnsureSourceTable(*ctx_.dm, Conn::Second);
+            ctx_.dm->ReleaseSql2();
+            return true;
+        } catch (const DbError& e) {
+            ctx_.dm->ReleaseSql2();
+            if (e.IsConnectionFailure()) throw;
+            return false;
+        }
     }
 
     // Message j's unique id as it may be recorded; "" when there is none.

@@ -24,13 +24,15 @@ std::string CompressSource(std::string_view bytes) {
     if (bytes.empty()) return {};
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw ZelError("message too large to keep its original");
+    // The fastest level: it runs for every message received, beside the download, and mail
+    // text shrinks nearly as well with it as with the default.
     uLongf room = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(4 + room, '\0');
     const auto n = static_cast<std::uint32_t>(bytes.size());
     for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
     const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &room,
                              reinterpret_cast<const Bytef*>(bytes.data()),
-                             static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
+                             static_cast<uLong>(bytes.size()), Z_BEST_SPEED);
     if (rc != Z_OK) throw ZelError("cannot compress the original of a message");
     out.resize(4 + room);
     return out;
