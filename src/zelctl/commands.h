@@ -17,6 +17,7 @@ int InitStore(const Args& args);   // init-store HOST DATABASE USER
 int InitTables(const Args& args);  // init-tables [--if-empty]
 int Conv(const Args& args);        // conv SUBCOMMAND ...
 int Fetch(const Args& args);       // fetch [--account N]
+int Export(const Args& args);      // export --folder N FILE
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {"init-tables", zelctl::InitTables, "init-tables [--if-empty]"},
     {"conv", zelctl::Conv, "conv SUBCOMMAND ...  (zelctl conv help)"},
     {"fetch", zelctl::Fetch, "fetch [--account N]"},
+    {"export", zelctl::Export, "export --folder N FILE"},
 };
 
 int Usage() {

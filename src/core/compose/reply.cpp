@@ -56,8 +56,8 @@ std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, 
             // Each attachment gets a folder of its own: two attachments of one name (two
             // "image.jpg"), or another tab's forward, would otherwise write over the file a
             // tab is to send. The file keeps its name, which the sent mail shows.
-            const QString folder = JoinPath(tempDir, "forward/" + std::to_string(r.id));
-            const TempExtraction x = QDir().mkpath(folder)
+            const QString folder = NewExtractionFolder(tempDir, "forward");
+            const TempExtraction x = !folder.isEmpty()
                                          ? ExtractToTemp(dm, tenpDir, S(folder), r.id)
                                          : TempExtraction{};
             if (x.written)
