@@ -1,6 +1,7 @@
 #include "ui/attachbuttons.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -165,6 +166,9 @@ bool TFrmZel::ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode
         if (folder.isEmpty()) return false;
         target = folder + QLatin1Char('/') + Q(zel::TempFileName(a->name));
         LastAttachmentPath = target;
+        if (zel::WriteAttachment(*a, target)) return true;
+        QDir().rmdir(folder);  // nothing in it: it goes too
+        return false;
     } else {
         const QString name = Q(zel::SafeFileName(a->name));
         const QString filter = QStringLiteral("  (") + name + QLatin1Char(')');

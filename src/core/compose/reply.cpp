@@ -60,10 +60,12 @@ std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, 
             const TempExtraction x = !folder.isEmpty()
                                          ? ExtractToTemp(dm, tenpDir, S(folder), r.id)
                                          : TempExtraction{};
-            if (x.written)
+            if (x.written) {
                 d.attachments.push_back(S(x.path));
-            else
+            } else {
+                if (!folder.isEmpty()) QDir().rmdir(folder);  // nothing in it
                 d.missing.push_back(std::move(r.name));
+            }
         }
     }
 
