@@ -266,6 +266,19 @@ std::string TrashFilesKeptMessage(const std::vector<std::string>& files);
 // "ｱﾌﾟﾘを起動できません\n" + command line
 std::string AppStartFailedMessage(std::string_view commandLine);
 
+// ---- The original of a message
+
+// "ｿｰｽ表示(&O)": the mail list's item that shows the original.
+inline constexpr char kPopSourceCaption[] = "\xBF\xB0\xBD\x95\\\x8E\xA6(&O)";
+// "名前を付けて保存(.eml)": the mail list's item that saves the original to a file.
+inline constexpr char kPopSaveEmlCaption[] =
+    "\x96\xBC\x91O\x82\xF0\x95t\x82\xAF\x82\xC4\x95\xDB\x91\xB6(.eml)";
+// "ｿｰｽ": the caption of the source window.
+inline constexpr char kSourceCaption[] = "\xBF\xB0\xBD";
+// "ｿｰｽがありません": the message has no kept original (stored before originals were kept).
+inline constexpr char kNoSourceMessage[] =
+    "\xBF\xB0\xBD\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+
 // ---- Message editor (FrmMeg1)
 // "\nを保存しますか?": follows the subject in the question on closing a changed tab.
 inline constexpr char kSaveQuestionTail[] =

@@ -1,6 +1,7 @@
 #include "ui/attachbuttons.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -160,8 +161,14 @@ bool TFrmZel::ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode
     SetStatusText(zel::text::AttachmentStatus(attachmentId, a->name, a->encoding));
     QString target;
     if (mode == zel::ExtractMode::Temporary) {
-        target = zel::JoinPath(Settings.Get(keys::TempDir), zel::TempFileName(a->name));
+        // Each opening in a folder of its own: the name comes from the mail.
+        const QString folder = zel::NewExtractionFolder(Settings.Get(keys::TempDir), "open");
+        if (folder.isEmpty()) return false;
+        target = folder + QLatin1Char('/') + Q(zel::TempFileName(a->name));
         LastAttachmentPath = target;
+        if (zel::WriteAttachment(*a, target)) return true;
+        QDir().rmdir(folder);  // nothing in it: it goes too
+        return false;
     } else {
         const QString name = Q(zel::SafeFileName(a->name));
         const QString filter = QStringLiteral("  (") + name + QLatin1Char(')');

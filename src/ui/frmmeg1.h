@@ -102,7 +102,7 @@ class TFrmMeg1 : public QMainWindow {
     bool CloseAllTabs();
     // Saves the shown tab (folder 3, state 3 for Save). False after a failure, which is shown;
     // the tab then keeps its changes and its mark.
-    bool StoreDraft(long long folder, long long state);
+    bool StoreDraft(long long folder, long long state, const std::string* source = nullptr);
     // Opens a stored message in a new tab (state 5 expanded unless Ctrl is held). False when
     // the row is missing or the editor is full (which is said).
     bool OpenStoredMessage(long long messageId);

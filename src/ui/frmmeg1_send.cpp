@@ -80,10 +80,11 @@ zel::OutgoingMail MailOfTab(TFrmMeg1& editor, TFrmZel& frmZel, const std::string
 }
 
 // Records the shown tab as sent: its row into folder 2 with state 4, each attachment copied
-// into the store, then the tab closes without a question. A failed store keeps the tab.
+// into the store, then the tab closes without a question. The message as sent is kept as the
+// row's original in the same transaction. A failed store keeps the tab.
 bool RecordSent(TFrmMeg1& editor, zel::TDM1& dm, const std::string& tenpDir,
-                const std::vector<std::string>& attachments) {
-    if (!editor.StoreDraft(2, 4)) return false;
+                const std::vector<std::string>& attachments, const std::string* source) {
+    if (!editor.StoreDraft(2, 4, source)) return false;
     const long long id = editor.Tabs[editor.CurrentTab].messageId;
     for (const std::string& path : attachments)
         zel::ui::RunCommand([&] { zel::StoreSentAttachment(dm, id, path, tenpDir); });
@@ -131,9 +132,10 @@ void TFrmMeg1::SendViaSmtp() {
     // The conversation runs on its own thread; the window keeps painting, while input waits
     // until the send has ended.
     const zel::SmtpLimits limits = SendLimits;
-    std::future<std::exception_ptr> done = std::async(std::launch::async, [mail, limits] {
+    std::string sent;
+    std::future<std::exception_ptr> done = std::async(std::launch::async, [mail, limits, &sent] {
         try {
-            zel::SendSmtp(mail, limits);
+            sent = zel::SendSmtp(mail, limits);
             return std::exception_ptr();
         } catch (...) {
             return std::current_exception();
@@ -156,7 +158,7 @@ void TFrmMeg1::SendViaSmtp() {
                             zel::ui::MsgIcon::Error);
         return;
     }
-    RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments);
+    RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments, &sent);
 }
 
 void TFrmMeg1::mnSendhikyakClick() {
@@ -193,5 +195,14 @@ void TFrmMeg1::mnSendhikyakClick() {
         return;
     }
     menuModify->setText(QString());
-    RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments);
+    // hikyak builds its own copy; the original kept is the message the SMTP route would have
+    // sent. An attachment that cannot be read now leaves the row without one.
+    std::string source;
+    try {
+        source = zel::BuildMimeMessage(mail);
+    } catch (const zel::ZelError&) {
+        RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments, nullptr);
+        return;
+    }
+    RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments, &source);
 }

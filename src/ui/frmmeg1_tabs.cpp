@@ -200,7 +200,7 @@ bool TFrmMeg1::CloseAllTabs() {
     return true;
 }
 
-bool TFrmMeg1::StoreDraft(long long folder, long long state) {
+bool TFrmMeg1::StoreDraft(long long folder, long long state, const std::string* source) {
     if (CurrentTab < 0) return true;
     zel::DraftFields fields;
     fields.from = S(EdtFrom->currentText());
@@ -212,7 +212,7 @@ bool TFrmMeg1::StoreDraft(long long folder, long long state) {
     DraftTab& tab = Tabs[CurrentTab];
     try {
         const zel::StoredDraft stored =
-            zel::StoreDraft(frmZel_.DM1, tab.messageId, folder, state, fields);
+            zel::StoreDraft(frmZel_.DM1, tab.messageId, folder, state, fields, source);
         tab.messageId = stored.messageId;
         // A copy leaves the tab's mark as it was: the row it came from is untouched.
         if (stored.kind == zel::DraftStore::Copied) return true;

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +111,8 @@ class TFrmZel : public QMainWindow {
     void ShowAttachmentButtons(std::int64_t mailId);
     // With Ctrl: write into TempDir and open it with the desktop; without: the save dialog.
     void AttachmentButtonClick(std::int64_t attachmentId, bool ctrl);
-    // Writes attachment a out (temporary mode: into TempDir, setting LastAttachmentPath;
+    // Writes attachment a out (temporary mode: into a new folder of its own under TempDir,
+    // NewExtractionFolder(TempDir, "open"), setting LastAttachmentPath;
     // dialog mode: where the save dialog says). False when nothing was written: no row, no
     // raw file, the dialog cancelled, base64 that does not decode, or a failed write.
     bool ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode);
@@ -178,6 +180,8 @@ class TFrmZel : public QMainWindow {
     QAction* popReplyall = nullptr;
     QAction* popMailForward = nullptr;
     QAction* popMailHead = nullptr;
+    QAction* popSource = nullptr;   // the original of the message (FrmSource)
+    QAction* popSaveEml = nullptr;  // the original saved to a file (.eml)
     QMenu* popState = nullptr;
     QAction* popCopySubject = nullptr;
     QAction* popDelmail = nullptr;
@@ -225,6 +229,7 @@ class TFrmZel : public QMainWindow {
     void ApplyMemo();
     // ---- Mail search (frmzel_find.cpp; RemoveSettingLines in frmmemo.cpp) ----
     class TFrmFind* FrmFind = nullptr;         // the quick search dialog (a child)
+    class TFrmSource* FrmSource = nullptr;     // the source window (a child, made on first use)
     class TFindDialog* FindDialog1 = nullptr;  // the body pane's find dialog (a child)
     // Deletes every settings line whose name begins with word (without regard to case).
     void RemoveSettingLines(std::string_view word);
@@ -249,6 +254,10 @@ class TFrmZel : public QMainWindow {
     void popPasteClick();
     void ChangeState(std::int64_t stateId);  // the items of popState
     void popMailHeadClick();
+    void popSourceClick();
+    void popSaveEmlClick();
+    // The original of the current row's message; says so and gives nullopt when none is kept.
+    std::optional<std::string> CurrentSource();
     void popCopySubjectClick();
     void mnQuickSaveClick();
     void popOpenWebClick();

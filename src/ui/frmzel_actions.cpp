@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "core/qtext.h"
+#include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
@@ -114,6 +116,8 @@ void TFrmZel::CreateActions() {
                                key(Qt::CTRL | Qt::Key_F));
     popMailHead = NewAction(this, QStringLiteral("popMailHead"), QStringLiteral("ﾍｯﾀﾞ(&H)"),
                             key(Qt::CTRL | Qt::Key_H));
+    popSource = NewAction(this, QStringLiteral("popSource"), zel::Q(zel::text::kPopSourceCaption));
+    popSaveEml = NewAction(this, QStringLiteral("popSaveEml"), zel::Q(zel::text::kPopSaveEmlCaption));
     popState = NewSubmenu(this, QStringLiteral("popState"), QStringLiteral("状態変更(&S)"));
     popCopySubject = NewAction(this, QStringLiteral("popCopySubject"), QStringLiteral("件名をｺﾋﾟｰ"),
                                key(Qt::CTRL | Qt::Key_C));
@@ -179,7 +183,7 @@ void TFrmZel::CreateMenus() {
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    AddPaneActions(DBGrid1, PopupMenu2, {popReply, popReplyall, popMailForward, popMailHead});
+    AddPaneActions(DBGrid1, PopupMenu2, {popReply, popReplyall, popMailForward, popMailHead, popSource, popSaveEml});
     PopupMenu2->addMenu(popState);
     AddPaneActions(DBGrid1, PopupMenu2,
                    {popCopySubject, popDelmail, popCut, popPaste, mnSelectall, mnQuickSave,

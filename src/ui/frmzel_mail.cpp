@@ -15,16 +15,19 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "core/browse/header_log.h"
+#include "core/browse/header_view.h"
 #include "core/browse/mail_commands.h"
 #include "core/browse/mail_list_model.h"
+#include "core/browse/message_source.h"
 #include "core/qtext.h"
 #include "core/receive/attachments.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/sources.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
 #include "ui/attachbuttons.h"
 #include "ui/errors.h"
+#include "ui/frmsource.h"
 #include "ui/frmzel.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
@@ -65,6 +68,8 @@ void TFrmZel::ConnectMailCommands() {
     bind(popPaste, &TFrmZel::popPasteClick);
     bind(popPaste2, &TFrmZel::popPasteClick);
     bind(popMailHead, &TFrmZel::popMailHeadClick);
+    bind(popSource, &TFrmZel::popSourceClick);
+    bind(popSaveEml, &TFrmZel::popSaveEmlClick);
     bind(popCopySubject, &TFrmZel::popCopySubjectClick);
     bind(mnQuickSave, &TFrmZel::mnQuickSaveClick);
     bind(popOpenWeb, &TFrmZel::popOpenWebClick);
@@ -203,10 +208,41 @@ void TFrmZel::ChangeState(std::int64_t stateId) {
 void TFrmZel::popMailHeadClick() {
     const int row = CurrentMailRow();
     if (row < 0 || ::FrmMemo == nullptr) return;
-    if (HeaderLogPath.empty()) HeaderLogPath = Settings.Get(keys::TempDir) + "/header.log";
-    const std::string text = zel::ReadHeaderLog(HeaderLogPath, ClientDataSet1->MailId(row));
+    // The header stored with the message itself; a message deleted meanwhile shows nothing.
+    const std::optional<std::string> text = zel::ReadMailHeader(DM1, ClientDataSet1->MailId(row));
     MemoMode = zel::MemoMode::HeaderView;
-    ::FrmMemo->Open(zel::text::kMemoHeaderCaption, text);
+    ::FrmMemo->Open(zel::text::kMemoHeaderCaption, text.value_or(std::string()));
+}
+
+std::optional<std::string> TFrmZel::CurrentSource() {
+    const int row = CurrentMailRow();
+    if (row < 0) return std::nullopt;
+    std::optional<std::string> source =
+        zel::ReadSource(DM1, zel::Conn::Main, ClientDataSet1->MailId(row));
+    if (!source)
+        zel::ui::MessageBox(zel::text::kNoSourceMessage, zel::text::kSourceCaption,
+                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Information);
+    return source;
+}
+
+void TFrmZel::popSourceClick() {
+    const int row = CurrentMailRow();
+    const std::optional<std::string> source = CurrentSource();
+    if (!source) return;
+    if (FrmSource == nullptr) FrmSource = new TFrmSource(this);
+    FrmSource->Open(std::string(zel::text::kSourceCaption) + " - " +
+                        std::string(ClientDataSet1->Subject(row)),
+                    zel::SourceViewText(*source));
+}
+
+void TFrmZel::popSaveEmlClick() {
+    const int row = CurrentMailRow();
+    const std::optional<std::string> source = CurrentSource();
+    if (!source) return;
+    const QString target =
+        AskSaveFileName(this, Q(zel::EmlFileName(ClientDataSet1->Subject(row))));
+    if (target.isEmpty()) return;
+    WriteOrThrow(target, *source);
 }
 
 void TFrmZel::popCopySubjectClick() {

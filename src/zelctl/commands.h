@@ -18,6 +18,7 @@ int InitTables(const Args& args);  // init-tables [--if-empty]
 int Conv(const Args& args);        // conv SUBCOMMAND ...
 int Fetch(const Args& args);       // fetch [--account N]
 int Redecode(const Args& args);    // redecode [--folder N]
+int Export(const Args& args);      // export --folder N FILE
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

@@ -32,6 +32,7 @@ const Command kCommands[] = {
     {"conv", zelctl::Conv, "conv SUBCOMMAND ...  (zelctl conv help)"},
     {"fetch", zelctl::Fetch, "fetch [--account N]"},
     {"redecode", zelctl::Redecode, "redecode [--folder N]"},
+    {"export", zelctl::Export, "export --folder N FILE"},
 };
 
 int Usage() {

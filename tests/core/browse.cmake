@@ -25,10 +25,9 @@ gtest_discover_tests(browse_columns_test)
 add_executable(browse_search_test browse_search_test.cpp)
 target_link_libraries(browse_search_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(browse_search_test)
-# The mail list's commands: header log fixture, file names and writing, command lines, and
-# delete, empty trash, paste and states against the private MariaDB.
+# The mail list's commands: file names and writing, command lines, the source view's text, and
+# delete (with the originals), empty trash, paste, states and the header view against the
+# private MariaDB.
 add_executable(browse_commands_test browse_commands_test.cpp)
 target_link_libraries(browse_commands_test PRIVATE store_test_fixture GTest::gtest_main)
-target_compile_definitions(browse_commands_test PRIVATE
-  ZEL_BROWSE_DATA="${PROJECT_SOURCE_DIR}/tests/data/browse")
 gtest_discover_tests(browse_commands_test)

@@ -10,13 +10,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../support/test_text.h"
-#include "core/browse/header_log.h"
+#include "core/browse/folder_commands.h"
+#include "core/browse/header_view.h"
 #include "core/browse/mail_commands.h"
+#include "core/browse/message_source.h"
+#include "core/compose/drafts.h"
+#include "core/store/sources.h"
 #include "core/qtext.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
@@ -30,34 +36,6 @@ using zeltest::Sjis;
 std::string Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
-}
-
-// --- the header log ---
-
-const std::string kLog = std::string(ZEL_BROWSE_DATA) + "/header.log";
-
-TEST(HeaderLog, BlockOfTheFirstMatchingMarkerUpToTheNextMarker) {
-    // "**70**" comes first in the file and must not pass for "**7**"; a later block of 7 is
-    // not read.
-    EXPECT_EQ(zel::ReadHeaderLog(kLog, 7),
-              "Received: from mx.example.jp\r\nSubject: seven\r\n\r\n");
-    EXPECT_EQ(zel::ReadHeaderLog(kLog, 70), "Subject: seventy\r\n\r\n");
-}
-
-TEST(HeaderLog, LongLinesAreCutIntoPiecesOf79BytesWithoutSplittingACharacter) {
-    std::string longLine = "X-Long: ";
-    for (int i = 0; i < 192; ++i) longLine += static_cast<char>('a' + i % 26);
-    const std::string sjisLine = "X-Sjis: " + std::string(70, 'a');  // 78 bytes, then 表
-    EXPECT_EQ(zel::ReadHeaderLog(kLog, 8), longLine.substr(0, 79) + "\r\n" +
-                                               longLine.substr(79, 79) + "\r\n" +
-                                               longLine.substr(158) + "\r\n" + sjisLine + "\r\n" +
-                                               Sjis(u"表end") + "\r\n" + "Subject: eight\r\n\r\n");
-    EXPECT_EQ(longLine.substr(158).size(), 42u);
-}
-
-TEST(HeaderLog, MissingMarkerOrFileGivesNothing) {
-    EXPECT_EQ(zel::ReadHeaderLog(kLog, 9), "");
-    EXPECT_EQ(zel::ReadHeaderLog(kLog + ".missing", 7), "");
 }
 
 // --- file names, file text, writing, the application's command line ---
@@ -75,6 +53,37 @@ TEST(SaveBody, FileNameReplacesTheReservedCharacters) {
         {"Re: [zel] 2026/12", "Re_ [zel] 2026_12.txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(zel::SaveBodyFileName(c.subject), c.name) << c.subject;
+}
+
+TEST(SaveEml, FileNameIsTheSafeSubjectWithEml) {
+    const struct {
+        std::string subject, name;
+    } cases[] = {
+        {"a/b:c", "a_b_c.eml"},
+        {"", "message.eml"},
+        {"..", "message.eml"},
+        {"../x", "_x.eml"},  // "/" goes first, then the leading dots
+        {"a\tb\r\n", "a_b__.eml"},
+        {Sjis(u"表ソ"), Sjis(u"表ソ") + ".eml"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zel::EmlFileName(c.subject), c.name) << c.subject;
+}
+
+TEST(SourceView, LinesAreShownInShiftJis) {
+    const std::string sjis = Sjis(u"日本語の本文");
+    const QByteArray utf8 = QStringLiteral("日本語の本文").toUtf8();
+    const struct {
+        const char* what;
+        std::string raw, shown;
+    } cases[] = {
+        {"Shift_JIS stays", "Subject: a\r\n\r\n" + sjis + "\r\n", "Subject: a\n\n" + sjis + "\n"},
+        {"UTF-8 is converted", "Subject: a\r\n\r\n" + utf8.toStdString() + "\r\n" +
+                                   utf8.toStdString(),
+         "Subject: a\n\n" + sjis + "\n" + sjis},
+        {"JIS lines are converted", "\x1B$BF|K\\8l\x1B(B\n", Sjis(u"日本語") + "\n"},
+        {"NUL shows as ?", std::string("a\0b", 3), "a?b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zel::SourceViewText(c.raw), c.shown) << c.what;
 }
 
 TEST(SaveBody, FileTextEndsEveryLineWithCrLfAndAddsOneLineBreak) {
@@ -179,6 +188,60 @@ class MailCommandsDb : public zeltest::StoreTest {
     QTemporaryDir tenpDir;
     std::string tenp;
 };
+
+// Every command that deletes mail rows deletes their originals with them, and a store made
+// before originals were kept (no table source) lets it delete all the same.
+TEST_F(MailCommandsDb, DeletingMailDeletesItsOriginals) {
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        std::string left;
+    } cases[] = {
+        {"delete in the trash", [&] { zel::DeleteMail(dm, {1}, zel::kTrashFolderId); }, "2,3,4,5,6"},
+        {"empty the trash", [&] { zel::EmptyTrash(dm, zel::TrashMailIds(dm), tenp); }, "3,4,5,6"},
+        {"delete a folder", [&] { zel::DeleteFolder(dm, 6); }, "1,2,3,4,6"},
+        {"close the editor", [&] { zel::DeleteUnsavedDrafts(dm); }, "1,2,3,5,6"},
+    };
+    for (bool withTable : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (withTable ? "" : ", no table source"));
+            dm.ExecSql("delete from mail");
+            dm.ExecSql("delete from dir where d_id=6");
+            dm.ExecSql("insert into dir (d_id,p_id,name,filter) values (6,0,'f','d_id=6')");
+            // id: folder; 1 and 2 in the trash, 4 an unsaved draft, 5 in folder 6.
+            for (auto [id, dir] : {std::pair{1, 4}, {2, 4}, {3, 1}, {4, 0}, {5, 6}, {6, 1}}) Mail(id, dir);
+            if (withTable) {
+                dm.ExecSql("delete from source");
+                for (int id = 1; id <= 6; ++id) zel::StoreSource(dm, zel::Conn::Main, id, "m" + std::to_string(id));
+                // An original whose row is gone already stays untouched.
+                zel::StoreSource(dm, zel::Conn::Main, 9, "orphan");
+            } else {
+                dm.ExecSql("drop table if exists source");
+            }
+            ASSERT_NO_THROW(c.run());
+            EXPECT_EQ(Scalar("select group_concat(m_id order by m_id) from mail"), c.left);
+            if (withTable) {
+                EXPECT_EQ(Scalar("select group_concat(m_id order by m_id) from source"), c.left + ",9");
+                EXPECT_EQ(zel::ReadSource(dm, zel::Conn::Main, 3), std::optional<std::string>("m3"));
+            }
+        }
+    }
+}
+
+TEST_F(MailCommandsDb, HeaderViewReadsTheHeaderStoredWithTheMessage) {
+    // A received header line that looks like the marker of another id changes nothing.
+    dm.ExecSql("insert into mail (m_id,d_id,s_id,subject,header) values "
+               "(7,1,1,'seven','Subject: seven\r\nX-Forged: a\r\n**8**\r\nSubject: forged\r\n'),"
+               "(8,1,1,'eight','Subject: eight\nX-Lf: only\n')");
+    EXPECT_EQ(zel::ReadMailHeader(dm, 7),
+              std::optional<std::string>("Subject: seven\r\nX-Forged: a\r\n**8**\r\nSubject: forged\r\n"));
+    EXPECT_EQ(zel::ReadMailHeader(dm, 8), std::optional<std::string>("Subject: eight\r\nX-Lf: only\r\n"));
+    // An id used again after its message was deleted shows the new message alone.
+    dm.ExecSql("delete from mail where m_id=8");
+    EXPECT_EQ(zel::ReadMailHeader(dm, 8), std::nullopt);
+    dm.ExecSql("insert into mail (m_id,d_id,s_id,subject,header) values (8,1,1,'new','Subject: new\r\n')");
+    EXPECT_EQ(zel::ReadMailHeader(dm, 8), std::optional<std::string>("Subject: new\r\n"));
+}
 
 TEST_F(MailCommandsDb, DeleteMovesToTheTrashAndDeleteInTheTrashRemovesRowsButNotFiles) {
     for (int id : {1, 2, 3}) {

@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -511,10 +513,25 @@ TEST_F(ReplyDb, ForwardExtractsTheAttachmentsAndNamesTheMissingOnes) {
     EXPECT_EQ(r->to, "");
     EXPECT_EQ(r->cc, "");
     EXPECT_EQ(r->body, "f@x wrote:\r\n\r\n>see\r\n");
-    EXPECT_EQ(r->attachments, (std::vector<std::string>{tempDir + "/forward/1/" + Sjis(u"表ソ.txt"),
-                                                        tempDir + "/forward/3/b.dat",
-                                                        tempDir + "/forward/4/b.dat"}));
+    // Each file in a new folder of its own directly under TempDir, under its own name.
     ASSERT_EQ(r->attachments.size(), 3u);
+    const std::string names[] = {Sjis(u"表ソ.txt"), "b.dat", "b.dat"};
+    std::set<QString> folders;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QFileInfo file(zel::Q(r->attachments[i]));
+        EXPECT_EQ(zel::S(file.fileName()), names[i]);
+        EXPECT_EQ(QFileInfo(file.path()).path(), QDir::cleanPath(temp.path()));
+        EXPECT_TRUE(file.dir().dirName().startsWith(QStringLiteral("forward-")));
+        folders.insert(file.path());
+    }
+    EXPECT_EQ(folders.size(), 3u);
+    // The missing one leaves no folder behind.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    // A second forward of the same message writes over none of the first one's files.
+    const std::optional<zel::ReplyDraft> again =
+        zel::BuildReply(dm, 1, false, true, zel::S(tenp.path()), tempDir);
+    ASSERT_TRUE(again && again->attachments.size() == 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(again->attachments[i], r->attachments[i]);
     EXPECT_EQ(Contents(zel::Q(r->attachments[0])), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(Contents(zel::Q(r->attachments[1])), "first\r\n");
     EXPECT_EQ(Contents(zel::Q(r->attachments[2])), "second\r\n");

@@ -296,18 +296,21 @@ class SmtpSend : public ::testing::Test {
         return QDir(QString::fromStdString(out_))
             .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     }
-    // Sends m and gives what Python's email package reads from the one message received.
+    // Sends m and gives what Python's email package reads from the one message received (and
+// in raw the message as the send gave it back).
     QJsonObject SendAndRead(zel::OutgoingMail m, std::string* raw = nullptr) {
         const QStringList before = Received();
         if (m.host.empty()) m.host = "127.0.0.1";
         if (m.port.empty()) m.port = port_;
-        zel::SendSmtp(m);
+        const std::string sent = zel::SendSmtp(m);
         QStringList after = Received();
         for (const QString& f : before) after.removeAll(f);
         EXPECT_EQ(after.size(), 1);
         if (after.isEmpty()) return {};
         const QString eml = QString::fromStdString(out_) + QStringLiteral("/") + after.front();
-        if (raw) *raw = ReadFile(eml.toStdString());
+        // What the send gives back, kept as the sent message's original, is what arrived.
+        EXPECT_EQ(sent, ReadFile(eml.toStdString()));
+        if (raw) *raw = sent;
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(kReader), eml});

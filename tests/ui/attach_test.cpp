@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -106,6 +107,7 @@ class AttachTest : public QObject {
     void captionRule();
     void buttonsFollowTheMessageShown();
     void ctrlClickWritesIntoTempDirAndOpens();
+    void namesOfTheProgramsFilesReplaceNothing();
     void plainClickAsksWhereToSave();
     void nothingWrittenIsNeitherOpenedNorKept();
 };
@@ -177,18 +179,58 @@ void AttachTest::ctrlClickWritesIntoTempDirAndOpens() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ShowMailById(1);
     QTest::mouseClick(s.Buttons()[1], Qt::LeftButton, Qt::ControlModifier);
-    const QString made = s.Log(QStringLiteral("不明2.txt"));
+    // Written into a new folder of its own under TempDir, under its own name.
+    const QString made = w.LastAttachmentPath;
+    const QFileInfo info(made);
+    QCOMPARE(info.fileName(), QStringLiteral("不明2.txt"));
+    QCOMPARE(QFileInfo(info.path()).path(), QDir::cleanPath(s.Log()));
+    QVERIFY(info.dir().dirName().startsWith(QStringLiteral("open-")));
     QCOMPARE(s.opened, QList<QUrl>{QUrl::fromLocalFile(made)});
-    QCOMPARE(w.LastAttachmentPath, made);
     QCOMPARE(Session::Contents(made), std::string("ab=\r\n"));
     QCOMPARE(w.StatusText(), "a:2 " + Sjis(u"不明2") + "(quoted-printable)");
     QVERIFY(s.offered.isEmpty());
 
     QTest::mouseClick(s.Buttons()[0], Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(s.opened.size(), 2);
-    QCOMPARE(s.opened[1], QUrl::fromLocalFile(s.Log(zel::Q(kLongName))));
-    QCOMPARE(Session::Contents(s.Log(zel::Q(kLongName))), std::string("Hello"));
+    QCOMPARE(QFileInfo(w.LastAttachmentPath).fileName(), zel::Q(kLongName));
+    QVERIFY(QFileInfo(w.LastAttachmentPath).path() != info.path());
+    QCOMPARE(s.opened[1], QUrl::fromLocalFile(w.LastAttachmentPath));
+    QCOMPARE(Session::Contents(w.LastAttachmentPath), std::string("Hello"));
+    // The same attachment opened again gets another folder: the first file, which a program
+    // may still hold open, stays as it was.
+    QTest::mouseClick(s.Buttons()[1], Qt::LeftButton, Qt::ControlModifier);
+    QVERIFY(w.LastAttachmentPath != made);
+    QCOMPARE(Session::Contents(made), std::string("ab=\r\n"));
     QVERIFY(s.log.shown.empty());
+}
+
+void AttachTest::namesOfTheProgramsFilesReplaceNothing() {
+    Session s;
+    TFrmZel& w = s.Main();
+    for (const char* name : {"header.log", "temp.html", "../header.log", ".."}) {
+        QFile own(s.Log(QStringLiteral("header.log")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("the log");
+        own.close();
+        QFile page(s.Log(QStringLiteral("temp.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("the page");
+        page.close();
+        s.Dm().ExecSql("insert into attachment (m_id,filename,encode,rowfile) values (2," +
+                       zel::SqlChar(name) + ",'copy',90)");
+        QFile raw(s.Path(QStringLiteral("tenp/90")));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write("from the mail");
+        raw.close();
+        const long long id = std::stoll(s.Scalar("select max(a_id) from attachment"));
+        QVERIFY2(w.ExtractAttachment(id, zel::ExtractMode::Temporary), name);
+        QCOMPARE(Session::Contents(s.Log(QStringLiteral("header.log"))), std::string("the log"));
+        QCOMPARE(Session::Contents(s.Log(QStringLiteral("temp.html"))), std::string("the page"));
+        QCOMPARE(Session::Contents(w.LastAttachmentPath), std::string("from the mail"));
+        QVERIFY2(QFileInfo(QFileInfo(w.LastAttachmentPath).path()).path() ==
+                     QDir::cleanPath(s.Log()),
+                 qPrintable(w.LastAttachmentPath));
+    }
 }
 
 void AttachTest::plainClickAsksWhereToSave() {
@@ -216,13 +258,16 @@ void AttachTest::nothingWrittenIsNeitherOpenedNorKept() {
     w.ShowMailById(1);
     // Base64 that does not decode: the path is named, nothing is written or opened.
     QVERIFY(!w.ExtractAttachment(4, zel::ExtractMode::Temporary));
-    QCOMPARE(w.LastAttachmentPath, s.Log(QStringLiteral("broken.bin")));
+    const QString broken = w.LastAttachmentPath;
+    QCOMPARE(QFileInfo(broken).fileName(), QStringLiteral("broken.bin"));
     QTest::mouseClick(s.Buttons()[3], Qt::LeftButton, Qt::ControlModifier);
     QVERIFY(s.opened.isEmpty());
     QVERIFY(QDir(s.Log()).isEmpty());
     // No such attachment: the last path stays.
+    const QString last = w.LastAttachmentPath;
+    QVERIFY(last != broken);  // each opening its own folder
     QVERIFY(!w.ExtractAttachment(99, zel::ExtractMode::Temporary));
-    QCOMPARE(w.LastAttachmentPath, s.Log(QStringLiteral("broken.bin")));
+    QCOMPARE(w.LastAttachmentPath, last);
     QVERIFY(w.ExtractAttachment(3, zel::ExtractMode::Temporary));
     QCOMPARE(Session::Contents(w.LastAttachmentPath), std::string("x"));
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/store/sources.h"
 #include "core/texts.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
@@ -78,6 +80,27 @@ class Session : public zeltest::ProgramSession {
     QString attachment;
     long long id = 0;
 };
+
+// What Python's email package reads from a message: subject, the plain body, and the
+// attachments' names, one line each (UTF-8).
+QStringList ReadByPython(const std::string& message) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import email, email.policy, sys\n"
+                             "m = email.message_from_bytes(sys.stdin.buffer.read(), "
+                             "policy=email.policy.default)\n"
+                             "names = [p.get_filename() for p in m.iter_attachments()]\n"
+                             "sys.stdout.buffer.write('\\n'.join([str(m['Subject']), "
+                             "m.get_body(('plain',)).get_content(), *names]).encode())\n")});
+    py.write(message.data(), static_cast<qint64>(message.size()));
+    py.closeWriteChannel();
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
+        qWarning("%s", py.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
 
 QStringList Received() {
     return QDir(QString::fromStdString(Env("ZEL_TEST_SMTP_OUT")))
@@ -139,6 +162,18 @@ void FrmMeg1SendTest::f10SendsStoresAndCloses() {
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("attached\r\n"));
     QCOMPARE(s.Sql("select flag from mail where m_id=" + std::to_string(s.id)), std::string("1"));
+
+    // The message as sent is the row's original, byte for byte what the receiver got.
+    QStringList arrived = Received();
+    for (const QString& f : before) arrived.removeAll(f);
+    QCOMPARE(arrived.size(), 1);
+    QFile eml(QString::fromStdString(Env("ZEL_TEST_SMTP_OUT")) + QLatin1Char('/') + arrived[0]);
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
+    QVERIFY(source.has_value());
+    QCOMPARE(QByteArray::fromStdString(*source), eml.readAll());
+    QCOMPARE(ReadByPython(*source),
+             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt")}));
 }
 
 void FrmMeg1SendTest::cancelAndFailureChangeNothing_data() {
@@ -173,6 +208,7 @@ void FrmMeg1SendTest::cancelAndFailureChangeNothing() {
     QVERIFY(e.Tabs[e.CurrentTab].modified);
     QCOMPARE(s.Row(), std::string("0,3"));
     QCOMPARE(s.Sql("select count(*) from attachment"), std::string("0"));
+    QCOMPARE(s.Sql("select count(*) from source"), std::string("0"));
 }
 
 void FrmMeg1SendTest::silentServerShowsSendingThenFails() {
@@ -237,6 +273,11 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     QCOMPARE(e.Tabs.Count(), 0);
     QCOMPARE(s.Row(), std::string("2,4"));
     QCOMPARE(s.Sql("select count(*) from attachment where encode='copy'"), std::string("1"));
+    // The original kept is the message the SMTP route would have sent.
+    const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
+    QVERIFY(source.has_value());
+    QCOMPARE(ReadByPython(*source),
+             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt")}));
 
     QTRY_COMPARE_WITH_TIMEOUT(folder.Files().filter(QStringLiteral(".seen")).size(), 1, 10000);
     QFile seen(folder.Path() + QLatin1Char('/') +

@@ -22,14 +22,15 @@
 #include "../support/need_store.h"
 #include "../support/program_session.h"
 #include "../support/test_text.h"
-#include "core/browse/header_log.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
+#include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
 #include "ui/attachbuttons.h"
 #include "ui/foldertree.h"
+#include "ui/frmsource.h"
 #include "ui/startup.h"
 
 namespace {
@@ -147,7 +148,9 @@ class MailCmdTest : public QObject {
     void emptyTrashAsksThenRemovesRowsAndRawFiles();
     void cutRefreshAndPaste();
     void stateMenuChangesTheSelectedMessages();
-    void headerViewShowsTheMessagesLogBlock();
+    void headerViewShowsTheHeaderStoredWithTheMessage();
+    void sourceWindowShowsTheOriginal();
+    void originalIsSavedAsEml();
     void subjectIsCopied();
     void bodyIsSavedUnderTheSubjectsName();
     void bodyOpensAsAWebPage();
@@ -164,7 +167,7 @@ void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
     for (QAction* a : {w.popPaste, w.popPaste2})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     for (QAction* a :
-         {w.popDelmail, w.mnEnptyTrush, w.popCut, w.popMailHead, w.popCopySubject, w.mnQuickSave,
+         {w.popDelmail, w.mnEnptyTrush, w.popCut, w.popMailHead, w.popSource, w.popSaveEml, w.popCopySubject, w.mnQuickSave,
           w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1, w.mnNewmail,
           w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd, w.mnAddress})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
@@ -279,25 +282,95 @@ void MailCmdTest::stateMenuChangesTheSelectedMessages() {
     QCOMPARE(s.SelectedIds(), (Ids{7, 9}));
 }
 
-void MailCmdTest::headerViewShowsTheMessagesLogBlock() {
+void MailCmdTest::headerViewShowsTheHeaderStoredWithTheMessage() {
     ZEL_NEED_STORE();
     Session s;
-    QVERIFY(QFile::copy(QStringLiteral(ZEL_BROWSE_DATA "/header.log"),
-                        s.Path(QStringLiteral("log/header.log"))));
+    // A received header line forging the log's marker of another message, and a log whose
+    // block for 8 says something else: neither is what the view shows.
+    s.Dm().ExecSql("update mail set header=" +
+                   zel::SqlChar("Subject: seven\r\n**8**\r\nSubject: forged\r\n") + " where m_id=7");
+    s.Dm().ExecSql("update mail set header=" + zel::SqlChar("Subject: eight\r\nX-A: b\r\n") +
+                   " where m_id=8");
+    QFile log(s.Path(QStringLiteral("log/header.log")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("**8**\r\nSubject: from the log\r\n\r\n");
+    log.close();
     s.SelectMail({8});
     s.Key(s.Main().DBGrid1, Qt::Key_H, Qt::ControlModifier);
     QVERIFY(s.Memo().isVisible());
     QCOMPARE(s.Memo().windowTitle(), QStringLiteral("ﾍｯﾀﾞ"));
     QVERIFY(s.Main().MemoMode == zel::MemoMode::HeaderView);
-    const QStringList lines = s.Memo().Memo1->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.value(0).size(), 79);
-    QCOMPARE(lines.value(1).size(), 79);
-    QCOMPARE(lines.value(2).size(), 42);
-    QCOMPARE(lines.value(5), QStringLiteral("Subject: eight"));
+    QCOMPARE(s.Memo().Memo1->toPlainText(), QStringLiteral("Subject: eight\nX-A: b\n"));
 
-    s.SelectMail({9});  // no block in the log
+    s.SelectMail({7});
+    s.Main().popMailHead->trigger();
+    QCOMPARE(s.Memo().Memo1->toPlainText(),
+             QStringLiteral("Subject: seven\n**8**\nSubject: forged\n"));
+
+    s.SelectMail({9});  // no header stored
     s.Main().popMailHead->trigger();
     QCOMPARE(s.Memo().Memo1->toPlainText(), QString());
+}
+
+void MailCmdTest::sourceWindowShowsTheOriginal() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmZel& w = s.Main();
+    const std::string raw = "Subject: seven\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\n" +
+                            Sjis(u"本文です") + "\r\n";
+    zel::StoreSource(s.Dm(), zel::Conn::Main, 7, raw);
+
+    // No original kept: said so, and no window.
+    s.SelectMail({9});
+    w.popSource->trigger();
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kNoSourceMessage));
+    QVERIFY(w.FrmSource == nullptr || !w.FrmSource->isVisible());
+
+    s.SelectMail({7});
+    w.popSource->trigger();
+    QVERIFY(w.FrmSource != nullptr && w.FrmSource->isVisible());
+    QVERIFY(w.FrmSource->Memo1->isReadOnly());
+    const QString shown = QStringLiteral(
+        "Subject: seven\nContent-Type: text/plain; charset=Shift_JIS\n\n本文です\n");
+    QCOMPARE(w.FrmSource->Memo1->toPlainText(), shown);
+    QVERIFY(w.FrmSource->windowTitle().contains(QStringLiteral("seven")));
+    QVERIFY(w.FrmSource->Memo1->font().fixedPitch() ||
+            w.FrmSource->Memo1->font().styleHint() == QFont::TypeWriter ||
+            QFontInfo(w.FrmSource->Memo1->font()).fixedPitch());
+
+    // Ctrl+A and Ctrl+C copy it all, Esc closes the window.
+    QApplication::setActiveWindow(w.FrmSource);
+    w.FrmSource->Memo1->setFocus();
+    QTest::keyClick(w.FrmSource->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.FrmSource->Memo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+    QTest::keyClick(w.FrmSource->Memo1, Qt::Key_Escape);
+    QVERIFY(!w.FrmSource->isVisible());
+    QCOMPARE(s.log.shown.size(), size_t(1));
+}
+
+void MailCmdTest::originalIsSavedAsEml() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmZel& w = s.Main();
+    // Bytes that are no text of any kind are written as they are.
+    const std::string raw = std::string("Subject: a/b:c\r\n\r\n\x81\x40\xff\0\r\nend\n", 28);
+    zel::StoreSource(s.Dm(), zel::Conn::Main, 8, raw);
+
+    s.SelectMail({9});  // no original: said so, no dialog
+    w.popSaveEml->trigger();
+    QVERIFY(s.offered.isEmpty());
+    QCOMPARE(s.log.shown.size(), size_t(1));
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kNoSourceMessage));
+
+    s.SelectMail({8});
+    w.popSaveEml->trigger();  // cancelled
+    QCOMPARE(s.offered, QStringList{QStringLiteral("a_b_c.eml")});
+    s.saveAnswer = s.Path(QStringLiteral("saved.eml"));
+    w.popSaveEml->trigger();
+    QCOMPARE(Session::Contents(s.saveAnswer), raw);
+    QCOMPARE(s.log.shown.size(), size_t(1));
 }
 
 void MailCmdTest::subjectIsCopied() {

@@ -29,7 +29,8 @@ std::string MoveSubFolders(long long id, long long parentId) {
 
 std::string DeleteFolderRow(long long id) { return "delete from dir where d_id=" + Num(id); }
 
-std::string DeleteFolderMail(long long id) { return "delete from mail where d_id=" + Num(id); }
+std::string FolderMailCondition(long long id) { return "d_id=" + Num(id); }
+std::string DeleteFolderMail(long long id) { return "delete from mail where " + FolderMailCondition(id); }
 
 std::string MoveFolderToTop(long long id) { return "update dir set p_id=0 where d_id=" + Num(id); }
 

@@ -26,6 +26,7 @@ std::string ReadFolderParent(long long id);  // select p_id
 std::string MoveSubFolders(long long id, long long parentId);
 std::string DeleteFolderRow(long long id);
 std::string DeleteFolderMail(long long id);
+std::string FolderMailCondition(long long id);  // the mail rows DeleteFolderMail deletes
 std::string MoveFolderToTop(long long id);
 std::string MoveFolderUnder(long long id, long long parentId);
 // Every folder's parent, for the check that a move makes no loop.

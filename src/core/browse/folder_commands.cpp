@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/browse/browse_sql.h"
+#include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
@@ -76,6 +77,7 @@ bool DeleteFolder(TDM1& dm, long long id) {
         dm.ReleaseSql();
         if (parent) dm.ExecSql(browse_sql::MoveSubFolders(id, *parent));
         dm.ExecSql(browse_sql::DeleteFolderRow(id));
+        DeleteSources(dm, Conn::Main, browse_sql::FolderMailCondition(id));
         dm.ExecSql(browse_sql::DeleteFolderMail(id));
         dm.ExecSql(browse_sql::kCommit);
     } catch (...) {

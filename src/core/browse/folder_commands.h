@@ -35,7 +35,8 @@ void RenameFolder(TDM1& dm, long long id, std::string_view name);
 // Folders 0 to 4 are the fixed ones (editor rows, received, sent, drafts, trash).
 inline bool IsFixedFolder(long long id) { return id <= 4; }
 
-// Deletes the folder's row and every message stored under its id (not through the trash);
+// Deletes the folder's row and every message stored under its id with its original (not
+// through the trash);
 // its sub-folders move up to the deleted folder's parent, so none is left unreachable.
 // One transaction. Refuses a fixed folder: then nothing is sent and the result is false.
 bool DeleteFolder(TDM1& dm, long long id);

@@ -7,6 +7,7 @@
 #include "codec/sjis_bytes.h"
 #include "core/browse/browse_sql.h"
 #include "core/qtext.h"
+#include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
 
@@ -56,6 +57,7 @@ std::string MoveToFolder(long long folderId, const MailIds& ids) {
     return "update mail set d_id=" + std::to_string(folderId) + InIds(ids);
 }
 std::string DeleteMailRows(const MailIds& ids) { return "delete from mail" + InIds(ids); }
+std::string MailRowsCondition(const MailIds& ids) { return "mail.m_id in (" + IdList(ids) + ")"; }
 std::string DeleteAttachmentRows(const MailIds& ids) {
     return "delete from attachment" + InIds(ids);
 }
@@ -72,6 +74,7 @@ DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId
     if (ids.empty() || !dm.Connected()) return DeleteResult::Nothing;
     if (selectedFolderId == kTrashFolderId) {
         InTransaction(dm, [&] {
+            DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(ids));
             dm.ExecSql(mail_sql::DeleteMailRows(ids));
             dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
         });
@@ -103,6 +106,7 @@ EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& te
     // The rows first: should a statement fail, rows and files stay together as they were.
     InTransaction(dm, [&] {
         dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
+        DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(ids));
         out.removedRows = static_cast<std::size_t>(dm.ExecSql(mail_sql::DeleteMailRows(ids)));
     });
     // The raw files are named by the number alone, as receiving writes them.

@@ -35,6 +35,8 @@ std::string IdList(const MailIds& ids);
 namespace mail_sql {
 std::string MoveToFolder(long long folderId, const MailIds& ids);  // update mail set d_id=
 std::string DeleteMailRows(const MailIds& ids);
+// The same rows as a condition on mail's columns, for DeleteSources (which joins mail).
+std::string MailRowsCondition(const MailIds& ids);
 std::string DeleteAttachmentRows(const MailIds& ids);
 std::string SelectRowfiles(const MailIds& ids);
 std::string SetState(std::int64_t stateId, const MailIds& ids);
@@ -45,7 +47,7 @@ inline constexpr std::string_view kStates = "select s_id,name from state";
 enum class DeleteResult { Nothing, MovedToTrash, Removed };
 
 // Delete as the list's command does it, by the selected folder alone (also when the list shows
-// search results): in the trash the mail rows and their attachment rows go (their raw files
+// search results): in the trash the mail rows, their originals and attachment rows go (their raw files
 // stay in TenpDir; emptying the trash removes those); elsewhere the messages move to the
 // trash. Nothing is sent for no ids or without a connection.
 DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId);
@@ -61,7 +63,7 @@ struct EmptyTrashOutcome {
     std::vector<std::string> keptFiles;
 };
 
-// Deletes the messages ids with their attachment rows (one transaction), then removes each
+// Deletes the messages ids with their originals and attachment rows (one transaction), then removes each
 // of their raw files tenpDir + "/" + rowfile; a file that is missing already is passed over.
 // The rows go first, so a failed statement leaves rows and files as they were.
 EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& tenpDir);

@@ -8,6 +8,7 @@
 #include "codec/charset.h"
 #include "core/compose/textfile.h"
 #include "core/qtext.h"
+#include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -122,11 +123,16 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
 bool IsTextFileSubject(std::string_view subject) { return subject.starts_with('/'); }
 
 StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
-                       const DraftFields& fields) {
+                       const DraftFields& fields, const std::string* source) {
     if (IsTextFileSubject(fields.subject)) {
         WriteTextFileBody(Q(fields.subject), fields.body);
         return {DraftStore::WrittenToFile, messageId};
     }
+    // Making the table ends any transaction: it is made before ours begins.
+    if (source != nullptr && dm.Connected()) EnsureSourceTable(dm, Conn::Main);
+    const auto keepSource = [&](long long id) {
+        if (source != nullptr) StoreSource(dm, Conn::Main, id, *source);
+    };
     return InTransaction(dm, [&]() -> StoredDraft {
         dm.OpenSql("select s_id,d_id from mail where m_id=" + std::to_string(messageId));
         const SqlQuery& q = dm.SQLQuery2();
@@ -149,7 +155,9 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
             m.priority = 0;
             m.body = fields.body;
             m.size = static_cast<long long>(fields.body.size());
-            return {DraftStore::Copied, InsertOutgoingMessage(dm, m)};
+            const long long copy = InsertOutgoingMessage(dm, m);
+            keepSource(copy);
+            return {DraftStore::Copied, copy};
         }
 
         if (storedState == kTemplateState) state = kTemplateState;
@@ -161,6 +169,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
                           {fields.from, fields.to, fields.cc, fields.bcc, NowText(), fields.subject,
                            fields.body}) == 0)
             throw ZelError(text::DraftRowMissingMessage(messageId));
+        keepSource(messageId);
         return {DraftStore::Updated, messageId};
     });
 }
@@ -184,6 +193,7 @@ std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId) {
 
 void DeleteUnsavedDrafts(TDM1& dm) {
     ScopedRelease release(dm);
+    DeleteSources(dm, Conn::Main, "d_id=0");
     dm.ExecSql("delete from mail where d_id=0");
 }
 

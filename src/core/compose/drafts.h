@@ -52,10 +52,12 @@ struct StoredDraft {
 //   row stays as it was.
 // - Otherwise the row is rewritten in one statement (Updated): a template stays state 5 in
 //   its folder; a draft saved as a draft stays in the folder it was moved to (folder > 0).
+// With source (the message as it was sent), the row's original is kept too (table source,
+// made first when the store has none), in the same transaction as the row.
 // Everything in the store runs in one transaction. Throws ZelError on any failure (file,
 // store, the row gone, no connection); then nothing is half-written.
 StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
-                       const DraftFields& fields);
+                       const DraftFields& fields, const std::string* source = nullptr);
 
 struct StoredMessage {
     std::string subject;
@@ -70,7 +72,7 @@ std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId);
 // read-only.
 inline bool OpensReadOnly(long long state) { return state != 3 && state != 4 && state != 5; }
 
-// Removes every row of folder 0 (the rows of tabs never saved): "delete from mail where d_id=0".
+// Removes every row of folder 0 (the rows of tabs never saved) and their originals, if any.
 void DeleteUnsavedDrafts(TDM1& dm);
 
 // The current local time as "yyyy-mm-dd hh:nn:ss".

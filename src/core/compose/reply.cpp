@@ -56,14 +56,16 @@ std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, 
             // Each attachment gets a folder of its own: two attachments of one name (two
             // "image.jpg"), or another tab's forward, would otherwise write over the file a
             // tab is to send. The file keeps its name, which the sent mail shows.
-            const QString folder = JoinPath(tempDir, "forward/" + std::to_string(r.id));
-            const TempExtraction x = QDir().mkpath(folder)
+            const QString folder = NewExtractionFolder(tempDir, "forward");
+            const TempExtraction x = !folder.isEmpty()
                                          ? ExtractToTemp(dm, tenpDir, S(folder), r.id)
                                          : TempExtraction{};
-            if (x.written)
+            if (x.written) {
                 d.attachments.push_back(S(x.path));
-            else
+            } else {
+                if (!folder.isEmpty()) QDir().rmdir(folder);  // nothing in it
                 d.missing.push_back(std::move(r.name));
+            }
         }
     }
 

@@ -23,9 +23,9 @@ struct ReplyDraft {
 //   the reply address (exact text comparison). Forward: To and Cc empty.
 // - body: From + " wrote:" CR LF CR LF, then ">" + line + CR LF for each stored body line.
 // - forward: each attachment (in the store's order) is written from its raw file in tenpDir
-//   under its own name into the folder tempDir/forward/<a_id> (so that attachments of one
-//   name never share a file); its path goes to attachments, or its name to missing when no
-//   file was written.
+//   under its own name into a new folder of its own, NewExtractionFolder(tempDir, "forward")
+//   (so that attachments of one name, or two forwards of one message, never share a file);
+//   its path goes to attachments, or its name to missing when no file was written.
 // nullopt when the message has no row.
 std::optional<ReplyDraft> BuildReply(TDM1& dm, long long messageId, bool toAll, bool forward,
                                      std::string_view tenpDir, std::string_view tempDir);

@@ -493,7 +493,7 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     return out;
 }
 
-void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
+std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
     const Envelope env = MakeEnvelope(mail);
     long port = 25;
     if (!mail.port.empty()) {
@@ -567,6 +567,7 @@ void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
         throw ZelError(std::string(text::kSendFailed) + "\n" + reason +
                        (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc)));
     }
+    return message;
 }
 
 std::string SendRequestText(const OutgoingMail& mail) {

@@ -84,7 +84,8 @@ struct SmtpLimits {
 // login, no STARTTLS for a login, a CA file that cannot be read) when that is known, then the
 // library's own words: a port that is not a number, no recipient, an unreadable attachment, a
 // refused or broken connection, an error reply, a server that stops answering.
-void SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
+// Gives the message as it was sent (BuildMimeMessage's bytes), to be kept as its original.
+std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
 
 // The eleven parts of the request file that hikyak reads, with CR LF line ends, ending in
 // CR LF: smtphost, smtpport, subject, mailto, cc, bcc, from, attachement (paths joined with

@@ -1,6 +1,8 @@
 #include "core/receive/attachments.h"
 
+#include <QDir>
 #include <QFile>
+#include <stdlib.h>
 #include <vector>
 
 #include "codec/base64.h"
@@ -96,6 +98,13 @@ bool WriteAttachment(const StoredAttachment& attachment, const QString& target) 
     if (!bytes) return false;
     QString error;
     return WriteFileReplacing(target, *bytes, error);
+}
+
+QString NewExtractionFolder(std::string_view tempDir, std::string_view kind) {
+    if (!QDir().mkpath(JoinPath(tempDir, ""))) return {};
+    QByteArray pattern = QFile::encodeName(JoinPath(tempDir, std::string(kind) + "-XXXXXX"));
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return QFile::decodeName(pattern);
 }
 
 TempExtraction ExtractToTemp(TDM1& dm, std::string_view tenpDir, std::string_view tempDir,

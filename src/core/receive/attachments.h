@@ -57,6 +57,13 @@ std::string TempFileName(std::string_view name);
 // folder (Shift_JIS, with or without a trailing "/") joined with file (Shift_JIS), as a path.
 QString JoinPath(std::string_view folder, std::string_view file);
 
+// A new, empty folder of its own (mode 0700) under tempDir for writing attachments out:
+// tempDir + "/" + kind + "-" + six random characters (mkdtemp), tempDir made first when
+// missing. A name taken from a mail then never replaces a file of the program's (header.log,
+// temp.html) nor one written out before, which a program may still hold open. kind is the
+// program's own word ("open", "forward"). Empty when the folder cannot be made.
+QString NewExtractionFolder(std::string_view tempDir, std::string_view kind);
+
 // Decodes the attachment and writes it to target (created or replaced). False when nothing
 // was written: base64 that does not decode, or a target that cannot be created or written.
 bool WriteAttachment(const StoredAttachment& attachment, const QString& target);

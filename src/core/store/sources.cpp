@@ -82,4 +82,13 @@ std::string DeleteSourcesSql(std::string_view mailCondition) {
            std::string(mailCondition);
 }
 
+std::int64_t DeleteSources(TDM1& dm, Conn c, std::string_view mailCondition) {
+    try {
+        return dm.Exec(c, DeleteSourcesSql(mailCondition));
+    } catch (const DbError& e) {
+        if (e.Code() == kNoSuchTable) return 0;
+        throw;
+    }
+}
+
 }  // namespace zel

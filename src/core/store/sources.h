@@ -41,4 +41,9 @@ std::optional<std::string> ReadSource(TDM1& dm, Conn c, std::int64_t id);
 // mail's columns).
 std::string DeleteSourcesSql(std::string_view mailCondition);
 
+// Runs DeleteSourcesSql(mailCondition) on connection c and gives the rows deleted; a store
+// without the table (made before originals were kept) has nothing to delete and gives 0.
+// Inside a transaction the missing table fails that statement alone.
+std::int64_t DeleteSources(TDM1& dm, Conn c, std::string_view mailCondition);
+
 }  // namespace zel
