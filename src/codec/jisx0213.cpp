@@ -60,6 +60,33 @@ SjisCode ReceivedJisCode(std::uint16_t code) {
     return row < 94 && cell < 94 ? tables::kJisReceived[row][cell] : 0;
 }
 
+// JIS X 0208 as ISO-2022-JP's ESC $ @ and ESC $ B carry it: a code's code page 932 code where
+// code page 932 defines its place (NEC row 13 and the NEC-selected IBM rows included), else
+// no mapping ("?"). Unlike EUC-JP, whose undefined pairs are EUC-JIS-2004 taken for EUC-JP,
+// ISO-2022-JP names JIS X 0213 with escapes of its own (ESC $ ( O, Q, P): a pair beyond JIS X
+// 0208 after ESC $ B is a sender's own character, such as a carrier's emoji, and never a
+// JIS X 0213 kanji.
+struct Jis0208Table {
+    std::uint16_t code[94][94];
+};
+const Jis0208Table& Iso2022Jis0208() {
+    static const Jis0208Table table = [] {
+        Jis0208Table t{};
+        for (unsigned r = 0; r < 94; ++r)
+            for (unsigned c = 0; c < 94; ++c) {
+                const SjisCode received = tables::kJisReceived[r][c];
+                t.code[r][c] = received == JisArithmetic(r + 0x21, c + 0x21) ? received : 0;
+            }
+        return t;
+    }();
+    return table;
+}
+
+SjisCode Iso2022JisCode(std::uint16_t code) {
+    const unsigned row = (code >> 8) - 0x21u, cell = (code & 0xFF) - 0x21u;
+    return row < 94 && cell < 94 ? Iso2022Jis0208().code[row][cell] : 0;
+}
+
 // The ISO-2022-JP modes.
 enum class Mode { kAscii, kRoman, kKatakana, kJisx0208, kPlane1, kPlane2, kJisx0212 };
 
@@ -124,7 +151,7 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         if (mode == Mode::kJisx0208 || mode == Mode::kPlane1 || mode == Mode::kPlane2) {
             const unsigned char* q =
                 JisPairs(sink, p, end, 0xFF,
-                         mode == Mode::kJisx0208 ? tables::kJisReceived
+                         mode == Mode::kJisx0208 ? Iso2022Jis0208().code
                                                  : tables::kJisx0213ToSjis[mode == Mode::kPlane2]);
             if (q == nullptr) return false;
             if (q != p) {
@@ -139,7 +166,7 @@ bool RunIso2022(Sink& sink, std::string_view source) {
         SjisCode s = mode == Mode::kJisx0212 ? Jisx0212ToSjisCode(code)
                      : mode == Mode::kPlane2 ? Jisx0213ToSjisCode(code, 2)
                      : mode == Mode::kPlane1 ? Jisx0213ToSjisCode(code, 1)
-                                             : ReceivedJisCode(code);
+                                             : Iso2022JisCode(code);
         if (!detail::PutCode(sink, s)) return false;
         p += 2;
     }

@@ -458,6 +458,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Declared JIS X 0213: rows 0x79-0x7C are its own kanji, not the IBM ones at 0xED.
         ConvRow{"JisPlane1NotIbm", Conv::kIso2022, "1B 24 28 51 79 21 7E 79", "3F 3F"},
         ConvRow{"JisX0208NecSelectedIbm", Conv::kIso2022, "1B 24 42 79 21", "ED 40"},  // 纊
+        // After ESC $ B a pair beyond code page 932 is a sender's own character (a carrier's
+        // emoji at 0x7622), never the JIS X 0213 kanji at that place (槢); EUC-JP reads it
+        // as that kanji, EUC-JIS-2004 being taken for EUC-JP.
+        ConvRow{"JisX0208CarrierEmoji", Conv::kIso2022, "1B 24 42 25 46 76 22 1B 28 42",
+                "83 65 3F"},
+        ConvRow{"EucBeyondCp932IsJis2004", Conv::kEuc, "A5 C6 F6 A2", "83 65 FA EC"},
         ConvRow{"JisPlane2", Conv::kIso2022, "1B 24 28 50 21 21 21 3F", "3F FA 6B"},  // 𠂉 伀
         ConvRow{"JisX0212", Conv::kIso2022, "1B 24 28 44 30 48 31 21", "FA 69 3F"},   // 仡 丂
         ConvRow{"JisShiftOutIn", Conv::kIso2022, "1B 28 4A 0E 31 0F 31", "B1 31"},  // SO ｱ SI 1

@@ -479,10 +479,15 @@ std::string HeaderValue(std::string_view name, const std::vector<std::string>& l
         return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
     });
     if (eightBit) {
-        if (charset::DetectCharset(raw) == charset::CS_UTF8)
-            charset::ConvertBufferToSjis(raw, charset::CS_UTF8);
-        else
+        const charset::Charset cs = charset::DetectCharset(raw);
+        if (cs == charset::CS_UTF8 || cs == charset::CS_JIS || cs == charset::CS_EUC) {
+            charset::ConvertBufferToSjis(raw, cs);
+        } else {
+            // Shift_JIS, or a code only the Japanese detection tells apart: code page 932
+            // pairs stay, the rest as the codec reads received Shift_JIS.
             raw = Jconvert::ConvertJCode(raw, Jconvert::CODE_SJIS);
+            charset::ConvertBufferToSjis(raw, charset::CS_SJIS);
+        }
     }
     return std::string(Trim(DecodeHeaderWords(raw)));
 }
@@ -592,7 +597,13 @@ MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
 
 namespace {
 
-MessageHeaders HeadersOf(const std::vector<std::string>& header) {
+MessageHeaders HeadersOf(const std::vector<std::string>& block) {
+    // An mbox envelope line ("From sender date") that a server left in front of the header is
+    // no field: "From" would take its text for the sender. It stays in the header block.
+    std::vector<std::string> fieldLines;
+    const bool envelope = !block.empty() && block[0].starts_with("From ");
+    if (envelope) fieldLines.assign(block.begin() + 1, block.end());
+    const std::vector<std::string>& header = envelope ? fieldLines : block;
     MessageHeaders h;
     h.subject = HeaderValue("Subject", header);
     h.sender = HeaderValue("From", header);
@@ -605,7 +616,7 @@ MessageHeaders HeadersOf(const std::vector<std::string>& header) {
         h.priority = static_cast<std::int8_t>(static_cast<unsigned char>(priority[0]) - 48);
     h.contentType = HeaderValue("Content-Type", header);
     h.messageId = HeaderValue("Message-ID", header);
-    h.headerBlock = JoinCrLf(header);
+    h.headerBlock = JoinCrLf(block);
     h.transferEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
     return h;
 }
@@ -668,7 +679,13 @@ std::string DecodeQuotedPrintable(std::string_view text) {
     return out;
 }
 
-std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
+namespace {
+
+// The bytes of a part's text under its transfer encoding, as they are: "base64" decoded (only
+// the bytes 0x21-0x7F count; text that does not decode stays as it is), "quoted-printable"
+// decoded, anything else unchanged. NUL bytes and line ends are left alone, so that a UTF-16
+// text reaches its charset whole.
+std::string DecodeTransfer(std::string_view text, std::string_view encoding) {
     if (encoding == "base64") {
         std::string clean;
         clean.reserve(text.size());
@@ -679,10 +696,24 @@ std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
         if (Jconvert::Base64DecodeBuffer(clean.c_str(), decoded.data()) != 0)
             return std::string(text);
         decoded.resize(static_cast<std::size_t>(std::max(Jconvert::Base64DecodedLength, 0)));
-        return CrLfLines(decoded);
+        return decoded;
     }
-    if (encoding == "quoted-printable") return CrLfLines(DecodeQuotedPrintable(text));
+    if (encoding == "quoted-printable") return DecodeQuotedPrintable(text);
     return std::string(text);
+}
+
+}  // namespace
+
+std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
+    if (encoding == "base64" || encoding == "quoted-printable")
+        return CrLfLines(DecodeTransfer(text, encoding));
+    return std::string(text);
+}
+
+std::string PartText(std::string_view raw, std::string_view encoding, std::string_view label) {
+    std::string text = DecodeTransfer(raw, encoding);
+    charset::ConvertLabelledToSjis(text, label);
+    return CrLfLines(text);
 }
 
 
@@ -764,12 +795,9 @@ class TreeWalk {
         }
         if (type == "message/rfc822" && name.empty()) name = EmlName(encoding, begin, end);
         if (type == "text/html" && !html_) {
-            std::string text = Joined(begin, end);
-            text = DecodeBodyText(text, encoding);
             std::string charsetLabel;
             HeaderParameter(contentType, "charset", charsetLabel);
-            charset::ConvertLabelledToSjis(text, charsetLabel);
-            html_ = std::move(text);
+            html_ = PartText(Joined(begin, end), encoding, charsetLabel);
         }
         if (name.empty()) {
             const char* prefix = type == "text/html"       ? ""
@@ -854,11 +882,9 @@ class TreeWalk {
             return;
         }
         bodyFound_ = true;
-        std::string text = DecodeBodyText(Joined(begin, end), encoding);
         std::string charsetLabel;
         HeaderParameter(contentType, "charset", charsetLabel);
-        charset::ConvertLabelledToSjis(text, charsetLabel);
-        msg_.body = std::move(text);
+        msg_.body = PartText(Joined(begin, end), encoding, charsetLabel);
     }
 
     static std::string PartName(const std::string& contentType, const std::string& disposition) {

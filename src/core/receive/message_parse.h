@@ -102,6 +102,13 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // byte and has CR LF line ends, with one after the last line.
 std::string DecodeBodyText(std::string_view text, std::string_view encoding);
 
+// The text of a text part made ready to store: transfer-decoded (as DecodeBodyText), then
+// converted to Shift_JIS by its declared charset label ("" for none; see
+// charset::ConvertLabelledToSjis), then cut at its first NUL byte with CR LF line ends. The
+// charset comes before the line ends: a UTF-16 text holds NUL bytes and its line ends are
+// two bytes wide.
+std::string PartText(std::string_view raw, std::string_view encoding, std::string_view label);
+
 
 // One attachment of a parsed message: its name, its transfer encoding as received (lower
 // case, "" for none) and its raw content as the attachment store keeps it: for base64 the
