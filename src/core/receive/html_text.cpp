@@ -80,13 +80,12 @@ class Converter {
                 }
                 ++i;
             } else {
-                // A double-byte character is copied whole: its second byte is never "<" or
-                // "&" (they are below 0x40), but keeping the pair together costs nothing.
-                const auto u = static_cast<unsigned char>(c);
-                const bool lead = (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
-                const std::size_t len = lead && i + 1 < n ? 2 : 1;
-                Text(html_.substr(i, len));
-                i += len;
+                // A run of text at once. The second byte of a double-byte character is never
+                // "<", "&" or a blank (they are below 0x40), so the run never splits one.
+                std::size_t j = i + 1;
+                while (j < n && html_[j] != '<' && html_[j] != '&' && !IsSpace(html_[j])) ++j;
+                Text(html_.substr(i, j - i));
+                i = j;
             }
         }
         if (!out_.empty() && !lineEmpty_) out_ += "\r\n";
