@@ -316,6 +316,8 @@ void FrmZelTest::menuItems_data() {
     row("popDeldir", QStringLiteral("ﾃﾞｨﾚｸﾄﾘ削除(&D)"), "Del", true);
     row("popRendir", QStringLiteral("名前変更(&R)"), "F2", true);
     row("popCopySubject", QStringLiteral("件名をｺﾋﾟｰ"), "Ctrl+C", true);
+    row("popSource", QStringLiteral("ｿｰｽ表示(&O)"), "", true);
+    row("popSaveEml", QStringLiteral("名前を付けて保存(.eml)"), "", true);
     row("popPaste", QStringLiteral("ﾍﾟｰｽﾄ(&P)"), "Ctrl+V", false);
     row("popWrap", QStringLiteral("折返す(&W)"), "Ctrl+W", true);
 }
