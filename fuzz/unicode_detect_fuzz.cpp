@@ -44,7 +44,7 @@ charset::Charset Reference(const std::uint8_t* data, std::size_t size, std::size
         }
         if (nul) continue;
         if (b == 0x1B && b1 == '$' &&
-            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'P')))) {
+            (b2 == 0x40 || b2 == 'B' || (b2 == '(' && (b3 == 'O' || b3 == 'Q' || b3 == 'P')))) {
             ++jis;
             continue;
         }
@@ -94,5 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(in);
     charset::ConvertTextToSjis(text);
     if (text.find('\0') != std::string::npos) std::abort();
+    // Text taken for Shift_JIS: never longer, and what comes out is left as it is.
+    std::string sjis(in);
+    charset::ConvertBufferToSjis(sjis, charset::CS_SJIS);
+    if (sjis.size() > size || sjis.find('\0') != std::string::npos) std::abort();
+    std::string again = sjis;
+    charset::ConvertBufferToSjis(again, charset::CS_SJIS);
+    if (again != sjis) std::abort();
     return 0;
 }

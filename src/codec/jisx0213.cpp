@@ -110,9 +110,7 @@ bool RunIso2022(Sink& sink, std::string_view source) {
             unsigned b1 = p[1], b2 = p[2];
             if (b1 == '$' && b2 == '(' && left >= 4 &&
                 (p[3] == 'O' || p[3] == 'Q' || p[3] == 'P' || p[3] == 'D')) {
-                mode = p[3] == 'P'   ? Mode::kPlane2
-                       : p[3] == 'D' ? Mode::kJisx0212
-                                     : Mode::kPlane1;
+                mode = p[3] == 'P' ? Mode::kPlane2 : p[3] == 'D' ? Mode::kJisx0212 : Mode::kPlane1;
                 p += 4;
                 continue;
             }

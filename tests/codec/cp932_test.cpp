@@ -30,6 +30,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"backslash", "\\", u"\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Typed text is stored as received text is: Windows' choice among duplicates, the code page 932
+// codes of characters that look the same, base letters, nothing for a byte-order mark.
+struct Typed {
+    const char* name;
+    std::u16string text;
+    std::string sjis;
+};
+
+class Cp932Typed : public testing::TestWithParam<Typed> {};
+
+TEST_P(Cp932Typed, Encodes) { EXPECT_EQ(cp932::FromUtf16(GetParam().text), GetParam().sjis); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Cp932Typed,
+    testing::Values(Typed{"ibm_not_nec_selected", u"髙﨑纊", "\xFB\xFC\xFA\xB1\xFA\x5C"},
+                    Typed{"nec_row13_first", u"ⅰ∵¬", "\xFA\x40\x81\xE6\x81\xCA"},
+                    Typed{"wave_dash", u"\u301C\u2212\u2016\u2014", "\x81\x60\x81\x7C\x81\x61\x81\x5C"},
+                    Typed{"base_letters", u"Café Å", "Cafe A"},
+                    Typed{"bom_dropped", u"\uFEFFa", "a"},
+                    Typed{"no_form", u"€µ", "??"},
+                    Typed{"user_defined", u"\uE000", "\xF0\x40"},
+                    Typed{"nul_kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Cp932, EveryDefinedDoubleByteRoundTrips) {
     int defined = 0;
     for (int lead = 0x81; lead <= 0xFC; ++lead) {

@@ -357,16 +357,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"NulInUtf8", "E3 81 82 41 00 E3 81 84", "E3 81 82 41"},  // non-text
         TextRow{"NulAfterUtf8", "E3 81 82 00", "82 A0"},                 // NUL never examined
         TextRow{"LastByteOnlyLookAhead", "41 E3 81 82", "41 82 A0"},
-        TextRow{"LastPairNotExamined", "41 41 A4 A2", "41 41 A4 A2"},             // no count: UTF-7
-        TextRow{"Utf8WaveDash", "E3 80 9C E3 81 82 0A", "81 60 82 A0 0A"},         // 〜 あ
-        TextRow{"Utf8Bom", "EF BB BF E3 81 82 0A", "82 A0 0A"},                   // BOM あ
-        TextRow{"Utf16leBom", "FF FE 42 30 0D 00 0A 00", "82 A0 0D 0A"},         // BOM あ
+        TextRow{"LastPairNotExamined", "41 41 A4 A2", "41 41 A4 A2"},       // no count: UTF-7
+        TextRow{"Utf8WaveDash", "E3 80 9C E3 81 82 0A", "81 60 82 A0 0A"},  // 〜 あ
+        TextRow{"Utf8Bom", "EF BB BF E3 81 82 0A", "82 A0 0A"},             // BOM あ
+        TextRow{"Utf16leBom", "FF FE 42 30 0D 00 0A 00", "82 A0 0D 0A"},    // BOM あ
         // 髙橋様 (髙 is an IBM kanji: 0xFB 0xFC, not the NEC-selected 0xEE 0xE0)
         TextRow{"Utf8IbmKanji", "E9 AB 99 E6 A9 8B E6 A7 98 0A", "FB FC 8B B4 97 6C 0A"},
         // Café Å (a NFD e + U+0301 too): base letters; € has no form
         TextRow{"Utf8LatinMarks", "E3 81 82 43 61 66 C3 A9 20 C3 85 20 65 CC 81 20 E2 82 AC 0A",
                 "82 A0 43 61 66 65 20 41 20 65 20 3F 0A"},
-        TextRow{"Utf8FullwidthTilde", "EF BD 9E E3 81 82 0A", "81 60 82 A0 0A"},  // ～ あ
+        TextRow{"Utf8FullwidthTilde", "EF BD 9E E3 81 82 0A", "81 60 82 A0 0A"},   // ～ あ
         TextRow{"Utf8FourBytes", "E3 81 82 F0 9F 98 80 62 0A", "82 A0 3F 62 0A"},  // あ 😀 b
         TextRow{"Utf8Yen", "E3 81 82 E3 81 84 C2 A5 0A", "82 A0 82 A2 5C 0A"},     // あい¥
         TextRow{"Utf8OverlongNulEnds", "E3 81 82 C0 80 E3 81 84 0A", "82 A0"},
@@ -429,19 +429,19 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Converter,
     testing::Values(
         // EUC-JP
-        ConvRow{"EucKatakana", Conv::kEuc, "8E B1", "B1"},              // ｱ
-        ConvRow{"EucHiragana", Conv::kEuc, "A4 A2", "82 A0"},           // あ
+        ConvRow{"EucKatakana", Conv::kEuc, "8E B1", "B1"},                 // ｱ
+        ConvRow{"EucHiragana", Conv::kEuc, "A4 A2", "82 A0"},              // あ
         ConvRow{"EucNecRow13", Conv::kEuc, "AD A1 AD EA", "87 40 87 8A"},  // ① ㈱: arithmetic
         ConvRow{"EucNecSelectedIbm", Conv::kEuc, "F9 A1 FC FE", "ED 40 EE FC"},  // stays
         ConvRow{"EucJis2004Plane1", Conv::kEuc, "A9 A3 A4 F7", "3F 3F"},  // ¤ (1-9-3), か゚
         ConvRow{"EucJis2004Plane1Letter", Conv::kEuc, "A9 DF", "65"},     // é (1-9-63)
-        ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "3F"},            // 𠂉: not in cp932
-        ConvRow{"EucPlane2Kanji", Conv::kEuc, "8F A1 BF", "FA 6B"},    // 2-1-31 伀 (IBM)
-        ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},  // JIS X 0212 row 2 ˘
+        ConvRow{"EucPlane2", Conv::kEuc, "8F A1 A1", "3F"},               // 𠂉: not in cp932
+        ConvRow{"EucPlane2Kanji", Conv::kEuc, "8F A1 BF", "FA 6B"},       // 2-1-31 伀 (IBM)
+        ConvRow{"EucPlane2NoRow", Conv::kEuc, "8F A2 A1 41", "3F 41"},    // JIS X 0212 row 2 ˘
         ConvRow{"EucJisx0212IbmKanji", Conv::kEuc, "8F B0 C8", "FA 69"},  // 0x3048 仡
-        ConvRow{"EucJisx0212Tilde", Conv::kEuc, "8F A2 B7", "81 60"},   // 0x2237 full-width ～
-        ConvRow{"EucJisx0212Letter", Conv::kEuc, "8F AB B1", "65"},     // 0x2B31 é
-        ConvRow{"EucJisx0212NotInCp932", Conv::kEuc, "8F B1 A1", "3F"},  // 0x3121 丂
+        ConvRow{"EucJisx0212Tilde", Conv::kEuc, "8F A2 B7", "81 60"},     // 0x2237 full-width ～
+        ConvRow{"EucJisx0212Letter", Conv::kEuc, "8F AB B1", "65"},       // 0x2B31 é
+        ConvRow{"EucJisx0212NotInCp932", Conv::kEuc, "8F B1 A1", "3F"},   // 0x3121 丂
         ConvRow{"EucControlsCopied", Conv::kEuc, "41 0D 0A 80 A0", "41 0D 0A 80 A0"},
         ConvRow{"EucCutLead", Conv::kEuc, "41 A4", "41 3F"},
         ConvRow{"EucCutKatakana", Conv::kEuc, "41 8E", "41 3F"},
@@ -476,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 through 16-bit units
         ConvRow{"Utf8FourByteQuestion", Conv::kUtf8, "F0 9F 98 80 41", "3F 41"},
         ConvRow{"Utf8StrayContinuation", Conv::kUtf8, "80 A7", "80 81 98"},  // U+0080, U+00A7 §
-        ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 3F"},  // α µ: no MICRO SIGN
+        ConvRow{"Utf8TwoByte", Conv::kUtf8, "CE B1 C2 B5", "83 BF 3F"},      // α µ: no MICRO SIGN
         ConvRow{"Utf8Symbols", Conv::kUtf8, "E2 88 91 E2 88 92 E2 80 96 E2 80 94 C2 AC",
                 "87 94 81 7C 81 61 81 5C 81 CA"},  // ∑ − ‖ — ¬
         ConvRow{"Utf8Circled", Conv::kUtf8, "E2 91 A0 E3 88 B1 E2 85 B0", "87 40 87 8A FA 40"},
@@ -486,10 +486,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConvRow{"Utf8CutThreeByte", Conv::kUtf8, "41 E3 81", "41 3F"},
         ConvRow{"Utf8PrivateUse", Conv::kUtf8, "EF A3 B0 EF A3 B3", "A0 FF"},  // U+F8F0 U+F8F3
         // 16-bit units (little-endian pairs here)
-        ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "81 60"},        // U+301C
+        ConvRow{"UcsWaveDash", Conv::kUcs, "1C 30", "81 60"},  // U+301C
         ConvRow{"UcsBom", Conv::kUcs, "FF FE 42 30", "82 A0"},
         ConvRow{"UcsLatinMarks", Conv::kUcs, "E9 00 C5 00 DF 00 AC 20", "65 41 3F 3F"},  // éÅß€
-        ConvRow{"UcsFullwidthTilde", Conv::kUcs, "5E FF", "81 60"},  // U+FF5E
+        ConvRow{"UcsFullwidthTilde", Conv::kUcs, "5E FF", "81 60"},                      // U+FF5E
         ConvRow{"UcsBackslashTilde", Conv::kUcs, "5C 00 7E 00", "5C 7E"},
         ConvRow{"UcsSurrogates", Conv::kUcs, "3D D8 00 DE", "3F 3F"},
         ConvRow{"UcsStopsAtZero", Conv::kUcs, "42 30 00 00 44 30", "82 A0"}),
@@ -580,8 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
         JisRow{"Plane2Row12", 0x2C21, 2, 0xF29F}, JisRow{"Plane2Row16", 0x3021, 2, 0},
         JisRow{"Plane2Row78", 0x6E21, 2, 0xF49F}, JisRow{"Plane2Row79", 0x6F21, 2, 0xF540},
         JisRow{"Plane2Last", 0x7E7E, 2, 0xFCFC}, JisRow{"CellOutOfRange", 0x2420, 1, 0},
-        JisRow{"RowOutOfRange", 0x7F21, 1, 0},
-        JisRow{"NoSuchPlane", 0x2422, 3, 0}),
+        JisRow{"RowOutOfRange", 0x7F21, 1, 0}, JisRow{"NoSuchPlane", 0x2422, 3, 0}),
     RowName<JisRow>);
 
 TEST(Jisx0212Code, Range) {
@@ -645,17 +644,49 @@ TEST(UcsCode, HandCases) {
         char32_t u;
         SjisCode code;
     } rows[] = {
-        {0x9AD9, 0xFBFC}, {0xFA11, 0xFAB1}, {0x7E8A, 0xFA5C}, {0x2211, 0x8794}, {0x2460, 0x8740},
-        {0x3231, 0x878A}, {0x2170, 0xFA40}, {0x2160, 0x8754}, {0xFFE2, 0x81CA}, {0x2235, 0x81E6},
-        {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2212, 0x817C}, {0xFF0D, 0x817C}, {0x2016, 0x8161},
-        {0x2225, 0x8161}, {0x2014, 0x815C}, {0x2015, 0x815C}, {0x00A2, 0x8191}, {0xFFE0, 0x8191},
-        {0x00A3, 0x8192}, {0xFFE1, 0x8192}, {0x00AC, 0x81CA}, {0x005C, 0x5C},   {0x007E, 0x7E},
-        {0x00A5, 0x5C},   {0x0080, 0x80},   {0xF8F0, 0xA0},   {0xF8F3, 0xFF},   {0x00E9, 'e'},
-        {0x00C5, 'A'},    {0x20AC, 0},      {0x00DF, 0},      {0x00B5, 0},      {0x203E, 0},
-        {0xFEFF, kSjisDropped}, {0x0301, kSjisDropped}, {0xE000, 0xF040}, {0xE757, 0xF9FC},
+        {0x9AD9, 0xFBFC},
+        {0xFA11, 0xFAB1},
+        {0x7E8A, 0xFA5C},
+        {0x2211, 0x8794},
+        {0x2460, 0x8740},
+        {0x3231, 0x878A},
+        {0x2170, 0xFA40},
+        {0x2160, 0x8754},
+        {0xFFE2, 0x81CA},
+        {0x2235, 0x81E6},
+        {0x301C, 0x8160},
+        {0xFF5E, 0x8160},
+        {0x2212, 0x817C},
+        {0xFF0D, 0x817C},
+        {0x2016, 0x8161},
+        {0x2225, 0x8161},
+        {0x2014, 0x815C},
+        {0x2015, 0x815C},
+        {0x00A2, 0x8191},
+        {0xFFE0, 0x8191},
+        {0x00A3, 0x8192},
+        {0xFFE1, 0x8192},
+        {0x00AC, 0x81CA},
+        {0x005C, 0x5C},
+        {0x007E, 0x7E},
+        {0x00A5, 0x5C},
+        {0x0080, 0x80},
+        {0xF8F0, 0xA0},
+        {0xF8F3, 0xFF},
+        {0x00E9, 'e'},
+        {0x00C5, 'A'},
+        {0x20AC, 0},
+        {0x00DF, 0},
+        {0x00B5, 0},
+        {0x203E, 0},
+        {0xFEFF, kSjisDropped},
+        {0x0301, kSjisDropped},
+        {0xE000, 0xF040},
+        {0xE757, 0xF9FC},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(UcsToSjisCode(row.u), row.code) << std::hex << "U+" << static_cast<unsigned>(row.u);
+        EXPECT_EQ(UcsToSjisCode(row.u), row.code)
+            << std::hex << "U+" << static_cast<unsigned>(row.u);
 }
 
 TEST(PutSjisChar, Widths) {

@@ -111,7 +111,9 @@ TEST(UcsToSjisTable, MatchesGlibcCp932ExceptDeliberately) {
         if (u == 0x203E) {
             expected = 0;  // OVERLINE: glibc gives 0x7E, which is TILDE
         } else if (u == 0x0080 || (u >= 0xF8F0 && u <= 0xF8F3)) {
-            expected = u == 0x80 ? 0x80 : u == 0xF8F0 ? 0xA0 : static_cast<SjisCode>(u - 0xF8F1 + 0xFD);
+            expected = u == 0x80     ? 0x80
+                       : u == 0xF8F0 ? 0xA0
+                                     : static_cast<SjisCode>(u - 0xF8F1 + 0xFD);
         } else if (u == 0xFEFF || (u >= 0x0300 && u <= 0x036F)) {
             expected = charset::kSjisDropped;
         } else if (expected == 0 && base[u] != 0) {
@@ -188,8 +190,8 @@ std::vector<std::pair<SjisCode, std::u32string>> Cp932Repertoire() {
 }
 
 std::string FromUtf32(const char* to, const std::u32string& s) {
-    auto out = Iconv(to, "UTF-32LE", std::string(reinterpret_cast<const char*>(s.data()),
-                                                  s.size() * 4));
+    auto out =
+        Iconv(to, "UTF-32LE", std::string(reinterpret_cast<const char*>(s.data()), s.size() * 4));
     return out ? *out : std::string();
 }
 
@@ -234,7 +236,8 @@ TEST(Cp932Repertoire, EveryRoadStoresTheCp932Code) {
             const std::string pair = CodeBytes(static_cast<SjisCode>(lead << 8 | trail));
             bool defined = (lead >= 0xF0 && lead <= 0xF9 && trail != 0x7F) ||
                            Iconv("UTF-16LE", "CP932", pair).has_value();
-            if (defined) t.Check("Shift_JIS", ThroughBuffer(pair, charset::CS_SJIS), pair, Hex(pair));
+            if (defined)
+                t.Check("Shift_JIS", ThroughBuffer(pair, charset::CS_SJIS), pair, Hex(pair));
         }
     }
     EXPECT_GT(characters, 7300u);
@@ -268,8 +271,8 @@ TEST(Jisx0213, EveryCharacterAsCodePage932HasIt) {
             auto check_char = [&](const std::string& road, const std::string& got) {
                 if (cp932) {
                     t.Check(road, got, *cp932, what);
-                } else if (!(got == "?" || (got.size() == 1 && std::isalpha(
-                                                                 static_cast<unsigned char>(got[0]))))) {
+                } else if (!(got == "?" || (got.size() == 1 &&
+                                            std::isalpha(static_cast<unsigned char>(got[0]))))) {
                     t.Check(road, got, "?", what);
                 }
             };

@@ -7,7 +7,9 @@ the Windows Japanese code page (code page 932), the code the store holds.
                        JIS X 0213 codes -> code page 932 (see write_jis), and JIS X 0212 rows
                        0x22-0x6D -> code page 932
 
-The code page 932 repertoire is what Python's "cp932" codec decodes: single bytes, every
+The code page 932 repertoire is what Python's "cp932" codec decodes: single bytes (ASCII as
+ASCII, 0x5C and 0x7E included; the half-width katakana; 0x80, 0xA0 and 0xFD-0xFF as U+0080 and
+the private-use U+F8F0-U+F8F3), every
 double-byte code (the NEC row 13, the NEC-selected IBM rows 0xED-0xEE, the IBM rows 0xFA-0xFC)
 and the user-defined area 0xF040-0xF9FC (U+E000-U+E757). Where a character has several codes
 the table takes the one Windows and glibc's CP932 write: the JIS rows first, then NEC row 13,
