@@ -58,11 +58,16 @@ bool IsNoCharsetKey(std::string_view key) {
     return OneOf(key, {"", "xunknown", "unknown8bit", "unknown"});
 }
 
+bool IsUsAsciiKey(std::string_view key) {
+    return OneOf(key, {"usascii", "ascii", "us", "ansix341968", "ansix341986", "iso646us",
+                       "csascii", "cp367", "ibm367"});
+}
+
 // US-ASCII, ISO-8859-1 and windows-1252: read with the windows-1252 table below.
 bool IsWindows1252Key(std::string_view key) {
-    return OneOf(key, {"usascii", "ascii", "us", "ansix341968", "ansix341986", "iso646us",
-                       "csascii", "cp367", "ibm367", "iso88591", "latin1", "l1", "isoir100",
-                       "csisolatin1", "cp819", "ibm819", "windows1252", "cp1252", "xcp1252"});
+    return IsUsAsciiKey(key) ||
+           OneOf(key, {"iso88591", "latin1", "l1", "isoir100", "csisolatin1", "cp819", "ibm819",
+                       "windows1252", "cp1252", "xcp1252"});
 }
 
 // The other labels of Latin letters, read through iconv.
@@ -268,7 +273,7 @@ long SjisEvidence(std::string_view s) {
                           (b >= 0xFA && b <= 0xFC);
         if (!lead || i + 1 >= n) return -1;
         const unsigned t = p[i + 1];
-        if (t < 0x40 || t == 0x7F || t > 0xFC) return -1;
+        if (t < 0x40 || t == 0x7F || t > 0xFC || (b == 0xFC && t > 0x4B)) return -1;
         if ((b == 0x82 && t >= 0x9F && t <= 0xF1) || (b == 0x83 && t <= 0x96) ||
             (b <= 0x98 && t >= 0x80))
             ++score;
@@ -309,13 +314,14 @@ long EucEvidence(std::string_view s) {
     return score;
 }
 
-Evidence EvidenceOf(std::string_view s) {
+// minimum: the kana and kanji wanted. Under a Latin label two: one pair that looks Japanese
+// happens in Latin text. Under US-ASCII, which no 8-bit byte fits, one.
+Evidence EvidenceOf(std::string_view s, long minimum) {
     if (HasJisEscape(s)) return Evidence::Japanese;
     if (IsMultiByteUtf8(s)) return Evidence::Utf8;
-    // Two characters are wanted: one pair that looks Japanese happens in Latin text. Where
-    // the bytes read as one of the two codes only, that code is taken: detection, which looks
-    // at counts of pairs alone, can take short EUC-JP text for Shift_JIS.
-    const bool sjis = SjisEvidence(s) >= 2, euc = EucEvidence(s) >= 2;
+    // Where the bytes read as one of the two codes only, that code is taken: detection, which
+    // looks at counts of pairs alone, can take short EUC-JP text for Shift_JIS.
+    const bool sjis = SjisEvidence(s) >= minimum, euc = EucEvidence(s) >= minimum;
     if (sjis && euc) return Evidence::Japanese;
     if (sjis) return Evidence::Sjis;
     if (euc) return Evidence::Euc;
@@ -346,7 +352,7 @@ bool Convert(std::string& text, std::string_view label) {
     const char* name = IconvAlias(key);
     const bool windows1252 = IsWindows1252Key(key);
     if (windows1252 || IsOtherLatinKey(key)) {
-        switch (EvidenceOf(UpToNul(text))) {
+        switch (EvidenceOf(UpToNul(text), IsUsAsciiKey(key) ? 1 : 2)) {
             case Evidence::Japanese:
                 ConvertTextToSjis(text);
                 return true;

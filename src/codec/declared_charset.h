@@ -23,8 +23,8 @@ namespace charset {
 //
 // A US-ASCII or Latin label (ISO-8859-1 ... or windows-125x) on Japanese bytes goes by the
 // bytes: JIS escapes by detection; Shift_JIS or EUC-JP (read strictly, with at least two
-// kana or first-level kanji; Latin text has its 8-bit pairs among accented lower-case
-// letters) as that code, or by detection where the bytes read as both; well-formed UTF-8
+// kana or first-level kanji, one under US-ASCII; Latin text has its 8-bit pairs among
+// accented lower-case letters) as that code, or by detection where the bytes read as both; well-formed UTF-8
 // with multi-byte characters as UTF-8. Otherwise US-ASCII and ISO-8859-1 are read as
 // windows-1252, which agrees with them on every character they define and gives the quotes
 // and dashes that mail labelled so mostly means.

@@ -107,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"windows_1252_holding_sjis", "windows-1252", kSjis, Sjis(kJapanese)},
         LabelCase{"us_ascii_holding_sjis", "us-ascii", kSjis, Sjis(kJapanese)},
         LabelCase{"us_ascii_holding_jis", "US-ASCII", kJis, Sjis(kJapanese)},
+        // One kanji with an 8-bit trail byte will do here: no 8-bit byte is US-ASCII.
+        LabelCase{"us_ascii_holding_one_sjis_kanji", "us-ascii", "\x95\x5C\x8E\xA6",
+                  Sjis(u"表示")},
         LabelCase{"us_ascii_holding_latin", "us-ascii", "Caf\xE9", "Cafe"},
+        LabelCase{"us_ascii_holding_german", "us-ascii", "Gr\xFC\xDF" "e", "Gru?e"},
+        LabelCase{"latin1_holding_one_kanji_is_latin", "iso-8859-1", "\x93\xFA",
+                  Sjis(u"“") + "u"},
         LabelCase{"x_unknown", "x-unknown", kEuc, Sjis(kJapanese)},
         LabelCase{"unknown_8bit", "unknown-8bit", kSjis, Sjis(kJapanese)},
         LabelCase{"name_iconv_does_not_know", "x-no-such-charset", kEuc, Sjis(kJapanese)},
