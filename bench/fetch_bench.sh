@@ -140,7 +140,7 @@ def own_cpu():
 
 
 def zelctl_run():
-    sql("DELETE FROM mail; DELETE FROM attachment")
+    sql("DELETE FROM mail; DELETE FROM attachment; DELETE FROM source")
     for name in os.listdir(os.path.join(prog, "tenp")):
         os.remove(os.path.join(prog, "tenp", name))
     # One conversation takes at most 500 messages: fetch again, as the next receive would,
@@ -183,5 +183,13 @@ print("%d messages, %.1f MB on the wire, %d attachments stored; best of %d runs"
     n, size / 1e6, attachments, runs))
 print("poplib (download only):       %.2f s  (%.1f MB/s)" % (best_pop, size / 1e6 / best_pop))
 print("zelctl fetch (parse, store):  %.2f s  (%.1f MB/s)" % (best_zel, size / 1e6 / best_zel))
-print("ratio zelctl/poplib:          %.2f  (target <= 2)" % (best_zel / best_pop))
+print("ratio zelctl/poplib:          %.2f  (target <= 1.5)" % (best_zel / best_pop))
+# What keeping the originals costs: the compressed originals against what was received and
+# against the rest of what the store keeps of the same mail.
+kept = int(sql("SELECT coalesce(sum(length(raw)),0) FROM source"))
+text = int(sql("SELECT coalesce(sum(length(body)+length(header)),0) FROM mail"))
+files = sum(os.path.getsize(os.path.join(prog, "tenp", f)) for f in os.listdir(os.path.join(prog, "tenp")))
+print("originals kept: %.1f MB compressed, %.0f%% of the %.1f MB received; bodies and headers "
+      "%.1f MB, attachment files %.1f MB" % (kept / 1e6, 100.0 * kept / size, size / 1e6,
+                                             text / 1e6, files / 1e6))
 EOF

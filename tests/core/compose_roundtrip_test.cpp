@@ -172,12 +172,11 @@ TEST_F(JapaneseRoundTrip, SentThroughSmtpAndFetchedBack) {
     const std::string body = Scalar(dm, "SELECT body FROM mail");
 
     // The codec's rules: half-width katakana travel as full-width (voiced marks merged); every
-    // other character comes back as it was. The stored body keeps the empty line that ends the
-    // header in front, as every received body.
+    // other character comes back as it was. The stored body starts at its first line.
     EXPECT_EQ(subject, ThroughJis(m.subject));
     EXPECT_EQ(subject, Sjis(u"会議の件①㈱ テストダパ 予定表"));
     EXPECT_EQ(from, ThroughJis(m.from));
-    EXPECT_EQ(body, "\r\n" + ThroughJis(m.body));
+    EXPECT_EQ(body, ThroughJis(m.body));
 
     // The characters that did not come back unchanged, by field.
     EXPECT_EQ(NotBack(m.subject, subject), "ﾃｽﾄﾀﾞﾊﾟ");
