@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,9 @@ struct ParsedMessage {
     std::vector<MessagePart> parts;
     // The message as the server gave it: its lines, each followed by CR LF.
     std::string source;
+    // source compressed for keeping (CompressSource), when that was done ahead of storing;
+    // source may then be empty.
+    std::optional<std::string> packedSource;
 };
 
 // Called while a message is parsed, every 512 lines of its top-level multi-part: the line

@@ -187,7 +187,12 @@ StoreOutcome StoreParsed(const ParsedMessage& message, std::int64_t id,
     }
     outcome.id = id;
     StoreParts(dm, id, message.parts, ctx.tenpDir);
-    if (ctx.keepSource) StoreSource(dm, Conn::Second, id, message.source);
+    if (ctx.keepSource) {
+        if (message.packedSource)
+            StorePackedSource(dm, Conn::Second, id, *message.packedSource);
+        else
+            StoreSource(dm, Conn::Second, id, message.source);
+    }
     dm.ReleaseSql2();
     if (ctx.stored) ctx.stored(id);
     return outcome;

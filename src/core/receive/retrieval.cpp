@@ -466,8 +466,8 @@ class Conversation {
             const std::string uidAccount = UidAccount(account.name, account.host, account.user);
             if (keep) ReadKeptIds(pop, uidAccount, count);
             if (ToRetrieve(count) && ctx_.messagesWaiting) ctx_.messagesWaiting();
-            const bool keepSources = EnsureSources();
-            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources, log,
+            keepSources_ = EnsureSources();
+            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
             // Message j is stored while the next ones are fetched and walked; its DELE follows
             // the RETR of j + kStoreLag.
@@ -596,6 +596,12 @@ class Conversation {
                 f.filtered = true;
                 break;
             }
+            // Compressed here, while the store thread waits on the store server: storing is
+            // the longer part of receiving a message.
+            if (!f.filtered && keepSources_) {
+                f.message.packedSource = CompressSource(f.message.source);
+                std::string().swap(f.message.source);
+            }
         } catch (const Pop3Error& e) {
             if (!e.ConnectionUsable()) throw;
             ++r_.errors;
@@ -709,6 +715,7 @@ class Conversation {
     std::size_t sizeLimit_ = 0;
     std::vector<std::string> filters_;
     std::size_t pushed_ = 0;  // messages handed to the store thread
+    bool keepSources_ = false;  // the store has table source: originals are kept
 
     // The unique ids of a kept mailbox, when its server lists them.
     struct KeptIds {

@@ -1,5 +1,6 @@
 #include "core/store/sources.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <limits>
@@ -24,17 +25,23 @@ std::string CompressSource(std::string_view bytes) {
     if (bytes.empty()) return {};
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw ZelError("message too large to keep its original");
-    // The fastest level: it runs for every message received, beside the download, and mail
-    // text shrinks nearly as well with it as with the default.
-    uLongf room = compressBound(static_cast<uLong>(bytes.size()));
+    // libdeflate's fastest level: a zlib stream as compress() makes it (UNCOMPRESS() and
+    // zlib read it), in about half of zlib's time and a little smaller. One compressor per
+    // thread: making one costs more than compressing a short message.
+    struct Compressor {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+        ~Compressor() { libdeflate_free_compressor(c); }
+    };
+    thread_local Compressor compressor;
+    if (compressor.c == nullptr) throw ZelError("cannot compress the original of a message");
+    const std::size_t room = libdeflate_zlib_compress_bound(compressor.c, bytes.size());
     std::string out(4 + room, '\0');
     const auto n = static_cast<std::uint32_t>(bytes.size());
     for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &room,
-                             reinterpret_cast<const Bytef*>(bytes.data()),
-                             static_cast<uLong>(bytes.size()), Z_BEST_SPEED);
-    if (rc != Z_OK) throw ZelError("cannot compress the original of a message");
-    out.resize(4 + room);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.c, bytes.data(), bytes.size(), out.data() + 4, room);
+    if (size == 0) throw ZelError("cannot compress the original of a message");
+    out.resize(4 + size);
     return out;
 }
 
@@ -59,7 +66,10 @@ std::optional<std::string> UncompressSource(std::string_view stored) {
 void EnsureSourceTable(TDM1& dm, Conn c) { dm.Exec(c, kSourceTableSql); }
 
 void StoreSource(TDM1& dm, Conn c, std::int64_t id, std::string_view bytes) {
-    const std::string packed = CompressSource(bytes);
+    StorePackedSource(dm, c, id, CompressSource(bytes));
+}
+
+void StorePackedSource(TDM1& dm, Conn c, std::int64_t id, std::string_view packed) {
     const std::string idText = std::to_string(id);
     dm.ExecParams(c, "replace into source (m_id,raw) values (?,?)", {idText, packed}, true);
 }

@@ -31,6 +31,9 @@ void EnsureSourceTable(TDM1& dm, Conn c);
 // Keeps bytes as the original of message id, replacing one kept before under that id (an id
 // used again after its message was deleted).
 void StoreSource(TDM1& dm, Conn c, std::int64_t id, std::string_view bytes);
+// The same with bytes compressed already (CompressSource), so that compressing can be done
+// by another thread than the one that stores.
+void StorePackedSource(TDM1& dm, Conn c, std::int64_t id, std::string_view packed);
 
 // The original of message id; nullopt when none is kept (a message stored before originals
 // were kept, a sample) or it cannot be read back. A store without the table has none.
