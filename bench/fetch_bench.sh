@@ -9,9 +9,11 @@
 # into an emptied store. One conversation takes at most 500 messages, so zelctl fetch runs
 # again until the mailbox is empty, as the next receive would; its time is the sum.
 # Last measured (2 shared cores, a busy virtual machine; 1000 messages, 46.5 MB on the wire,
-# 100 attachments; best of 3): poplib 0.42 s, zelctl fetch 0.76 s, ratio 1.80; on a busier
-# run 0.57 s and 0.97 s, 1.68 (the machine's load moves both; the first version took 8.4 s,
-# ratio 16.9). CPU: zelctl 0.5-0.6 s on two threads, MariaDB 0.35-0.45 s.
+# 100 attachments; best of 3): with the originals kept, poplib 0.43-0.64 s, zelctl fetch
+# 1.16-1.49 s, ratio 2.3-2.7 (target 1.5); without keeping them 1.75, as before (0.76-0.97 s).
+# Keeping them costs about 0.4 s of CPU for compressing (libdeflate's fastest level; zlib took
+# twice that) and the store server's writing of 25.5 MB more. The script prints the storage
+# the originals take.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
