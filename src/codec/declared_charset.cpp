@@ -373,9 +373,21 @@ bool Convert(std::string& text, std::string_view label) {
                 }
                 break;
         }
-    } else if (key == "utf8" && HasJisEscape(UpToNul(text))) {
-        ConvertTextToSjis(text);
-        return true;
+    } else if (key == "utf8") {
+        const std::string_view t = UpToNul(text);
+        if (HasJisEscape(t)) {
+            ConvertTextToSjis(text);
+            return true;
+        }
+        // Well-formed UTF-8 goes through the codec's own converter, which gives what iconv
+        // would (a character beyond U+FFFF is one "?") in a fraction of its time.
+        if (IsMultiByteUtf8(t) || std::all_of(t.begin(), t.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) {
+            text.resize(t.size());
+            ConvertBufferToSjis(text, CS_UTF8);
+            return true;
+        }
     } else if (key == "utf16" || key == "utf32") {
         name = ByteOrderName(key, text);
     }
