@@ -78,6 +78,41 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"plain_text", "hello", "hello"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Charsets that are not Japanese, read through iconv.
+// A Latin letter with marks becomes its base letter, a character code page 932 lacks "?".
+INSTANTIATE_TEST_SUITE_P(
+    DeclaredWords, DecodeHeaderWordsTest,
+    ::testing::Values(
+        WordCase{"latin1_q", "=?iso-8859-1?Q?Caf=E9?=", "Cafe"},
+        WordCase{"latin1_b", "=?ISO-8859-1?B?Q2Fm6Q==?=", "Cafe"},
+        WordCase{"latin1_language_suffix", "=?ISO-8859-1*fr?Q?Caf=E9?=", "Cafe"},
+        WordCase{"latin9_underscore_is_space", "=?iso-8859-15?q?10_=A4?=", "10 ?"},
+        WordCase{"windows_1252_quotes", "=?windows-1252?Q?=93Hi=94?=", Sjis(u"“Hi”")},
+        WordCase{"gb2312", "=?GB2312?B?1tDOxA==?=", Sjis(u"中文")},
+        WordCase{"big5", "=?big5?B?pKSk5Q==?=", Sjis(u"中文")},
+        WordCase{"euc_kr_hanja", "=?euc-kr?B?+dvP0A==?=", Sjis(u"韓國")},
+        WordCase{"koi8_r", "=?koi8-r?B?8NLJ18XU?=", Sjis(u"Привет")},
+        WordCase{"utf16_without_bom_is_big_endian", "=?UTF-16?B?ZeVnLA==?=", Sjis(u"日本")},
+        WordCase{"utf16_bom", "=?UTF-16?B?/v9l5Wcs?=", Sjis(u"日本")},
+        WordCase{"utf16le", "=?UTF-16LE?B?5WUsZw==?=", Sjis(u"日本")},
+        WordCase{"utf7", "=?utf-7?Q?+ZeVnLIqe-?=", Sjis(u"日本語")},
+        WordCase{"utf8_latin", "=?utf-8?Q?Caf=C3=A9?=", "Cafe"},
+        // One UTF-8 character split between two words.
+        WordCase{"utf8_split_between_words", "=?utf-8?B?5pc=?= =?utf-8?B?pQ==?=", Sjis(u"日")},
+        WordCase{"charsets_change_space_dropped",
+                 "=?iso-8859-1?Q?a?= =?koi8-r?Q?=F0?=", Sjis(u"aП")},
+        WordCase{"text_between_words_kept", "=?koi8-r?Q?=F0?= - =?koi8-r?Q?=F0?=", Sjis(u"П - П")},
+        // Wrong names on Japanese bytes ("日本語" in Shift_JIS).
+        WordCase{"utf8_name_on_sjis", "=?utf-8?B?k/qWe4zq?=", Sjis(u"日本語")},
+        WordCase{"us_ascii_name_on_sjis", "=?us-ascii?B?k/qWe4zq?=", Sjis(u"日本語")},
+        WordCase{"latin1_name_on_jis", "=?iso-8859-1?B?GyRCRnxLXDhsGyhC?=", Sjis(u"日本語")},
+        // Names iconv does not know stay as they are.
+        WordCase{"x_unknown_stays", "=?x-unknown?Q?abc?=", "=?x-unknown?Q?abc?="},
+        WordCase{"unknown_name_stays",
+                 "=?x-no-such-charset?B?5pel?=", "=?x-no-such-charset?B?5pel?="},
+        WordCase{"iconv_options_stay", "=?utf-8//IGNORE?Q?a?=", "=?utf-8//IGNORE?Q?a?="}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- parameters
 
 struct ParamCase {
@@ -120,6 +155,42 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"rfc2231_before_plain", "attachment; filename=\"old.txt\"; filename*=UTF-8''new",
                   "filename", true, "new"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// RFC 2231 parameters in charsets that are not Japanese.
+INSTANTIATE_TEST_SUITE_P(
+    DeclaredParams, HeaderParameterTest,
+    ::testing::Values(ParamCase{"latin1", "attachment; filename*=iso-8859-1''Caf%E9.txt",
+                                "filename", true, "Cafe.txt"},
+                      ParamCase{"latin1_language",
+                                "attachment; filename*=ISO-8859-1'fr'%93x%94.txt", "filename", true,
+                                Sjis(u"“x”.txt")},
+                      ParamCase{"utf8_latin", "attachment; filename*=utf-8''Caf%C3%A9.txt",
+                                "filename", true, "Cafe.txt"},
+                      ParamCase{"utf8_japanese", "attachment; filename*=UTF-8'ja'%E6%97%A5.txt",
+                                "filename", true, Sjis(u"日.txt")},
+                      ParamCase{"koi8_r", "attachment; filename*=koi8-r''%F0.txt", "filename", true,
+                                Sjis(u"П.txt")},
+                      ParamCase{"character_split_between_sections",
+                                "attachment; filename*0*=utf-8''%E6%97; filename*1*=%A5.txt",
+                                "filename", true, Sjis(u"日.txt")},
+                      ParamCase{"unknown_charset_bytes_kept",
+                                "attachment; filename*=x-unknown''abc%93", "filename", true,
+                                "abc\x93"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeclaredHeaderValue, FoldedWordsOfOneCharacter) {
+    const std::vector<std::string> lines = {"Subject: =?utf-8?B?5pc=?=", " =?utf-8?B?pQ==?= x"};
+    EXPECT_EQ(zel::HeaderValue("Subject", lines), Sjis(u"日 x"));
+}
+
+// Many word openings that never close, or all close at one far end: each is looked at once.
+TEST(DeclaredWords, ManyOpeningsTakeLinearTime) {
+    std::string open;
+    for (int i = 0; i < 200000; ++i) open += "=?zz?q?a";
+    EXPECT_EQ(zel::DecodeHeaderWords(open), open);
+    const std::string farEnd = open + "?=";
+    EXPECT_EQ(zel::DecodeHeaderWords(farEnd), farEnd);
+}
 
 // ---- dates
 
@@ -265,7 +336,8 @@ std::string FixtureText(const std::string& name) {
 std::string HtmlOnlyPart() {
     const std::string text = FixtureText("html-only.eml");
     std::string out;
-    for (char c : text.substr(text.find("<html>"))) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : text.substr(text.find("<html>")))
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
 }
 
@@ -323,18 +395,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {Sjis(u"とても長い名前の添付ファイル.txtx"), "", "line\r\n"}}},
         ParseCase{"hostile-name.eml", "body\r\n", {{"x", "", "evil\r\n"}}},
         // Decorated mail: a related container (HTML, image) before the plain text.
-        ParseCase{"related-first.eml",
-                  Sjis(u"関連の後の本文\r\n"),
-                  {{"1.html", "", "<p>deco</p>\r\n"},
-                   {kAttached + "2", "base64", "R0lGODlhAQABAA=="}}},
+        ParseCase{
+            "related-first.eml",
+            Sjis(u"関連の後の本文\r\n"),
+            {{"1.html", "", "<p>deco</p>\r\n"}, {kAttached + "2", "base64", "R0lGODlhAQABAA=="}}},
         ParseCase{"type-case.eml", Sjis(u"大文字の型\r\n"), {}},
         // A part without Content-Type is text/plain; preamble and epilogue are no parts.
-        ParseCase{"no-content-type.eml",
-                  "plain without headers\r\n",
-                  {{"data.bin", "base64", "AAEC"}}},
-        ParseCase{"text-attachment.eml",
-                  "real body\r\n",
-                  {{"memo.txt", "", "memo line\r\n"}}},
+        ParseCase{
+            "no-content-type.eml", "plain without headers\r\n", {{"data.bin", "base64", "AAEC"}}},
+        ParseCase{"text-attachment.eml", "real body\r\n", {{"memo.txt", "", "memo line\r\n"}}},
         ParseCase{"html-only.eml",
                   Sjis(u"一行目 &<>\"ああ\r\n\r\n二段落\r\n改行\r\n"),
                   {{"1.html", "", HtmlOnlyPart()}}},
@@ -354,9 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--xyz\r\nContent-Type: text/plain\r\n\r\nhello\r\n--xyz--\r\n",
                   {}},
         ParseCase{"empty-part.eml", "", {}},
-        ParseCase{"unterminated.eml",
-                  "body text\r\n",
-                  {{"cut.txt", "", "cut line 1\r\ncut line 2\r\n"}}},
+        ParseCase{
+            "unterminated.eml", "body text\r\n", {{"cut.txt", "", "cut line 1\r\ncut line 2\r\n"}}},
         ParseCase{"labelled-parts.eml",
                   Sjis(u"ユーロ圏\r\n"),
                   {{kUnknown + "1", "quoted-printable", "=83V=83t=83gJIS\r\n"}}}),
@@ -372,11 +440,10 @@ TEST(ParseMessage, ProgressEvery512LinesOfAMultiPart) {
     for (int i = 0; i < 1100; ++i) text += "line\r\n";
     text += "--P--\r\n";
     std::vector<std::size_t> calls;
-    const zel::ParsedMessage m =
-        zel::ParseMessage(text, [&](std::size_t line, std::size_t lines) {
-            calls.push_back(line);
-            EXPECT_EQ(lines, 1105u);
-        });
+    const zel::ParsedMessage m = zel::ParseMessage(text, [&](std::size_t line, std::size_t lines) {
+        calls.push_back(line);
+        EXPECT_EQ(lines, 1105u);
+    });
     EXPECT_EQ(calls, (std::vector<std::size_t>{511, 1023}));
     EXPECT_EQ(m.body.size(), 1100u * 6);
 }
