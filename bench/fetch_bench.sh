@@ -14,6 +14,11 @@
 # Keeping them costs about 0.4 s of CPU for compressing (libdeflate's fastest level; zlib took
 # twice that) and the store server's writing of 25.5 MB more. The script prints the storage
 # the originals take.
+# Where the time goes (same machine, with the originals): zelctl 0.9-1.1 s of CPU (compressing
+# 0.3, walking 0.25, reading the socket 0.2), the store server 0.5-0.8 s, Dovecot about 0.25 s:
+# some 1.9 CPU-seconds on two cores, where 1.5 x poplib (0.65-0.85 s) allows 1.3-1.7 even with
+# both cores busy throughout. Storing the originals uncompressed costs the store server more
+# than compressing them costs zelctl. ZELCTL_WRAP="perf record -g --" profiles each zelctl run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -84,7 +89,7 @@ chmod 0777 "$box" "$box/new" "$box/cur" "$box/tmp"
 
 /usr/bin/python3 - "$state/corpus" "$box" "$port" "$prog" "$sock" "$me" "$db" "$count" \
   "$runs" "$state/mariadb/mysqld.pid" <<'EOF'
-import os, poplib, resource, shutil, subprocess, sys, time
+import os, poplib, resource, shlex, shutil, subprocess, sys, time
 
 corpus, box, port, prog, sock, me, db = sys.argv[1:8]
 count, runs = int(sys.argv[8]), int(sys.argv[9])
@@ -155,7 +160,8 @@ def zelctl_run():
         if fetches > count // 500 + 2:
             sys.exit("zelctl fetch leaves mail on the server")
         t = time.perf_counter()
-        r = subprocess.run([os.path.join(prog, "zelctl"), "fetch"], stdout=subprocess.PIPE,
+        r = subprocess.run(shlex.split(os.environ.get("ZELCTL_WRAP", "")) +
+                           [os.path.join(prog, "zelctl"), "fetch"], stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE)
         elapsed += time.perf_counter() - t
         if r.returncode != 0:
