@@ -45,7 +45,10 @@ struct OutgoingMail {
     std::string subject, to, cc, bcc, from;
     std::string replyTo;                   // left out of the message when empty
     std::string body;                      // Shift_JIS, CR LF
-    std::vector<std::string> attachments;  // Shift_JIS paths
+    std::vector<std::string> attachments;  // Shift_JIS paths, any file name
+    // Threading of a reply, as the header values go out ("<id@host>"; References a blank-
+    // separated list); empty for a new message.
+    std::string inReplyTo, references;
     std::string user;           // the SmtpUser piece of the chosen sender; "" sends without a login
     std::string password;       // the login's password; never logged, never written anywhere
     std::string caFile;         // a PEM file (Shift_JIS path) whose certificates are trusted too
@@ -87,11 +90,17 @@ struct SmtpLimits {
 // Gives the message as it was sent (BuildMimeMessage's bytes), to be kept as its original.
 std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
 
-// The eleven parts of the request file that hikyak reads, with CR LF line ends, ending in
-// CR LF: smtphost, smtpport, subject, mailto, cc, bcc, from, attachement (paths joined with
-// ","), "Replay-To=Reply-To: " + replyTo, "body", then the JIS body. Before "body" come
-// "smtpuser=" + user and "cafile=" + caFile, each only when set. The password is never part
-// of the request: the program that starts hikyak hands it over in kHikyakPasswordVariable.
+// The request file that hikyak reads, with CR LF line ends, ending in CR LF:
+//   smtphost=, smtpport=, subject=, mailto=, cc=, bcc=, from= (the header texts encoded as
+//   they go out: ASCII only, encoded words, unfolded), attachement= (the paths joined with
+//   ","; inside each path "%" is written "%25" and "," is written "%2C", so any file name
+//   survives), "Replay-To=Reply-To: " + the encoded reply address,
+//   then, each only when set: "smtpuser=" + user, "cafile=" + caFile, "inreplyto=" +
+//   inReplyTo, "references=" + references;
+//   then "charset=ISO-2022-JP" or "charset=UTF-8" (a request without it is ISO-2022-JP),
+//   "body", and the body in that charset: 7-bit JIS, or UTF-8 text.
+// The password is never part of the request: the program that starts hikyak hands it over in
+// kHikyakPasswordVariable.
 std::string SendRequestText(const OutgoingMail& mail);
 
 // The environment variable through which hikyak is given the login's password: set for the
