@@ -5,6 +5,7 @@ target_sources(codec PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sjis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/euc_jp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iso2022_jp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iso2022_out.cpp
   ${CMAKE_CURRENT_LIST_DIR}/newline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base64.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uuencode.cpp

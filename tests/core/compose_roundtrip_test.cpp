@@ -23,6 +23,7 @@
 #include "../support/test_text.h"
 #include "codec/codes.h"
 #include "codec/cp932.h"
+#include "codec/iso2022_out.h"
 #include "codec/jconvert.h"
 #include "core/compose/send.h"
 #include "core/settings/password.h"
@@ -129,7 +130,7 @@ class JapaneseRoundTrip : public ::testing::Test {
     // zelctl in a program folder of its own whose zel.ini names db and the test's mailbox;
     // runs `zelctl fetch` and gives its exit status.
     int Fetch(const zeltest::TestDatabase& db) {
-        fs::copy_file(ZEL_ZELCTL, work_ + "/zelctl");
+        fs::copy_file(ZEL_ZELCTL, work_ + "/zelctl", fs::copy_options::overwrite_existing);
         fs::create_directories(work_ + "/log");
         fs::create_directories(work_ + "/tenp");
         const std::string account = "rt";
@@ -149,39 +150,107 @@ class JapaneseRoundTrip : public ::testing::Test {
     std::string smtpPort_, smtpOut_, pop3Port_, mailRoot_, work_, user_, fetchOutput_;
 };
 
-TEST_F(JapaneseRoundTrip, SentThroughSmtpAndFetchedBack) {
-    zeltest::TestDatabase db;
-    ASSERT_TRUE(db.RunInitScript().empty());
+// The code page 932 repertoire, its user area aside: every byte pair that code page 932 reads
+// as a character, as Shift_JIS, one string per character.
+std::vector<std::string> Repertoire() {
+    std::vector<std::string> out;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;
+        if (lead >= 0xF0 && lead <= 0xF9) continue;  // the user area
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::u16string u = cp932::ToUtf16(c);
+            if (u.size() == 1 && u[0] != 0xFFFD) out.push_back(c);
+        }
+    }
+    return out;
+}
 
-    // Kanji with 0x5C trail bytes, kana, half-width katakana with voiced marks, the code page
-    // 932 extras ① and ㈱, full-width symbols.
-    const std::string name = Sjis(u"表計算ｿﾌﾄ①㈱");
-    zel::OutgoingMail m;
-    m.subject = Sjis(u"会議の件①㈱ ﾃｽﾄﾀﾞﾊﾟ 予定表");
-    m.from = name + " <sender@example.jp>";
-    m.to = user_ + "@example.jp";
-    m.body = Sjis(u"山田様\r\n\r\n㈱ソフトの表です。①ｱｲｳｴｵｶﾞｷﾞ\r\n～∥－￢ですね。\r\n");
-    Deliver(Send(m));
+// Joins characters into lines of at most 40 characters.
+std::string Text(const std::vector<std::string>& chars, std::string_view lineEnd) {
+    std::string out;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        out += chars[i];
+        if (!lineEnd.empty() && i % 40 == 39) out += lineEnd;
+    }
+    return out;
+}
 
-    ASSERT_EQ(Fetch(db), 0) << fetchOutput_;
-    zel::TDM1 dm;
-    dm.ConnectDatabase(db.Params());
-    ASSERT_EQ(Scalar(dm, "SELECT COUNT(*) FROM mail"), "1");
-    const std::string subject = Scalar(dm, "SELECT subject FROM mail");
-    const std::string from = Scalar(dm, "SELECT mailfrom FROM mail");
-    const std::string body = Scalar(dm, "SELECT body FROM mail");
+TEST_F(JapaneseRoundTrip, WholeRepertoireSentAndFetchedBack) {
+    const std::vector<std::string> all = Repertoire();
+    std::set<std::u16string> distinct;
+    for (const std::string& c : all) distinct.insert(cp932::ToUtf16(c));
+    ASSERT_EQ(distinct.size() + 63, 7389u);  // with the half-width katakana; some have two codes
+    std::vector<std::string> jis, kana;
+    for (const std::string& c : all)
+        if (charset::IsJisX0208(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1])))
+            jis.push_back(c);
+    for (int k = 0xA1; k <= 0xDF; ++k) kana.emplace_back(1, static_cast<char>(k));
+    ASSERT_EQ(jis.size(), 6879u);
 
-    // The codec's rules: half-width katakana travel as full-width (voiced marks merged); every
-    // other character comes back as it was. The stored body starts at its first line.
-    EXPECT_EQ(subject, ThroughJis(m.subject));
-    EXPECT_EQ(subject, Sjis(u"会議の件①㈱ テストダパ 予定表"));
-    EXPECT_EQ(from, ThroughJis(m.from));
-    EXPECT_EQ(body, ThroughJis(m.body));
+    struct Case {
+        const char* what;
+        std::vector<std::string> chars;
+        const char* charset;
+    };
+    std::vector<std::string> jisAndKana = jis;
+    jisAndKana.insert(jisAndKana.end(), kana.begin(), kana.end());
+    std::vector<std::string> everything = all;
+    everything.insert(everything.end(), kana.begin(), kana.end());
+    const Case cases[] = {
+        {"JIS X 0208 and half-width katakana: ISO-2022-JP", jisAndKana, "ISO-2022-JP"},
+        {"the whole repertoire: UTF-8", everything, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeltest::TestDatabase db;
+        ASSERT_TRUE(db.RunInitScript().empty());
+        zel::OutgoingMail m;
+        m.subject = Text(c.chars, "");
+        m.from = m.subject + " <sender@example.jp>";
+        m.to = user_ + "@example.jp";
+        m.body = "ASCII ~\\ !\"#$%&'()*+,-./:;<=>?@[]^_`{|}\r\n" + Text(c.chars, "\r\n") + "\r\n";
+        const std::string sent = Send(m);
+        ASSERT_NE(sent.find(std::string("charset=") + c.charset), std::string::npos);
+        Deliver(sent);
+        ASSERT_EQ(Fetch(db), 0) << fetchOutput_;
+        fs::remove_all(mailRoot_ + "/" + user_ + "/cur");
+        fs::create_directories(mailRoot_ + "/" + user_ + "/cur");
+        chmod((mailRoot_ + "/" + user_ + "/cur").c_str(), 0777);
 
-    // The characters that did not come back unchanged, by field.
-    EXPECT_EQ(NotBack(m.subject, subject), "ﾃｽﾄﾀﾞﾊﾟ");
-    EXPECT_EQ(NotBack(m.from, from), "ｿﾌﾄ");
-    EXPECT_EQ(NotBack(m.body, body), "ｱｲｳｴｵｶﾞｷ");
+        zel::TDM1 dm;
+        dm.ConnectDatabase(db.Params());
+        ASSERT_EQ(Scalar(dm, "SELECT COUNT(*) FROM mail"), "1");
+        const std::string subject = Scalar(dm, "SELECT subject FROM mail");
+        const std::string from = Scalar(dm, "SELECT mailfrom FROM mail");
+        const std::string body = Scalar(dm, "SELECT body FROM mail");
+
+        if (std::string_view(c.charset) == "ISO-2022-JP") {
+            // Every JIS X 0208 character comes back as its code; half-width katakana cannot:
+            // ISO-2022-JP mail carries them as their full-width forms (voiced marks merged).
+            EXPECT_EQ(subject, ThroughJis(m.subject));
+            EXPECT_EQ(from, ThroughJis(m.from));
+            EXPECT_EQ(body, ThroughJis(m.body));
+            EXPECT_EQ(NotBack(m.subject, subject),
+                      "｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ");
+        } else {
+            // Every character comes back. Code page 932 holds some characters twice: NEC
+            // row 13 repeats nine signs of row 2 (≒ ≡ ∫ √ ⊥ ∠ ∵ ∩ ∪), the NEC-selected IBM
+            // rows 0xED and 0xEE repeat the IBM rows, and the IBM rows repeat ¬, ∵ and the
+            // Roman numerals. UTF-8 names the character, and it comes back as the code
+            // Windows chooses for it.
+            const std::string canonical = cp932::FromUtf16(cp932::ToUtf16(m.subject));
+            EXPECT_EQ(subject, canonical);
+            EXPECT_EQ(from, cp932::FromUtf16(cp932::ToUtf16(m.from)));
+            EXPECT_EQ(body, cp932::FromUtf16(cp932::ToUtf16(m.body)));
+            EXPECT_EQ(cp932::ToUtf16(subject), cp932::ToUtf16(m.subject));
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < c.chars.size(); ++i)
+                if (cp932::FromUtf16(cp932::ToUtf16(c.chars[i])) != c.chars[i]) ++moved;
+            EXPECT_EQ(moved, all.size() - distinct.size());
+        }
+    }
 }
 
 }  // namespace

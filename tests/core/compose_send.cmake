@@ -14,3 +14,8 @@ target_link_libraries(compose_roundtrip_test PRIVATE store_test_fixture GTest::g
 target_compile_definitions(compose_roundtrip_test PRIVATE ZEL_ZELCTL="$<TARGET_FILE:zelctl>")
 add_dependencies(compose_roundtrip_test zelctl)
 gtest_discover_tests(compose_roundtrip_test PROPERTIES RESOURCE_LOCK smtp_receivers)
+
+# Outgoing charsets, header words, folded lines and transfer encodings, without a server.
+add_executable(compose_mail_encoding_test compose_mail_encoding_test.cpp)
+target_link_libraries(compose_mail_encoding_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(compose_mail_encoding_test)

@@ -18,15 +18,18 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "../support/test_text.h"
 #include "codec/base64.h"
 #include "codec/codes.h"
+#include "codec/iso2022_out.h"
 #include "codec/jconvert.h"
 #include "core/compose/send.h"
 #include "core/qtext.h"
@@ -40,8 +43,7 @@ namespace {
 using zeltest::Sjis;
 
 std::string B(std::string_view sjis) {
-    return "=?ISO-2022-JP?B?" +
-           Jconvert::EncodeBase64(Jconvert::ConvertJCode(sjis, Jconvert::CODE_JIS)) + "?=";
+    return "=?ISO-2022-JP?B?" + Jconvert::EncodeBase64(charset::SjisToIso2022Jp(sjis)) + "?=";
 }
 
 std::string ReadFile(const std::string& path) {
@@ -67,25 +69,30 @@ TEST(SendEncoding, HeaderFieldsAndFrom) {
     };
     const Case cases[] = {
         {"ascii stays", "hello", "hello", "hello"},
-        {"brackets become full-width inside a word", "a(b)", "a" + B(fwOpen) + "b" + B(fwClose),
+        {"brackets become full-width inside a word", "a(b)", B("a" + fwOpen + "b" + fwClose),
          "a(b)"},
-        {"bracket as the last character", kanji + ")", B(kanji + fwClose), kanji + ")"},
+        {"bracket as the last character", kanji + ")", B(kanji + fwClose), B(kanji)},
         {"bracket as the only character", "(", B(fwOpen), "("},
-        {"from without \" <\"", kanji + "<a@x.jp>",
-         Jconvert::CreateHeaderString(kanji) + "<a@x.jp>", kanji + "<a@x.jp>"},
-        {"from starting with \" <\"", " <a@x.jp>", " <a@x.jp>", " <a@x.jp>"},
-        {"ascii display name still encoded", "Taro <t@x.jp>", "Taro <t@x.jp>",
-         B("Taro") + " <t@x.jp>"},
-        {"japanese display name, first \" <\" only", kanji + " <a@x.jp> <b>",
+        {"name without a blank before \"<\"", kanji + "<a@x.jp>", B(kanji + "<a@x.jp>"),
+         B(kanji) + " <a@x.jp>"},
+        {"address alone", " <a@x.jp>", " <a@x.jp>", "<a@x.jp>"},
+        {"ascii display name as it is", "Taro <t@x.jp>", "Taro <t@x.jp>", "Taro <t@x.jp>"},
+        {"japanese display name, first \"<\" only", kanji + " <a@x.jp> <b>",
          B(kanji) + " <a@x.jp> <b>", B(kanji) + " <a@x.jp> <b>"},
         {"empty", "", "", ""},
         {"half-width katakana widened into the word", Sjis(u"ﾃｽﾄﾀﾞ版") + " x",
-         B(Sjis(u"テストダ版")) + " x", Sjis(u"ﾃｽﾄﾀﾞ版") + " x"},
-        {"half-width katakana alone", Sjis(u"ｿﾌﾄ"), B(Sjis(u"ソフト")), Sjis(u"ｿﾌﾄ")},
-        {"spaces between runs stay inside one word", Sjis(u"会議 \t予定 a 件"),
-         B(Sjis(u"会議 \t予定")) + " a " + B(Sjis(u"件")), Sjis(u"会議 \t予定 a 件")},
+         B(Sjis(u"テストダ版")) + " x", B(Sjis(u"テストダ版 x"))},
+        {"half-width katakana alone", Sjis(u"ｿﾌﾄ"), B(Sjis(u"ソフト")), B(Sjis(u"ソフト"))},
+        {"blanks between encoded tokens stay inside one word", Sjis(u"会議 \t予定 a 件"),
+         B(Sjis(u"会議 \t予定")) + " a " + B(Sjis(u"件")), B(Sjis(u"会議 予定 a 件"))},
+        {"a word and the ascii beside it are one token", Sjis(u"資料v2について"),
+         B(Sjis(u"資料v2について")), B(Sjis(u"資料v2について"))},
         {"from with a half-width name", Sjis(u"ﾀﾛｳ") + " <t@x.jp>",
          B(Sjis(u"タロウ")) + " <t@x.jp>", B(Sjis(u"タロウ")) + " <t@x.jp>"},
+        {"name in a comment", "t@x.jp (" + kanji + ")", "t@x.jp " + B(fwOpen + kanji + fwClose),
+         B(kanji) + " <t@x.jp>"},
+        {"ascii name with a comma is quoted", "Yamada, Taro <t@x.jp>", "Yamada, Taro <t@x.jp>",
+         "Yamada, Taro <t@x.jp>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zel::EncodeHeaderField(c.in), c.field) << c.what;
@@ -102,9 +109,11 @@ TEST(SendEncoding, BodyIsSevenBitJisWithCrLf) {
     const Case cases[] = {
         {"ascii stays", "a\nb", "a\r\nb"},
         {"half-width katakana alone are not taken for another code", Sjis(u"ｱｲｳ\r\n"),
-         esc + "$B%\"%$%&" + esc + "(J\r\n"},
+         esc + "$B%\"%$%&" + esc + "(B\r\n"},
         {"lone CR and LF become CR LF", Sjis(u"表\rソ\n"),
-         esc + "$BI=" + esc + "(J\r\n" + esc + "$B%=" + esc + "(J\r\n"},
+         esc + "$BI=" + esc + "(B\r\n" + esc + "$B%=" + esc + "(B\r\n"},
+        {"ascii after japanese is ascii, not JIS Roman", Sjis(u"表~\\"),
+         esc + "$BI=" + esc + "(B~\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(zel::JisBody(c.in), c.jis) << c.what;
 }
@@ -171,16 +180,15 @@ TEST(SendRequest, FileBytes) {
         "mailto=a@x.jp\r\n"
         "cc=\r\n"
         "bcc=c@x.jp\r\n"
-        "from=" +
-        B("Me") +
-        " <me@x.jp>\r\n"
+        "from=Me <me@x.jp>\r\n"
         "attachement=/tmp/a b.txt,/tmp/" +
         Sjis(u"資料") +
         ".pdf\r\n"
         "Replay-To=Reply-To: \r\n"
+        "charset=ISO-2022-JP\r\n"
         "body\r\n"
         "line1\r\nbody\r\n" +
-        Jconvert::ConvertJCode(Sjis(u"本文"), Jconvert::CODE_JIS) + "\r\n";
+        charset::SjisToIso2022Jp(Sjis(u"本文")) + "\r\n";
     EXPECT_EQ(zel::SendRequestText(m), expected);
 
     // No attachments: a bare key; a body ending in a line break gets no second one.
@@ -188,7 +196,8 @@ TEST(SendRequest, FileBytes) {
     m.replyTo = "r@x.jp";
     m.body = "x\r\n";
     const std::string text = zel::SendRequestText(m);
-    EXPECT_NE(text.find("\r\nattachement=\r\nReplay-To=Reply-To: r@x.jp\r\nbody\r\nx\r\n"),
+    EXPECT_NE(text.find("\r\nattachement=\r\nReplay-To=Reply-To: r@x.jp\r\ncharset=ISO-2022-JP\r\n"
+                        "body\r\nx\r\n"),
               std::string::npos);
     EXPECT_TRUE(text.ends_with("body\r\nx\r\n"));
 }
@@ -204,16 +213,18 @@ TEST(SendRequest, LoginAndCaFileBeforeTheBodyNeverThePassword) {
     m.password = "secret-pw";
     m.caFile = "/etc/zel/" + Sjis(u"社内") + ".pem";
     const std::string text = zel::SendRequestText(m);
-    EXPECT_NE(text.find("\r\nReplay-To=Reply-To: \r\nsmtpuser=me@x.jp\r\ncafile=/etc/zel/" +
-                        Sjis(u"社内") + ".pem\r\nbody\r\nsmtpuser=not a key\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\r\nReplay-To=Reply-To: \r\nsmtpuser=me@x.jp\r\ncafile=/etc/zel/" +
+                  Sjis(u"社内") + ".pem\r\ncharset=ISO-2022-JP\r\nbody\r\nsmtpuser=not a key\r\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("secret-pw"), std::string::npos);
     // Neither line without its setting: the eleven parts alone.
     m.user.clear();
     m.caFile.clear();
-    EXPECT_NE(zel::SendRequestText(m).find("\r\nReplay-To=Reply-To: \r\nbody\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        zel::SendRequestText(m).find("\r\nReplay-To=Reply-To: \r\ncharset=ISO-2022-JP\r\nbody\r\n"),
+        std::string::npos);
 }
 
 TEST(SendSettings, CaFileRelativeToTheProgramFolder) {
@@ -297,7 +308,7 @@ class SmtpSend : public ::testing::Test {
             .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     }
     // Sends m and gives what Python's email package reads from the one message received (and
-// in raw the message as the send gave it back).
+    // in raw the message as the send gave it back).
     QJsonObject SendAndRead(zel::OutgoingMail m, std::string* raw = nullptr) {
         const QStringList before = Received();
         if (m.host.empty()) m.host = "127.0.0.1";
@@ -597,6 +608,160 @@ TEST(SmtpCaFile, UnreadableOrEmptyFailsBeforeConnecting) {
                 << error.what();
         }
     }
+}
+
+// What other readers make of sent mail: Python's email package (policy default) and a strict
+// decode by the announced charset must both give back every header and the body as typed.
+TEST_F(SmtpSend, OtherReadersReadHeadersAndBodyExactly) {
+    static constexpr const char* kStrict = R"PY(
+import email, email.header, email.policy, json, sys
+raw = open(sys.argv[1], "rb").read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
+head = raw.split(b"\r\n\r\n", 1)[0].decode("ascii")
+def strict(name):
+    value = email.message_from_bytes(raw)[name]
+    return "".join(b.decode(c or "ascii", "strict") if isinstance(b, bytes) else b
+                   for b, c in email.header.decode_header(value))
+body = msg.get_body(("plain",))
+charset = body.get_content_charset()
+print(json.dumps({
+    "subject": str(msg["Subject"]),
+    "subject_strict": strict("Subject"),
+    "from_name": msg["From"].addresses[0].display_name,
+    "to_names": [a.display_name for a in msg["To"].addresses],
+    "to_addrs": [a.addr_spec for a in msg["To"].addresses],
+    "charset": charset,
+    "cte": body["Content-Transfer-Encoding"],
+    "body": body.get_content(),
+    "body_strict": body.get_payload(decode=True).decode(charset, "strict"),
+    "longest_header_line": max(len(l) for l in head.split("\r\n")),
+    "longest_word": max([len(w) for w in __import__("re").findall(r"=\?[^?]+\?[bB]\?[^?]*\?=", head)] or [0]),
+    "jis_roman": b"\x1b(J" in raw,
+    "eight_bit": any(b >= 0x80 for b in raw),
+    "defects": sum(len(p.defects) for p in msg.walk()),
+    "in_reply_to": str(msg["In-Reply-To"] or ""),
+    "references": str(msg["References"] or ""),
+    "message_id": str(msg["Message-ID"] or ""),
+    "has_date": msg["Date"] is not None,
+}))
+)PY";
+    std::u16string longSubject;
+    for (int i = 0; i < 40; ++i) longSubject += u"長い件名の";
+    std::u16string manyNames;
+    std::u16string manyNamesRead;
+    for (int i = 0; i < 12; ++i)
+        manyNames += u"山田 太郎 <y" + std::u16string(1, u'a' + i) + u"@x.jp>, ";
+    struct Case {
+        const char* what;
+        std::u16string subject, name, to, body;
+        const char* charset;
+        std::u16string subjectRead;  // empty: the subject as typed
+        std::u16string bodyRead;     // empty: the body as typed
+    };
+    const Case cases[] = {
+        {"JIS X 0208 only: ISO-2022-JP", u"資料v2について", u"鈴木 一郎", u"山田 <y@x.jp>",
+         u"本文~です\\\r\nC:\\dir~1 は ～ ですね。\r\n", "iso-2022-jp", u"",
+         // JIS X 0208's wave dash, as every ISO-2022-JP reader maps it.
+         u"本文~です\\\r\nC:\\dir~1 は 〜 ですね。\r\n"},
+        {"brackets widened in the subject", u"会議(再送)", u"鈴木", u"a@x.jp", u"x\r\n",
+         "iso-2022-jp", u"会議（再送）"},
+        {"code page 932 extras: UTF-8, as typed", u"①㈱髙﨑 ～ 会議 ｶﾞ", u"髙橋 﨑",
+         u"德永 <t@x.jp>", u"髙橋様\r\n①②③ ㈱ ～ ｱｲｳ\r\n", "utf-8", u""},
+        {"a long subject and many names", longSubject, u"鈴木", manyNames + u"b@x.jp", u"本文\r\n",
+         "iso-2022-jp", u""},
+        {"a long subject in UTF-8", u"①" + longSubject, u"鈴木", u"a@x.jp", u"本文\r\n", "utf-8",
+         u""},
+    };
+    for (const Case& c : cases) {
+        zel::OutgoingMail m;
+        m.subject = Sjis(c.subject);
+        m.from = Sjis(c.name) + " <me@sender.example>";
+        m.to = Sjis(c.to);
+        m.body = Sjis(c.body);
+        m.inReplyTo = "<parent@x.jp>";
+        m.references = "<root@x.jp> <parent@x.jp>";
+        const QStringList before = Received();
+        m.host = "127.0.0.1";
+        m.port = port_;
+        zel::SendSmtp(m);
+        QStringList after = Received();
+        for (const QString& f : before) after.removeAll(f);
+        ASSERT_EQ(after.size(), 1) << c.what;
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(kStrict),
+                  QString::fromStdString(out_) + QStringLiteral("/") + after.front()});
+        py.waitForFinished(30000);
+        ASSERT_EQ(py.exitCode(), 0) << c.what << py.readAllStandardError().toStdString();
+        const QJsonObject r = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+        const QString subject = U(c.subjectRead.empty() ? c.subject : c.subjectRead);
+        EXPECT_EQ(r[u"subject"].toString(), subject) << c.what;
+        EXPECT_EQ(r[u"subject_strict"].toString(), subject) << c.what;
+        EXPECT_EQ(r[u"from_name"].toString(), U(c.name)) << c.what;
+        EXPECT_EQ(r[u"charset"].toString(), QString::fromLatin1(c.charset)) << c.what;
+        const QString body = U(c.bodyRead.empty() ? c.body : c.bodyRead);
+        EXPECT_EQ(r[u"body"].toString(), body) << c.what;
+        EXPECT_EQ(r[u"body_strict"].toString(), body) << c.what;
+        EXPECT_LE(r[u"longest_header_line"].toInt(), 78) << c.what;
+        EXPECT_LE(r[u"longest_word"].toInt(), 75) << c.what;
+        EXPECT_FALSE(r[u"jis_roman"].toBool()) << c.what;
+        EXPECT_FALSE(r[u"eight_bit"].toBool()) << c.what;
+        EXPECT_EQ(r[u"defects"].toInt(), 0) << c.what;
+        EXPECT_EQ(r[u"in_reply_to"].toString(), QStringLiteral("<parent@x.jp>")) << c.what;
+        EXPECT_EQ(r[u"references"].toString(), QStringLiteral("<root@x.jp> <parent@x.jp>"))
+            << c.what;
+        EXPECT_TRUE(r[u"message_id"].toString().endsWith(QStringLiteral("@sender.example>")))
+            << c.what;
+        EXPECT_TRUE(r[u"has_date"].toBool()) << c.what;
+        if (c.to == u"山田 <y@x.jp>") {
+            EXPECT_EQ(r[u"to_names"].toArray(), QJsonArray{U(u"山田")});
+        }
+        if (c.to.starts_with(u"山田 太郎")) {
+            EXPECT_EQ(r[u"to_addrs"].toArray().size(), 13) << c.what;
+            EXPECT_EQ(r[u"to_names"].toArray().first().toString(), U(u"山田 太郎")) << c.what;
+        }
+    }
+}
+
+// A server that answers a byte at a time, never pausing long enough for the per-reply limit,
+// is cut off by the whole conversation's limit.
+TEST(SmtpTrickle, WholeSendHasALimit) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        const int c = ::accept(s, nullptr, nullptr);
+        if (c < 0) return;
+        // An endless greeting: "220-" lines, one byte every 50 ms.
+        const std::string line = "220-wait\r\n";
+        for (std::size_t i = 0; !stop; ++i) {
+            if (::send(c, &line[i % line.size()], 1, MSG_NOSIGNAL) != 1) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::close(c);
+    });
+    zel::OutgoingMail m;
+    m.host = "127.0.0.1";
+    m.port = std::to_string(ntohs(a.sin_port));
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    zel::SmtpLimits limits{2, 5};
+    limits.wholeBaseMs = 1500;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(zel::SendSmtp(m, limits), zel::ZelError);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    stop = true;
+    ::shutdown(s, SHUT_RDWR);
+    server.join();
+    ::close(s);
 }
 
 TEST(SmtpSilent, ServerThatNeverAnswersFailsInBoundedTime) {

@@ -10,10 +10,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,8 +172,8 @@ void FrmMeg1SendTest::f10SendsStoresAndCloses() {
     const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
     QVERIFY(source.has_value());
     QCOMPARE(QByteArray::fromStdString(*source), eml.readAll());
-    QCOMPARE(ReadByPython(*source),
-             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt")}));
+    QCOMPARE(ReadByPython(*source), (QStringList{QStringLiteral("件名"), QStringLiteral("本文"),
+                                                 QStringLiteral("memo.txt")}));
 }
 
 void FrmMeg1SendTest::cancelAndFailureChangeNothing_data() {
@@ -276,8 +276,8 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     // The original kept is the message the SMTP route would have sent.
     const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
     QVERIFY(source.has_value());
-    QCOMPARE(ReadByPython(*source),
-             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt")}));
+    QCOMPARE(ReadByPython(*source), (QStringList{QStringLiteral("件名"), QStringLiteral("本文"),
+                                                 QStringLiteral("memo.txt")}));
 
     QTRY_COMPARE_WITH_TIMEOUT(folder.Files().filter(QStringLiteral(".seen")).size(), 1, 10000);
     QFile seen(folder.Path() + QLatin1Char('/') +
@@ -287,7 +287,7 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     QVERIFY(request.startsWith("smtphost=mail.x.jp\r\nsmtpport=25\r\n"));
     QVERIFY(request.contains("\r\nmailto=to@x.jp\r\n"));
     QVERIFY(request.contains("\r\nattachement=" + s.attachment.toUtf8() + "\r\n"));
-    QVERIFY(request.contains("\r\nReplay-To=Reply-To: r@x.jp\r\nbody\r\n"));
+    QVERIFY(request.contains("\r\nReplay-To=Reply-To: r@x.jp\r\ncharset=ISO-2022-JP\r\nbody\r\n"));
 }
 
 void FrmMeg1SendTest::hikyakThatCannotStartKeepsTheTab() {
@@ -341,7 +341,8 @@ void FrmMeg1SendTest::hikyakGetsThePasswordOutsideTheRequest() {
     QVERIFY(pw.open(QIODevice::ReadOnly));
     const QByteArray request = seen.readAll();
     QVERIFY(request.contains("\r\nReplay-To=Reply-To: \r\nsmtpuser=me@x.jp\r\ncafile=" +
-                             QByteArray::fromStdString(s.Folder()) + "certs/ca.pem\r\nbody\r\n"));
+                             QByteArray::fromStdString(s.Folder()) +
+                             "certs/ca.pem\r\ncharset=ISO-2022-JP\r\nbody\r\n"));
     QVERIFY(!request.contains("pw-for-hikyak"));
     QCOMPARE(pw.readAll(), QByteArray("pw-for-hikyak"));
     s.Main().Credentials.Store(name, "");

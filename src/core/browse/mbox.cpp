@@ -113,7 +113,8 @@ std::string MboxSender(std::string_view message) {
 }
 
 std::string AsctimeDate(std::string_view sqlDate) {
-    QDateTime t = QDateTime::fromString(Q(sqlDate.substr(0, 19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime t =
+        QDateTime::fromString(Q(sqlDate.substr(0, 19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid()) return "Thu Jan  1 00:00:00 1970";
     static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -161,13 +162,12 @@ std::string MessageFromFields(const StoredMailFields& fields) {
     } else {
         const auto add = [&head](std::string_view name, const std::string& value) {
             if (value.empty()) return;
-            ((head += name) += ": ") += value;
-            head += "\r\n";
+            head += FoldedHeader(name, value);
         };
-        add("From", EncodeFromHeader(fields.from));
-        add("To", EncodeHeaderField(fields.to));
-        add("Cc", EncodeHeaderField(fields.cc));
-        add("Subject", EncodeHeaderField(fields.subject));
+        add("From", EncodeAddressList(fields.from, CharsetOf(fields.from)));
+        add("To", EncodeAddressList(fields.to, CharsetOf(fields.to)));
+        add("Cc", EncodeAddressList(fields.cc, CharsetOf(fields.cc)));
+        add("Subject", EncodeUnstructured(fields.subject, CharsetOf(fields.subject)));
         const QDateTime date = QDateTime::fromString(Q(fields.date.substr(0, 19)),
                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (date.isValid()) add("Date", S(date.toString(Qt::RFC2822Date)));

@@ -27,6 +27,7 @@
 #include "codec/cp932.h"
 #include "codec/jconvert.h"
 #include "codec/mime_word.h"
+#include "core/compose/mail_encoding.h"
 #include "core/qtext.h"
 #include "core/receive/message_store.h"
 #include "core/store/tdm1.h"
@@ -46,31 +47,10 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-// One header line; line breaks inside a value would start new header lines, so they become
-// blanks.
+// One header, folded; line breaks inside a value would start new header lines, so they
+// become blanks.
 void AddHeader(std::string& out, std::string_view name, std::string_view value) {
-    out += name;
-    out += ": ";
-    for (char c : value) out += (c == '\r' || c == '\n') ? ' ' : c;
-    out += kCrLf;
-}
-
-// CR LF for every line break of text, a lone CR or LF included.
-std::string CrLfLines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += kCrLf;
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += kCrLf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    out += FoldedHeader(name, value);
 }
 
 std::string FileNameOf(std::string_view path) {
@@ -97,6 +77,16 @@ void ForEachOutsideComments(std::string_view s, Each&& each) {
     bool quoted = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        const auto b = static_cast<unsigned char>(c);
+        // A Shift_JIS pair is one character: its trail byte may be a backslash (表, ソ) or "@".
+        if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < s.size()) {
+            if (depth == 0) {
+                each(i, quoted);
+                each(i + 1, quoted);
+            }
+            ++i;
+            continue;
+        }
         if (depth > 0) {
             if (c == '\\')
                 ++i;
@@ -155,21 +145,30 @@ std::string RandomHex(int bytes) {
     return out;
 }
 
-// RFC 2231 value: UTF-8 bytes, every byte outside attr-char as %XX.
-std::string Rfc2231Utf8(std::string_view sjis) {
-    const QByteArray utf8 = QString::fromStdU16String(cp932::ToUtf16(sjis)).toUtf8();
+// filename*= as RFC 2231 writes it: UTF-8 bytes, every byte outside attr-char as %XX; a
+// long value in numbered pieces (filename*0*=, filename*1*= ...) of a short line each.
+std::string Rfc2231Filename(std::string_view sjis) {
+    const std::string utf8 = SjisToUtf8(sjis);
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "UTF-8''";
+    std::vector<std::string> pieces(1, "UTF-8''");
     for (char ch : utf8) {
         const unsigned char c = static_cast<unsigned char>(ch);
+        std::string unit;
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
             std::strchr("!#$&+-.^_`|~", c) != nullptr) {
-            out += static_cast<char>(c);
+            unit = static_cast<char>(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            unit = {'%', kHex[c >> 4], kHex[c & 15]};
         }
+        // A piece starts at a character: continuation bytes stay with their lead byte.
+        if (pieces.back().size() + unit.size() > 60 && (c & 0xC0) != 0x80) pieces.emplace_back();
+        pieces.back() += unit;
+    }
+    if (pieces.size() == 1) return "filename*=" + pieces.front();
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += "; ";
+        out += "filename*" + std::to_string(i) + "*=" + pieces[i];
     }
     return out;
 }
@@ -221,67 +220,6 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
     std::memcpy(buffer, up->data.data() + up->pos, n);
     up->pos += n;
     return n;
-}
-
-bool DoubleByteLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xE0; }
-
-// Shift_JIS text with each run of half-width katakana in its full-width form (voiced marks
-// merged), as 7-bit JIS writes it: an encoded word holds only double-byte runs, and a
-// half-width byte left beside it would go out as raw 8-bit text.
-std::string WidenHalfWidthKana(std::string_view sjis) {
-    std::string out;
-    out.reserve(sjis.size());
-    for (std::size_t i = 0; i < sjis.size();) {
-        const auto b = static_cast<unsigned char>(sjis[i]);
-        if (b >= 0xA1 && b <= 0xDF) {
-            std::size_t end = i;
-            while (end < sjis.size() && static_cast<unsigned char>(sjis[end]) >= 0xA1 &&
-                   static_cast<unsigned char>(sjis[end]) <= 0xDF)
-                ++end;
-            const std::string jis = Jconvert::StrictConvertJCode(
-                sjis.substr(i, end - i), Jconvert::CODE_SJIS, Jconvert::CODE_JIS);
-            out += Jconvert::StrictConvertJCode(jis, Jconvert::CODE_JIS, Jconvert::CODE_SJIS);
-            i = end;
-        } else {
-            const std::size_t n = DoubleByteLead(b) && i + 1 < sjis.size() ? 2 : 1;
-            out.append(sjis.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
-// Shift_JIS header text (no half-width katakana) with each run of double-byte characters as one
-// "=?ISO-2022-JP?B?...?=" word of its 7-bit JIS, as CreateHeaderString writes it, except that
-// runs parted only by spaces or tabs go into one word with their spaces: readers drop the
-// white space between two encoded words (RFC 2047 6.2), so two words would lose the space
-// between two Japanese words of a subject.
-std::string EncodeWords(std::string_view sjis) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < sjis.size()) {
-        if (!DoubleByteLead(static_cast<unsigned char>(sjis[i]))) {
-            out += sjis[i++];
-            continue;
-        }
-        std::size_t end = i;  // one past the run's last double-byte character
-        for (std::size_t j = i; j < sjis.size();) {
-            if (DoubleByteLead(static_cast<unsigned char>(sjis[j]))) {
-                j = std::min(j + 2, sjis.size());
-                end = j;
-            } else if (sjis[j] == ' ' || sjis[j] == '\t') {
-                ++j;
-            } else {
-                break;
-            }
-        }
-        out += "=?ISO-2022-JP?B?" +
-               Jconvert::EncodeBase64(Jconvert::StrictConvertJCode(
-                   sjis.substr(i, end - i), Jconvert::CODE_SJIS, Jconvert::CODE_JIS)) +
-               "?=";
-        i = end;
-    }
-    return out;
 }
 
 // The certificates of a CA file, added to each TLS connection's store beside the system's.
@@ -366,7 +304,10 @@ void CurlOnce() {
 
 }  // namespace
 
-std::string EncodeHeaderField(std::string_view text) {
+namespace {
+
+// ASCII brackets as full-width ones: a subject's brackets never read as a comment.
+std::string WidenedBrackets(std::string_view text) {
     std::string widened;
     widened.reserve(text.size() + 8);
     for (char c : text) {
@@ -377,20 +318,55 @@ std::string EncodeHeaderField(std::string_view text) {
         else
             widened += c;
     }
-    return EncodeWords(WidenHalfWidthKana(widened));
+    return widened;
+}
+
+// The longest line SMTP carries (RFC 5321), its CR LF aside.
+constexpr std::size_t kSmtpLine = 998;
+
+bool LinesFit(std::string_view text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        if (stop - start > kSmtpLine) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 2;
+    }
+}
+
+}  // namespace
+
+std::string EncodeHeaderField(std::string_view text, MailCharset charset) {
+    return EncodeUnstructured(WidenedBrackets(text), charset);
+}
+
+std::string EncodeHeaderField(std::string_view text) {
+    const std::string widened = WidenedBrackets(text);
+    return EncodeUnstructured(widened, CharsetOf(widened));
+}
+
+std::string EncodeFromHeader(std::string_view text, MailCharset charset) {
+    return EncodeAddressList(text, charset);
 }
 
 std::string EncodeFromHeader(std::string_view text) {
-    const std::size_t at = text.find(" <");
-    if (at == std::string_view::npos || at == 0) return std::string(text);
-    const std::string jis =
-        Jconvert::StrictConvertJCode(text.substr(0, at), Jconvert::CODE_SJIS, Jconvert::CODE_JIS);
-    return "=?ISO-2022-JP?B?" + Jconvert::EncodeBase64(jis) + "?=" + std::string(text.substr(at));
+    return EncodeAddressList(text, CharsetOf(text));
 }
 
 std::string JisBody(std::string_view sjisBody) {
-    return CrLfLines(
-        Jconvert::StrictConvertJCode(sjisBody, Jconvert::CODE_SJIS, Jconvert::CODE_JIS));
+    return EncodeBody(sjisBody, MailCharset::Iso2022Jp).text;
+}
+
+MailCharset ChooseCharset(const OutgoingMail& mail) {
+    const std::string subject = WidenedBrackets(mail.subject);
+    for (const std::string_view text :
+         {std::string_view(subject), std::string_view(mail.to), std::string_view(mail.cc),
+          std::string_view(mail.bcc), std::string_view(mail.from), std::string_view(mail.replyTo),
+          std::string_view(mail.body)})
+        if (CharsetOf(text) == MailCharset::Utf8) return MailCharset::Utf8;
+    // 7-bit lines are carried as they are: one longer than SMTP allows needs an encoding.
+    return LinesFit(JisBody(mail.body)) ? MailCharset::Iso2022Jp : MailCharset::Utf8;
 }
 
 std::vector<std::string> ParseAddressList(std::string_view text) {
@@ -436,12 +412,13 @@ Envelope MakeEnvelope(const OutgoingMail& mail) {
 
 std::string BuildMimeMessage(const OutgoingMail& mail) {
     std::string head;
-    AddHeader(head, "Subject", EncodeHeaderField(mail.subject));
-    if (!Trim(mail.to).empty()) AddHeader(head, "To", EncodeHeaderField(mail.to));
-    if (!Trim(mail.cc).empty()) AddHeader(head, "Cc", EncodeHeaderField(mail.cc));
-    const std::string from = EncodeFromHeader(mail.from);
-    AddHeader(head, "From", from);
-    if (!mail.replyTo.empty()) AddHeader(head, "Reply-To", mail.replyTo);
+    const MailCharset charset = ChooseCharset(mail);
+    AddHeader(head, "Subject", EncodeHeaderField(mail.subject, charset));
+    if (!Trim(mail.to).empty()) AddHeader(head, "To", EncodeAddressList(mail.to, charset));
+    if (!Trim(mail.cc).empty()) AddHeader(head, "Cc", EncodeAddressList(mail.cc, charset));
+    AddHeader(head, "From", EncodeAddressList(mail.from, charset));
+    if (!Trim(mail.replyTo).empty())
+        AddHeader(head, "Reply-To", EncodeAddressList(mail.replyTo, charset));
     AddHeader(head, "X-Mailer", "mail");
     AddHeader(head, "Date", S(QDateTime::currentDateTime().toString(Qt::RFC2822Date)));
     std::string domain = "localhost";
@@ -453,16 +430,18 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     AddHeader(head, "Message-ID",
               "<" + std::to_string(QDateTime::currentSecsSinceEpoch()) + "." + RandomHex(8) + "@" +
                   domain + ">");
+    if (!Trim(mail.inReplyTo).empty()) AddHeader(head, "In-Reply-To", Trim(mail.inReplyTo));
+    if (!Trim(mail.references).empty()) AddHeader(head, "References", Trim(mail.references));
     AddHeader(head, "MIME-Version", "1.0");
 
-    const std::string body = JisBody(mail.body);
-    const std::string textType = "text/plain; charset=ISO-2022-JP";
+    const EncodedBody body = EncodeBody(mail.body, charset);
+    const std::string textType = std::string("text/plain; charset=") + CharsetName(charset);
     if (mail.attachments.empty()) {
         AddHeader(head, "Content-Type", textType);
-        AddHeader(head, "Content-Transfer-Encoding", "7bit");
+        AddHeader(head, "Content-Transfer-Encoding", body.transferEncoding);
         // The data ends with a line end before the closing dot.
-        const bool ends = body.empty() || body.back() == '\n';
-        return head + std::string(kCrLf) + body + (ends ? "" : "\r\n");
+        const bool ends = body.text.empty() || body.text.back() == '\n';
+        return head + std::string(kCrLf) + body.text + (ends ? "" : "\r\n");
     }
 
     const std::string boundary = "----=_zel_" + RandomHex(12);
@@ -470,21 +449,22 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     std::string out = head + std::string(kCrLf);
     out += "--" + boundary + "\r\n";
     AddHeader(out, "Content-Type", textType);
-    AddHeader(out, "Content-Transfer-Encoding", "7bit");
+    AddHeader(out, "Content-Transfer-Encoding", body.transferEncoding);
     out += kCrLf;
     // The line end before a boundary belongs to the boundary: the body keeps its last line
     // break, or its lack of one.
-    out += body;
+    out += body.text;
     out += kCrLf;
     for (const std::string& path : mail.attachments) {
         const std::string bytes = ReadWholeFile(path);
         const std::string name = FileNameOf(path);
-        const std::string encodedName = Quoted(EncodeWords(WidenHalfWidthKana(name)));
+        // Readers that know RFC 2231 take filename*; the others read the words of name=.
+        const std::string encodedName = Quoted(EncodeUnstructured(name, CharsetOf(name)));
         out += "--" + boundary + "\r\n";
         AddHeader(out, "Content-Type", "application/octet-stream; name=" + encodedName);
         AddHeader(out, "Content-Transfer-Encoding", "base64");
         AddHeader(out, "Content-Disposition",
-                  "attachment; filename=" + encodedName + "; filename*=" + Rfc2231Utf8(name));
+                  "attachment; filename=" + encodedName + "; " + Rfc2231Filename(name));
         out += kCrLf;
         out += Jconvert::EncodeBase64R(bytes, kCrLf);
         if (out.back() != '\n') out += kCrLf;
@@ -558,6 +538,9 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.responseSeconds);
+    // The whole conversation has its limit too: a server that trickles a byte now and then
+    // keeps every wait short and would hold the editor for ever.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.WholeMilliseconds(message.size()));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     const CURLcode rc = curl_easy_perform(c);
     password.fill('\0');
@@ -574,20 +557,31 @@ std::string SendRequestText(const OutgoingMail& mail) {
     std::string attachments;
     for (const std::string& path : mail.attachments) {
         if (!attachments.empty()) attachments += ',';
-        attachments += path;
+        for (char c : path) {
+            if (c == '%')
+                attachments += "%25";
+            else if (c == ',')
+                attachments += "%2C";
+            else
+                attachments += c;
+        }
     }
+    const MailCharset charset = ChooseCharset(mail);
     const std::string lines[] = {
         "smtphost=" + mail.host,
         "smtpport=" + mail.port,
-        "subject=" + EncodeHeaderField(mail.subject),
-        "mailto=" + EncodeHeaderField(mail.to),
-        "cc=" + EncodeHeaderField(mail.cc),
-        "bcc=" + EncodeHeaderField(mail.bcc),
-        "from=" + EncodeFromHeader(mail.from),
+        "subject=" + EncodeHeaderField(mail.subject, charset),
+        "mailto=" + EncodeAddressList(mail.to, charset),
+        "cc=" + EncodeAddressList(mail.cc, charset),
+        "bcc=" + EncodeAddressList(mail.bcc, charset),
+        "from=" + EncodeAddressList(mail.from, charset),
         "attachement=" + attachments,
-        "Replay-To=Reply-To: " + mail.replyTo,
+        "Replay-To=Reply-To: " + EncodeAddressList(mail.replyTo, charset),
         mail.user.empty() ? std::string() : "smtpuser=" + mail.user,
         mail.caFile.empty() ? std::string() : "cafile=" + mail.caFile,
+        Trim(mail.inReplyTo).empty() ? std::string() : "inreplyto=" + Trim(mail.inReplyTo),
+        Trim(mail.references).empty() ? std::string() : "references=" + Trim(mail.references),
+        std::string("charset=") + CharsetName(charset),
         "body",
     };
     std::string out;
@@ -597,7 +591,9 @@ std::string SendRequestText(const OutgoingMail& mail) {
         for (char ch : line) out += (ch == '\r' || ch == '\n') ? ' ' : ch;
         out += kCrLf;
     }
-    const std::string body = JisBody(mail.body);
+    // The body in its charset, as text: hikyak gives it its transfer encoding.
+    const std::string body =
+        charset == MailCharset::Iso2022Jp ? JisBody(mail.body) : SjisToUtf8(CrLfText(mail.body));
     out += body;
     if (!body.empty() && body.back() != '\n') out += kCrLf;
     return out;

@@ -12,23 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compose/mail_encoding.h"
+
 namespace zel {
 
 class TDM1;
 
-// Every ASCII bracket becomes its full-width form and half-width katakana their full-width
-// forms, then each run of double-byte characters becomes an "=?ISO-2022-JP?B?...?=" word
-// (subject, To, Cc, Bcc). Runs parted only by spaces or tabs share one word, so that readers
-// keep the spaces. Nothing of 8 bits is left outside the words.
+// A subject: every ASCII bracket becomes its full-width form, then EncodeUnstructured. Without
+// a charset, the text's own (CharsetOf).
+std::string EncodeHeaderField(std::string_view text, MailCharset charset);
 std::string EncodeHeaderField(std::string_view text);
 
-// The display name before the first " <" as an ISO-2022-JP B word (even when it is plain
-// ASCII; Shift_JIS, never detected), the rest from the space on unchanged. A text without " <", or
-// starting with it, is returned as it is.
+// The From text as an address list (EncodeAddressList): the name encoded when it holds 8-bit
+// text, whether or not " <" follows it. Without a charset, the text's own.
+std::string EncodeFromHeader(std::string_view text, MailCharset charset);
 std::string EncodeFromHeader(std::string_view text);
 
-// The body (always Shift_JIS, never detected) in 7-bit JIS with CR LF line breaks (a lone CR or
-// LF becomes CR LF).
+// The body (always Shift_JIS, never detected) in ISO-2022-JP with CR LF line breaks (a lone
+// CR or LF becomes CR LF), each line back in ASCII (ESC ( B) before its end.
 std::string JisBody(std::string_view sjisBody);
 
 // The bare addresses (local@domain only) of an address list text: pieces separated by commas
@@ -55,6 +56,11 @@ struct OutgoingMail {
     bool tlsFromStart = false;  // TLS from the first byte on any port (always so on 465)
 };
 
+// The message's charset: ISO-2022-JP when the subject (brackets widened), To, Cc, Bcc, From,
+// Reply-To and body all fit it and no body line in JIS is longer than SMTP carries (998);
+// UTF-8 otherwise.
+MailCharset ChooseCharset(const OutgoingMail& mail);
+
 // The envelope: the sender (the address of From) and every address of To, Cc and Bcc in
 // that order. Throws ZelError when From gives no address or no recipient is left.
 struct Envelope {
@@ -71,9 +77,16 @@ std::string BuildMimeMessage(const OutgoingMail& mail);
 
 // Time limits of the SMTP conversation, in seconds: connecting, and each wait for the server
 // (a reply, or the transfer making no progress).
+// The whole conversation has a limit of its own: wholeBaseMs plus wholeMsPer50Kb for each
+// 50 KB of the message.
 struct SmtpLimits {
     long connectSeconds = 10;
     long responseSeconds = 60;
+    long wholeBaseMs = 60000;
+    long wholeMsPer50Kb = 1000;
+    long WholeMilliseconds(std::size_t messageBytes) const {
+        return wholeBaseMs + static_cast<long>(messageBytes / (50 * 1024)) * wholeMsPer50Kb;
+    }
 };
 
 // Sends mail to the SMTP server. Port 465 (or tlsFromStart) speaks TLS from the first byte
