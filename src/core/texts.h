@@ -391,6 +391,12 @@ inline constexpr char kHikyakStartFailed[] =
 // "送信要求ファイルを書けません: " + the folder and the reason.
 inline constexpr char kSendRequestWriteFailed[] =
     "\x91\x97\x90M\x97v\x8B\x81\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1: ";
+// "送信しましたが、送信済みとして保存できませんでした" + "\n" + the reason: the message went
+// out (so it must not be sent again), but its sent copy could not be recorded.
+inline constexpr char kSentButNotRecorded[] =
+    "\x91\x97\x90\x4D\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x82\xAA\x81\x41\x91\x97"
+    "\x90\x4D\x8D\xCF\x82\xDD\x82\xC6\x82\xB5\x82\xC4\x95\xDB\x91\xB6\x82\xC5"
+    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 
 
 // ---- Sending over TLS and with a login: the reason shown under "失敗"

@@ -38,8 +38,9 @@ class TFrmAddress : public QDialog {
 
     // 0: browsing, 1: picking; the caller sets it before showing the window.
     int AddressBookMode = 0;
-    // The recipients of the last pick (Shift_JIS): "name <email>" per entry, the e-mail
-    // address alone for an entry without a name, joined by ", ".
+    // The recipients of the last pick (Shift_JIS): "name <email>" per entry (the name quoted
+    // when it holds a comma, "@" and the like: PickedAddressText), the e-mail address alone
+    // for an entry without a name, joined by ", ".
     std::string PickedAddresses;
     // The ids of the entries cut and not pasted yet; kept from one opening to the next.
     std::vector<std::int64_t> AddressClipboard;

@@ -2,8 +2,8 @@
 // FrmMeg1: the message editor ("zelmeg"). Up to 64 messages, one per tab; the tabs share one
 // set of header fields and one body, and the window swaps each tab's texts in and out as the
 // user changes tabs. Every tab that holds a message has its mail row from the moment it
-// opens (a new one in folder 0); saving rewrites the row, a text-file tab (its subject an
-// absolute path) is saved to that file instead.
+// opens (a new one in folder 0); saving rewrites the row, a text-file tab (one opened from a
+// file, marked so in its record) is saved to that file instead.
 //
 // The files: frmmeg1.cpp (window, menus, creation, view commands), frmmeg1_tabs.cpp (the tab
 // model and the store), frmmeg1_commands.cpp (file and insert commands, reply and forward,
@@ -103,11 +103,14 @@ class TFrmMeg1 : public QMainWindow {
     // Saves the shown tab (folder 3, state 3 for Save). False after a failure, which is shown;
     // the tab then keeps its changes and its mark.
     bool StoreDraft(long long folder, long long state, const std::string* source = nullptr);
+    // StoreDraft that leaves a failure to the caller (throws).
+    void StoreShownTab(long long folder, long long state, const std::string* source = nullptr);
     // Opens a stored message in a new tab (state 5 expanded unless Ctrl is held). False when
     // the row is missing or the editor is full (which is said).
     bool OpenStoredMessage(long long messageId);
-    // Reply, reply to all, forward of a stored message into a new draft tab. False when the
-    // row is missing or the editor is full (which is said).
+    // Reply, reply to all, forward of a stored message into a new draft tab (a reply with the
+    // threading of the message it answers). False when the row is missing or the editor is
+    // full (which is said).
     bool StartReply(long long messageId, bool toAll, bool forward);
     void UpdateCommandStates();
     void MarkModified();
@@ -170,6 +173,10 @@ class TFrmMeg1 : public QMainWindow {
     void SendViaSmtp();
     // "送信(hikyak)": asks, writes the request file, starts hikyak, records the tab as sent.
     void mnSendhikyakClick();
+    // The shown tab as the message to send through host: its fields, attachments and
+    // threading, with the sender's login (its password from the credential store) and the
+    // extra CA file of the settings.
+    zel::OutgoingMail MailOfShownTab(const std::string& host);
     // Time limits of the SMTP conversation (tests shorten them).
     zel::SmtpLimits SendLimits;
 

@@ -28,7 +28,7 @@ void TFrmMeg1::AcceptDroppedFiles(const QStringList& paths) {
         if (!file.isFile()) continue;  // folders and vanished paths are passed over
         const std::optional<std::string> sjis = zel::ui::SjisPath(file.absoluteFilePath());
         if (sjis)
-            zel::compose::AppendAttachment(tab.attachments, *sjis);
+            tab.attachments.push_back(*sjis);
         else
             unnamed += "\n" + S(file.absoluteFilePath());
     }
@@ -41,8 +41,8 @@ void TFrmMeg1::AcceptDroppedFiles(const QStringList& paths) {
 void TFrmMeg1::BuildAttachmentMenu(long long messageId) {
     mnAttachment->clear();
     if (messageId == -1) {
-        const std::string list = CurrentTab >= 0 ? Tabs[CurrentTab].attachments : std::string();
-        const std::vector<std::string> paths = zel::compose::AttachmentPaths(list);
+        const std::vector<std::string> paths =
+            CurrentTab >= 0 ? Tabs[CurrentTab].attachments : std::vector<std::string>();
         for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
             QAction* item = mnAttachment->addAction(
                 Q(zel::compose::AttachmentName(paths[static_cast<std::size_t>(i)])));
@@ -75,7 +75,6 @@ void TFrmMeg1::AttachmentItemClick(QAction* item, bool ctrl) {
         S(item->text()) + zel::text::kDetachQuestionTail, zel::text::kAttachmentCaption,
         zel::ui::MsgButtons::OkCancel, zel::ui::MsgIcon::Question);
     if (answer != zel::ui::MsgResult::Ok) return;
-    Tabs[CurrentTab].attachments = zel::compose::WithoutAttachment(Tabs[CurrentTab].attachments,
-                                                                   static_cast<int>(-number - 1));
+    zel::compose::RemoveAttachment(Tabs[CurrentTab].attachments, static_cast<int>(-number - 1));
     BuildAttachmentMenu(-1);
 }

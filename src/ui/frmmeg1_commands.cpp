@@ -89,6 +89,8 @@ void TFrmMeg1::OpenFileClick() {
     const std::string subject = SubjectPath(path);
     const std::string body = zel::ReadTextFileBody(path);
     AddTab(-1, std::string(), false);
+    // The tab stands for the file from now on, whatever its subject becomes.
+    Tabs[CurrentTab].textFile = subject;
     LoadBody(body);
     EdtTo->clear();
     EdtCc->clear();
@@ -101,10 +103,13 @@ void TFrmMeg1::SaveFileClick() {
     if (CurrentTab < 0) return;
     const QString path = ChooseSaveFile(EdtSubject->text());
     if (path.isEmpty()) return;
-    const bool fileTab = zel::IsTextFileSubject(S(EdtSubject->text()));
+    // A text-file tab goes on with the chosen file; a mail stays a mail.
+    const bool fileTab = !Tabs[CurrentTab].textFile.empty();
     const std::string subject = fileTab ? SubjectPath(path) : std::string();
     zel::WriteTextFileBody(path, BodyText());
-    if (fileTab) EdtSubject->setText(Q(subject));
+    if (!fileTab) return;
+    Tabs[CurrentTab].textFile = subject;
+    EdtSubject->setText(Q(subject));
 }
 
 void TFrmMeg1::SaveClick() { StoreDraft(3, 3); }

@@ -46,48 +46,33 @@ std::string HostOfSender(const zel::Settings& settings, int senderIndex) {
 }
 
 // Asks before sending; true for OK.
-bool ConfirmSend(const std::string& subject, const std::string& attachments, const char* caption) {
+bool ConfirmSend(const std::string& subject, const std::vector<std::string>& attachments,
+                 const char* caption) {
     std::string question = zel::text::kSendQuestion + subject;
-    if (!attachments.empty()) question += zel::text::kSendAttachmentsLabel + attachments;
+    if (!attachments.empty())
+        question +=
+            zel::text::kSendAttachmentsLabel + zel::compose::AttachmentListText(attachments);
     return zel::ui::MessageBox(question, caption, zel::ui::MsgButtons::OkCancel,
                                zel::ui::MsgIcon::Question) == zel::ui::MsgResult::Ok;
 }
 
-// The shown tab as a message to send through host, with the sender's login (its password from
-// the credential store) and the extra CA file of the settings.
-zel::OutgoingMail MailOfTab(TFrmMeg1& editor, TFrmZel& frmZel, const std::string& host) {
-    const zel::Settings& settings = frmZel.Settings;
-    zel::OutgoingMail mail;
-    mail.host = host;
-    mail.user = PieceOfSender(settings, keys::SmtpUser, editor.SenderIndex);
-    if (!mail.user.empty()) {
-        mail.password = zel::ReadSmtpPassword(frmZel.Credentials, host, mail.user);
-        if (mail.password.empty()) frmZel.Credentials.PasswordNeeded();
-    }
-    // The same extra authorities as receiving uses.
-    mail.caFile = zel::CaFilePath(settings.Get(keys::CAFile), frmZel.ProgramFolder);
-    mail.port = settings.Get(keys::SmtpPort);
-    mail.subject = S(editor.EdtSubject->text());
-    mail.to = S(editor.EdtTo->text());
-    mail.cc = S(editor.EdtCc->text());
-    mail.bcc = S(editor.EdtBcc->text());
-    mail.from = S(editor.EdtFrom->currentText());
-    mail.replyTo = settings.Get(keys::ReplyTo);
-    mail.body = editor.BodyText();
-    const std::string& list = editor.CurrentRecord().attachments;
-    if (!list.empty()) mail.attachments = zel::SplitBar(list, '|');
-    return mail;
-}
-
-// Records the shown tab as sent: its row into folder 2 with state 4, each attachment copied
-// into the store, then the tab closes without a question. The message as sent is kept as the
-// row's original in the same transaction. A failed store keeps the tab.
+// Records the shown tab, which has gone out, as sent: its row into folder 2 with state 4, each
+// attachment copied into the store, then the tab closes without a question. The message as
+// sent is kept as the row's original in the same transaction as the row. When the store
+// fails, the user is told plainly that the message went out all the same (so that it is not
+// sent twice) and why it was not recorded; the tab stays open with its text.
 bool RecordSent(TFrmMeg1& editor, zel::TDM1& dm, const std::string& tenpDir,
                 const std::vector<std::string>& attachments, const std::string* source) {
-    if (!editor.StoreDraft(2, 4, source)) return false;
-    const long long id = editor.Tabs[editor.CurrentTab].messageId;
-    for (const std::string& path : attachments)
-        zel::ui::RunCommand([&] { zel::StoreSentAttachment(dm, id, path, tenpDir); });
+    try {
+        editor.StoreShownTab(2, 4, source);
+        const long long id = editor.Tabs[editor.CurrentTab].messageId;
+        for (const std::string& path : attachments) zel::StoreSentAttachment(dm, id, path, tenpDir);
+    } catch (const std::exception& error) {
+        zel::ui::MessageBox(std::string(zel::text::kSentButNotRecorded) + "\n" + error.what(),
+                            zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
+                            zel::ui::MsgIcon::Error);
+        return false;
+    }
     editor.Tabs[editor.CurrentTab].modified = false;
     editor.CloseTab();
     return true;
@@ -106,10 +91,36 @@ std::optional<zel::OutgoingMail> MailToSend(TFrmMeg1& editor, TFrmZel& frmZel,
     }
     if (!ConfirmSend(S(editor.EdtSubject->text()), editor.CurrentRecord().attachments, caption))
         return std::nullopt;
-    return MailOfTab(editor, frmZel, host);
+    return editor.MailOfShownTab(host);
 }
 
 }  // namespace
+
+zel::OutgoingMail TFrmMeg1::MailOfShownTab(const std::string& host) {
+    const zel::Settings& settings = frmZel_.Settings;
+    zel::OutgoingMail mail;
+    mail.host = host;
+    mail.user = PieceOfSender(settings, keys::SmtpUser, SenderIndex);
+    if (!mail.user.empty()) {
+        mail.password = zel::ReadSmtpPassword(frmZel_.Credentials, host, mail.user);
+        if (mail.password.empty()) frmZel_.Credentials.PasswordNeeded();
+    }
+    // The same extra authorities as receiving uses.
+    mail.caFile = zel::CaFilePath(settings.Get(keys::CAFile), frmZel_.ProgramFolder);
+    mail.port = settings.Get(keys::SmtpPort);
+    mail.subject = S(EdtSubject->text());
+    mail.to = S(EdtTo->text());
+    mail.cc = S(EdtCc->text());
+    mail.bcc = S(EdtBcc->text());
+    mail.from = S(EdtFrom->currentText());
+    mail.replyTo = settings.Get(keys::ReplyTo);
+    mail.body = BodyText();
+    const zel::compose::DraftTab& tab = CurrentRecord();
+    mail.attachments = tab.attachments;
+    mail.inReplyTo = tab.inReplyTo;
+    mail.references = tab.references;
+    return mail;
+}
 
 void TFrmMeg1::SendViaSmtp() {
     const std::optional<zel::OutgoingMail> toSend =

@@ -201,7 +201,17 @@ bool TFrmMeg1::CloseAllTabs() {
 }
 
 bool TFrmMeg1::StoreDraft(long long folder, long long state, const std::string* source) {
-    if (CurrentTab < 0) return true;
+    try {
+        StoreShownTab(folder, state, source);
+    } catch (const std::exception& error) {
+        zel::ui::ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+void TFrmMeg1::StoreShownTab(long long folder, long long state, const std::string* source) {
+    if (CurrentTab < 0) return;
     zel::DraftFields fields;
     fields.from = S(EdtFrom->currentText());
     fields.to = S(EdtTo->text());
@@ -210,19 +220,15 @@ bool TFrmMeg1::StoreDraft(long long folder, long long state, const std::string* 
     fields.subject = S(EdtSubject->text());
     fields.body = BodyText();
     DraftTab& tab = Tabs[CurrentTab];
-    try {
-        const zel::StoredDraft stored =
-            zel::StoreDraft(frmZel_.DM1, tab.messageId, folder, state, fields, source);
-        tab.messageId = stored.messageId;
-        // A copy leaves the tab's mark as it was: the row it came from is untouched.
-        if (stored.kind == zel::DraftStore::Copied) return true;
-    } catch (const std::exception& error) {
-        zel::ui::ShowError(error);
-        return false;
-    }
+    fields.header = zel::DraftThreadingHeader({tab.inReplyTo, tab.references});
+    fields.textFile = tab.textFile;
+    const zel::StoredDraft stored =
+        zel::StoreDraft(frmZel_.DM1, tab.messageId, folder, state, fields, source);
+    tab.messageId = stored.messageId;
+    // A copy leaves the tab's mark as it was: the row it came from is untouched.
+    if (stored.kind == zel::DraftStore::Copied) return;
     tab.modified = false;
     menuModify->setText(QString());
-    return true;
 }
 
 bool TFrmMeg1::OpenStoredMessage(long long messageId) {
@@ -234,6 +240,13 @@ bool TFrmMeg1::OpenStoredMessage(long long messageId) {
         zel::ExpandTemplateFields(frmZel_.DM1, message->body, this);
     }
     AddTab(messageId, message->subject, zel::OpensReadOnly(message->state));
+    // A reopened draft (or sent mail) of a reply keeps its threading; a received message's
+    // header is its own.
+    if (!zel::OpensReadOnly(message->state)) {
+        const zel::Threading threading = zel::DraftThreading(message->header);
+        Tabs[CurrentTab].inReplyTo = threading.inReplyTo;
+        Tabs[CurrentTab].references = threading.references;
+    }
     EdtTo->setText(Q(message->to));
     EdtCc->setText(Q(message->cc));
     EdtBcc->setText(Q(message->bcc));
@@ -257,9 +270,10 @@ bool TFrmMeg1::StartReply(long long messageId, bool toAll, bool forward) {
     EdtSubject->setText(Q(reply->subject));
     LoadBody(reply->body);
     Memo1->moveCursor(QTextCursor::Start);
-    std::string list;
-    for (const std::string& path : reply->attachments) zel::compose::AppendAttachment(list, path);
-    Tabs[CurrentTab].attachments = list;
+    DraftTab& tab = Tabs[CurrentTab];
+    tab.attachments = std::move(reply->attachments);
+    tab.inReplyTo = reply->threading.inReplyTo;
+    tab.references = reply->threading.references;
     BuildAttachmentMenu(-1);
     if (!reply->missing.empty())
         zel::ui::MessageBox(zel::text::AttachmentsMissingMessage(reply->missing),

@@ -12,6 +12,7 @@
 #include "core/address/address_filter.h"
 #include "core/address/address_list_model.h"
 #include "core/browse/column_edit.h"
+#include "core/compose/send.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -228,6 +229,38 @@ TEST(AddressPick, TextPerEntry) {
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(zel::PickedAddressText(c.entries), c.text);
+}
+
+// A name that would part the recipient, or be read as an address, is picked as a quoted
+// string, and the send's address list still gives exactly the picked addresses.
+TEST(AddressPick, NamesWithSpecialsAreQuoted) {
+    struct Case {
+        std::string name, text;
+    } cases[] = {
+        {"Yamada, Taro", "\"Yamada, Taro\" <y@example.jp>"},
+        {"a;b", "\"a;b\" <y@example.jp>"},
+        {"J. Smith", "\"J. Smith\" <y@example.jp>"},
+        {"x@y", "\"x@y\" <y@example.jp>"},
+        {"<boss>", "\"<boss>\" <y@example.jp>"},
+        {"Re: me", "\"Re: me\" <y@example.jp>"},
+        {"say \"hi\"", "\"say \\\"hi\\\"\" <y@example.jp>"},
+        {"back\\slash.", "\"back\\\\slash.\" <y@example.jp>"},
+        {"Taro (Sales)", "Taro (Sales) <y@example.jp>"},  // brackets go out full-width
+        // 0x5C and 0x40 as second bytes (表, ソ, ァ = 0x83 0x40) are no specials.
+        {Sjis(u"表ソァ"), Sjis(u"表ソァ <y@example.jp>")},
+        {Sjis(u"山田, 太郎"), Sjis(u"\"山田, 太郎\" <y@example.jp>")},
+    };
+    for (const Case& c : cases) {
+        const AddressEntry entry = Named(c.name, "y@example.jp");
+        const std::string text = zel::PickedAddressText({&entry, &entry});
+        EXPECT_EQ(text, c.text + ", " + c.text) << c.name;
+        EXPECT_EQ(zel::ParseAddressList(text),
+                  (std::vector<std::string>{"y@example.jp", "y@example.jp"}))
+            << c.name;
+    }
+    // A second byte 0x5C inside the quotes stays the character's own.
+    const AddressEntry trail = Named(Sjis(u"表, ソ"), "y@example.jp");
+    EXPECT_EQ(zel::PickedAddressText({&trail}), Sjis(u"\"表, ソ\" <y@example.jp>"));
 }
 
 TEST(AddressFilter, MatchesNameReadingAndMailAcrossKanaWidthAndCase) {

@@ -149,8 +149,14 @@ class DraftDb : public zeltest::StoreTest {
     }
     long long MaxId() { return std::stoll(Scalar("select max(m_id) from mail")); }
     static zel::DraftFields Fields(const std::string& tag) {
-        return {"from-" + tag, "to-" + tag,      "cc-" + tag,
-                "bcc-" + tag,  "subject-" + tag, "line 1 " + tag + "\r\nline 2\r\n"};
+        zel::DraftFields f;
+        f.from = "from-" + tag;
+        f.to = "to-" + tag;
+        f.cc = "cc-" + tag;
+        f.bcc = "bcc-" + tag;
+        f.subject = "subject-" + tag;
+        f.body = "line 1 " + tag + "\r\nline 2\r\n";
+        return f;
     }
     static void ExpectFields(const std::optional<zel::StoredMessage>& m,
                              const zel::DraftFields& f) {
@@ -311,27 +317,46 @@ TEST_F(DraftDb, TextFileTabWritesTheFileAndLeavesTheStore) {
     QTemporaryDir dir;
     Row(1, 0, 3, "old subject");
     zel::DraftFields f = Fields("file");
-    f.subject = zel::S(dir.filePath(QStringLiteral("memo.txt")));
+    f.textFile = zel::S(dir.filePath(QStringLiteral("memo.txt")));
     const zel::StoredDraft r = zel::StoreDraft(dm, 1, 3, 3, f);
     EXPECT_EQ(r.kind, zel::DraftStore::WrittenToFile);
     EXPECT_EQ(r.messageId, 1);
-    EXPECT_EQ(Contents(zel::Q(f.subject)), f.body);
+    EXPECT_EQ(Contents(zel::Q(f.textFile)), f.body);
     EXPECT_EQ(Scalar("select concat(d_id,'/',s_id,'|',subject,'|',body) from mail"),
               "0/3|old subject|old body");
 
     // A file that cannot be written: the error, and still nothing stored.
-    f.subject = zel::S(dir.filePath(QStringLiteral("no/such/folder/memo.txt")));
+    f.textFile = zel::S(dir.filePath(QStringLiteral("no/such/folder/memo.txt")));
     EXPECT_THROW(zel::StoreDraft(dm, 1, 3, 3, f), zel::ZelError);
     EXPECT_EQ(Scalar("select concat(d_id,'/',s_id,'|',subject,'|',body) from mail"),
               "0/3|old subject|old body");
-    EXPECT_TRUE(zel::IsTextFileSubject("/a"));
-    EXPECT_FALSE(zel::IsTextFileSubject("a/b"));
-    EXPECT_FALSE(zel::IsTextFileSubject(""));
+}
+
+TEST_F(DraftDb, OnlyTheMarkMakesATextFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("memo.txt"));
+    Write(file, "as it was\r\n");
+    // A subject that reads like a path is a mail like any other: stored, no file touched.
+    Row(1, 0, 3, "x");
+    zel::DraftFields mail = Fields("m");
+    mail.subject = zel::S(file);
+    EXPECT_EQ(zel::StoreDraft(dm, 1, 3, 3, mail).kind, zel::DraftStore::Updated);
+    EXPECT_EQ(Scalar("select subject from mail where m_id=1"), zel::S(file));
+    EXPECT_EQ(Contents(file), "as it was\r\n");
+    // A text-file tab that is sent is recorded as sent mail; its file stays as it was.
+    Row(2, 0, 3, "x");
+    zel::DraftFields sent = Fields("s");
+    sent.textFile = zel::S(file);
+    EXPECT_EQ(zel::StoreDraft(dm, 2, 2, 4, sent).kind, zel::DraftStore::Updated);
+    EXPECT_EQ(Place(2), "2/4");
+    EXPECT_EQ(Scalar("select body from mail where m_id=2"), sent.body);
+    EXPECT_EQ(Contents(file), "as it was\r\n");
 }
 
 TEST_F(DraftDb, TabTextsSurviveEveryWayByteForByte) {
     const std::string t = HardText();
-    const zel::DraftFields f{t + "f", t + "t", t + "c", t + "b", t, t + "\r\n" + t + "\r\n"};
+    const zel::DraftFields f{t + "f", t + "t", t + "c", t + "b", t, t + "\r\n" + t + "\r\n",
+                             {},      {}};
     // A new row.
     zel::OutgoingMessage m;
     m.from = f.from;
@@ -421,6 +446,77 @@ TEST_F(DraftDb, WithoutConnectionNothingIsReportedAsSaved) {
     EXPECT_EQ(zel::ReadStoredMessage(dm, 1), std::nullopt);
 }
 
+// --- threading of replies ---
+
+TEST(ReplyThreading, FromTheStoredHeader) {
+    const std::string many = [] {
+        std::string refs;
+        for (int i = 1; i <= 25; ++i) refs += " <r" + std::to_string(i) + "@x>";
+        return refs;
+    }();
+    const std::string kept = [] {
+        std::string refs = "<r1@x>";
+        for (int i = 8; i <= 25; ++i) refs += " <r" + std::to_string(i) + "@x>";
+        return refs + " <m@x>";
+    }();
+    struct Case {
+        const char* what;
+        std::string header;
+        zel::Threading threading;
+    } cases[] = {
+        {"a first message", "From: a@x\r\nMessage-ID: <m@x>\r\nSubject: s\r\n", {"<m@x>", "<m@x>"}},
+        {"references and the id",
+         "References: <a@x> <b@x>\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<a@x> <b@x> <m@x>"}},
+        {"folded references, LF lines",
+         "Message-Id: <m@x>\nReferences: <a@x>\n\t<b@x>\n  <c@x>\nSubject: s\n",
+         {"<m@x>", "<a@x> <b@x> <c@x> <m@x>"}},
+        {"one parent id, no references",
+         "In-Reply-To: <p@x>\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<p@x> <m@x>"}},
+        {"a parent with a comment",
+         "In-Reply-To: <p@x> (Taro's mail)\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<p@x> <m@x>"}},
+        {"two parent ids are no chain",
+         "In-Reply-To: <p@x> <q@x>\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<m@x>"}},
+        {"references win over the parent",
+         "In-Reply-To: <p@x>\r\nReferences: <a@x>\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<a@x> <m@x>"}},
+        {"folded message id", "MESSAGE-ID:\r\n <m@x>\r\n", {"<m@x>", "<m@x>"}},
+        {"bare message id", "Message-ID: m@x\r\n", {"<m@x>", "<m@x>"}},
+        {"no message id", "From: a@x\r\nReferences: <a@x>\r\n", {}},
+        {"empty message id", "Message-ID: \r\nReferences: <a@x>\r\n", {}},
+        {"an id with a blank is none", "Message-ID: <m @x>\r\n", {}},
+        {"8-bit id is none", "Message-ID: <\x95\x5C@x>\r\n", {}},
+        {"a look-alike field", "Message-IDs: <n@x>\r\nX-Message-ID: <o@x>\r\n", {}},
+        {"only the header block", "Subject: s\r\n\r\nMessage-ID: <m@x>\r\n", {}},
+        {"broken brackets are passed over",
+         "References: <<a@x> <b@x <c@x>\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", "<a@x> <c@x> <m@x>"}},
+        {"the first and the last of many",
+         "References:" + many + "\r\nMessage-ID: <m@x>\r\n",
+         {"<m@x>", kept}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zel::ReplyThreading(c.header), c.threading) << c.what;
+    EXPECT_EQ(zel::ReplyThreading("Message-ID: <" + std::string(300, 'a') + "@x>"),
+              zel::Threading{});
+}
+
+TEST(ReplyThreading, DraftHeaderLinesGiveItBack) {
+    const zel::Threading cases[] = {
+        {"<m@x>", "<a@x> <b@x> <m@x>"},
+        {"<m@x>", "<m@x>"},
+        {},
+    };
+    for (const zel::Threading& t : cases)
+        EXPECT_EQ(zel::DraftThreading(zel::DraftThreadingHeader(t)), t) << t.references;
+    EXPECT_EQ(zel::DraftThreadingHeader({"<m@x>", "<a@x> <m@x>"}),
+              "In-Reply-To: <m@x>\r\nReferences: <a@x> <m@x>\r\n");
+    EXPECT_EQ(zel::DraftThreadingHeader({}), "");
+}
+
 // --- reply and forward ---
 
 class ReplyDb : public DraftDb {
@@ -470,6 +566,30 @@ TEST_F(ReplyDb, AddressesAndSubject) {
     EXPECT_EQ(zel::BuildReply(dm, id, false, false, "", "")->subject, "Re: Re: Hi");
     EXPECT_EQ(zel::BuildReply(dm, id, false, true, "", "")->subject, "Fwd: Re: Hi");
     EXPECT_EQ(zel::BuildReply(dm, 999, false, false, "", ""), std::nullopt);
+}
+
+TEST_F(ReplyDb, RepliesTakeTheThreadingAndDraftsKeepIt) {
+    Received(1, "f@x", "", "me@x", "", "s", "b");
+    dm.ExecSql(
+        "update mail set header='Message-ID: <m@x>\\r\\nReferences: <a@x>\\r\\n\\t<b@x>\\r\\n' "
+        "where m_id=1");
+    const zel::Threading expected{"<m@x>", "<a@x> <b@x> <m@x>"};
+    EXPECT_EQ(zel::BuildReply(dm, 1, false, false, "", "")->threading, expected);
+    EXPECT_EQ(zel::BuildReply(dm, 1, true, false, "", "")->threading, expected);
+    EXPECT_EQ(zel::BuildReply(dm, 1, false, true, "", "")->threading, zel::Threading{});
+
+    // Saved as a draft, and the draft copied from a sent row, the header lines come back.
+    Row(2, 0, 3, "draft");
+    zel::DraftFields f = Fields("d");
+    f.header = zel::DraftThreadingHeader(expected);
+    zel::StoreDraft(dm, 2, 3, 3, f);
+    EXPECT_EQ(zel::DraftThreading(zel::ReadStoredMessage(dm, 2)->header), expected);
+    Row(3, 2, 4, "sent");
+    const long long copy = zel::StoreDraft(dm, 3, 3, 3, f).messageId;
+    EXPECT_EQ(zel::DraftThreading(zel::ReadStoredMessage(dm, copy)->header), expected);
+    // A save without threading clears it.
+    zel::StoreDraft(dm, 2, 3, 3, Fields("d"));
+    EXPECT_EQ(zel::ReadStoredMessage(dm, 2)->header, "");
 }
 
 TEST_F(ReplyDb, BodyIsQuotedUnderTheAttribution) {

@@ -265,7 +265,7 @@ TEST_F(SentAttachment, CopiesEachFileAndGrowsTheRow) {
         "insert into attachment (m_id,filename,encode,rowfile) values (1,'old','base64',41)");
 
     EXPECT_TRUE(zel::StoreSentAttachment(dm, 7, f + "/" + name1, t));
-    // A file that cannot be read: its row stays, nothing else changes, the next one goes on.
+    // A file that cannot be read records nothing; the next one goes on.
     EXPECT_FALSE(zel::StoreSentAttachment(dm, 7, f + "/gone.txt", t));
     EXPECT_TRUE(zel::StoreSentAttachment(dm, 7, f + "/b.bin", t));
 
@@ -273,10 +273,57 @@ TEST_F(SentAttachment, CopiesEachFileAndGrowsTheRow) {
     EXPECT_EQ(zeltest::Scalar(dm,
                               "select group_concat(concat(rowfile,':',filename,':',encode) "
                               "order by rowfile) from attachment where m_id=7"),
-              "42:" + name1 + ":copy,43:gone.txt:copy,44:b.bin:copy");
+              "42:" + name1 + ":copy,43:b.bin:copy");
     EXPECT_EQ(ReadFile(t + "/42"), "12345");
-    EXPECT_EQ(ReadFile(t + "/44"), std::string("\0\x01\x02", 3));
-    EXPECT_EQ(ReadFile(t + "/43"), "");  // the number's claim, left empty
+    EXPECT_EQ(ReadFile(t + "/43"), std::string("\0\x01\x02", 3));
+    EXPECT_EQ(QDir(tenp.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Every failure leaves the store and TenpDir as they were: no row, no raw file, the size and
+// flag unchanged; store failures throw, the rest give false.
+TEST_F(SentAttachment, FailureRecordsNothing) {
+    QTemporaryDir files, tenp;
+    const std::string f = files.path().toStdString(), t = tenp.path().toStdString();
+    WriteFile(f + "/a.txt", "12345");
+    struct Case {
+        const char* what;
+        std::string path, tenpDir;
+        const char* breakStore;  // a statement run before, or nullptr
+        bool throws;
+        std::string row;  // size and flag of the message afterwards
+    } cases[] = {
+        {"unreadable file", f + "/gone.txt", t, nullptr, false, "10,0"},
+        {"folder instead of a file", f, t, nullptr, false, "10,0"},
+        {"no TenpDir", f + "/a.txt", t + "/missing", nullptr, false, "10,0"},
+        {"message row gone", f + "/a.txt", t, "delete from mail", true, "<none>"},
+        // The attachment row goes in; growing the size then fails.
+        {"no mail table", f + "/a.txt", t, "rename table mail to mail_gone", true, "10,0"},
+        {"no attachment table", f + "/a.txt", t, "rename table attachment to attachment_gone", true,
+         "10,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("insert into mail (m_id,d_id,s_id,size,flag) values (7,2,4,10,0)");
+        if (c.breakStore != nullptr) dm.ExecSql(c.breakStore);
+        if (c.throws) {
+            EXPECT_THROW(zel::StoreSentAttachment(dm, 7, c.path, c.tenpDir), zel::ZelError);
+        } else {
+            EXPECT_FALSE(zel::StoreSentAttachment(dm, 7, c.path, c.tenpDir));
+        }
+        dm.ExecSql("rename table if exists mail_gone to mail");
+        dm.ExecSql("rename table if exists attachment_gone to attachment");
+        EXPECT_EQ(zeltest::Scalar(dm, "select @@in_transaction"), "0");
+        EXPECT_EQ(zeltest::Scalar(dm, "select count(*) from attachment"), "0");
+        EXPECT_EQ(QDir(tenp.path()).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(zeltest::Scalar(dm, "select concat(size,',',flag) from mail"), c.row);
+    }
+    // The connection goes on working.
+    dm.ExecSql("delete from mail");
+    dm.ExecSql("insert into mail (m_id,d_id,s_id,size,flag) values (7,2,4,10,0)");
+    EXPECT_TRUE(zel::StoreSentAttachment(dm, 7, f + "/a.txt", t));
+    EXPECT_EQ(zeltest::Scalar(dm, "select concat(size,',',flag) from mail"), "15,1");
+    EXPECT_EQ(QDir(tenp.path()).entryList(QDir::Files).size(), 1);
 }
 
 // ---- SMTP against the private receiver ----

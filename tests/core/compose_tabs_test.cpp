@@ -101,18 +101,27 @@ TEST(TabList, MovesARecordAndShiftsTheOthers) {
     EXPECT_EQ(tabs.Captions(), (Captions{"a", "c"}));
 }
 
-TEST(AttachmentList, AppendsRemovesAndNames) {
-    std::string list;
-    AppendAttachment(list, "/tmp/a/x.txt");
-    AppendAttachment(list, "/tmp/b/x.txt");
-    AppendAttachment(list, "/tmp/c.pdf");
-    EXPECT_EQ(list, "/tmp/a/x.txt|/tmp/b/x.txt|/tmp/c.pdf");
-    EXPECT_EQ(AttachmentPaths(list).size(), 3u);
-    EXPECT_EQ(WithoutAttachment(list, 1), "/tmp/a/x.txt|/tmp/c.pdf");
-    EXPECT_EQ(WithoutAttachment("/only", 0), "");
-    EXPECT_EQ(WithoutAttachment(list, 7), list);
-    EXPECT_TRUE(AttachmentPaths("").empty());
-    EXPECT_EQ(AttachmentName("/tmp/b/x.txt"), "x.txt");
+TEST(AttachmentList, RemovesShowsAndNames) {
+    // Names holding "|" and "," are paths like any other.
+    const std::vector<std::string> three = {"/tmp/a/x|.netrc", "/tmp/b/a,b.txt", "/tmp/c.pdf"};
+    struct Case {
+        int position;
+        std::vector<std::string> left;
+    } cases[] = {
+        {1, {"/tmp/a/x|.netrc", "/tmp/c.pdf"}},
+        {0, {"/tmp/b/a,b.txt", "/tmp/c.pdf"}},
+        {2, {"/tmp/a/x|.netrc", "/tmp/b/a,b.txt"}},
+        {3, three},
+        {-1, three},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths = three;
+        RemoveAttachment(paths, c.position);
+        EXPECT_EQ(paths, c.left) << c.position;
+    }
+    EXPECT_EQ(AttachmentListText(three), "/tmp/a/x|.netrc|/tmp/b/a,b.txt|/tmp/c.pdf");
+    EXPECT_EQ(AttachmentListText({}), "");
+    EXPECT_EQ(AttachmentName("/tmp/a/x|.netrc"), "x|.netrc");
     EXPECT_EQ(AttachmentName("plain"), "plain");
 }
 

@@ -117,6 +117,16 @@ class HikyakFolder {
     const QString& Path() const { return path_; }
     QStringList Files() const { return QDir(path_).entryList(QDir::Files); }
 
+    // A stand-in for hikyak that keeps each request it is given as "<request>.seen".
+    void PutStandIn() const {
+        QFile script(path_ + QStringLiteral("/hikyak"));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int Seen() const { return Files().filter(QStringLiteral(".seen")).size(); }
+
   private:
     QString path_;
 };
@@ -134,6 +144,10 @@ class FrmMeg1SendTest : public QObject {
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
     void hikyakGetsThePasswordOutsideTheRequest();
+    void sentMailThatCannotBeRecordedIsSaidSo_data();
+    void sentMailThatCannotBeRecordedIsSaidSo();
+    void attachmentNamesSurviveTheSend();
+    void textFileTabIsSentAsMail();
 };
 
 void FrmMeg1SendTest::f10SendsStoresAndCloses() {
@@ -346,6 +360,113 @@ void FrmMeg1SendTest::hikyakGetsThePasswordOutsideTheRequest() {
     QVERIFY(!request.contains("pw-for-hikyak"));
     QCOMPARE(pw.readAll(), QByteArray("pw-for-hikyak"));
     s.Main().Credentials.Store(name, "");
+}
+
+void FrmMeg1SendTest::sentMailThatCannotBeRecordedIsSaidSo_data() {
+    QTest::addColumn<bool>("smtp");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("hikyak, no mail table") << false << "mail";
+    QTest::newRow("hikyak, no attachment table") << false << "attachment";
+    QTest::newRow("SMTP, no mail table") << true << "mail";
+    QTest::newRow("SMTP, no attachment table") << true << "attachment";
+}
+
+// The message goes out, and the store fails when it is to be recorded: the user is told
+// that it was sent (so that it is not sent again) and why it was not kept; the tab stays.
+void FrmMeg1SendTest::sentMailThatCannotBeRecordedIsSaidSo() {
+    ZEL_NEED_STORE();
+    QFETCH(bool, smtp);
+    QFETCH(QString, table);
+    if (smtp && Env("ZEL_TEST_SMTP_PORT").empty()) QSKIP("ZEL_TEST_SMTP_PORT is not set");
+    Session s(smtp ? Lines{"Smtp=127.0.0.1", "SmtpPort=" + Env("ZEL_TEST_SMTP_PORT"),
+                           "Sender=me@x.jp"}
+                   : Lines{"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());
+    folder.PutStandIn();
+    TFrmMeg1& e = s.Ed();
+    const QStringList before = smtp ? Received() : QStringList();
+    s.Dm().ExecSql("rename table " + table.toStdString() + " to gone");
+    (smtp ? e.mnSend : e.mnSendHikyak)->trigger();
+    s.Dm().ExecSql("rename table gone to " + table.toStdString());
+
+    if (smtp)
+        QCOMPARE(Received().size(), before.size() + 1);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(folder.Seen(), 1, 10000);
+    QCOMPARE(s.log.shown.size(), 2u);
+    const std::string said = s.log.shown[1].text;
+    const std::string head = zel::text::kSentButNotRecorded + std::string("\n");
+    QVERIFY2(said.starts_with(head) && said.size() > head.size(), said.c_str());
+    QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("件名"));
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("本文"));
+    // Without the mail table nothing is recorded; without the attachment table the row is
+    // recorded as sent, and none of its attachments.
+    QCOMPARE(s.Row(), std::string(table == QStringLiteral("mail") ? "0,3" : "2,4"));
+    QCOMPARE(s.Sql("select count(*) from attachment"), std::string("0"));
+    QCOMPARE(QDir(QString::fromStdString(s.Folder() + "tenp")).entryList(QDir::Files),
+             QStringList());
+}
+
+void FrmMeg1SendTest::attachmentNamesSurviveTheSend() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());
+    folder.PutStandIn();
+    const QString odd = s.Path(QStringLiteral("a|b,c.txt"));
+    {
+        QFile f(odd);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("odd");
+    }
+    TFrmMeg1& e = s.Ed();
+    e.AcceptDroppedFiles({odd});
+    e.mnSendHikyak->trigger();
+
+    // The question shows the list as paths joined by "|".
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, s.Question() + "|" + zel::S(odd));
+    QCOMPARE(e.Tabs.Count(), 0);
+    QCOMPARE(s.Sql("select group_concat(filename order by rowfile separator '/') from attachment "
+                   "where m_id=" +
+                   std::to_string(s.id)),
+             std::string("memo.txt/a|b,c.txt"));
+    const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
+    QVERIFY(source.has_value());
+    QCOMPARE(ReadByPython(*source),
+             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt"),
+                          QStringLiteral("a|b,c.txt")}));
+}
+
+// A tab opened from a text file is sent as a mail: recorded as sent, its file left alone.
+void FrmMeg1SendTest::textFileTabIsSentAsMail() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());
+    folder.PutStandIn();
+    const QString path = s.Path(QStringLiteral("note.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("note\r\n");
+    }
+    TFrmMeg1& e = s.Ed();
+    e.ChooseOpenFile = [&] { return path; };
+    e.OpenFileClick();
+    const long long id = e.Tabs[e.CurrentTab].messageId;
+    e.EdtTo->setText(QStringLiteral("to@x.jp"));
+    QTest::keyClicks(e.Memo1, QStringLiteral("sent "));
+    e.mnSendHikyak->trigger();
+
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(s.Sql("select concat(d_id,',',s_id,',',subject,',',body) from mail where m_id=" +
+                   std::to_string(id)),
+             "2,4," + zel::S(path) + ",sent note\r\n");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("note\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(folder.Seen(), 1, 10000);
 }
 
 QTEST_MAIN(FrmMeg1SendTest)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -48,6 +49,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using Paths = std::vector<std::string>;
 using zeltest::Scalar;
 using zeltest::Sjis;
 using Answer = TFrmMeg1::ReplaceAnswer;
@@ -139,6 +141,7 @@ class FrmMeg1Test : public QObject {
     void addressButtonsAppendThePickedAddresses();
     void lookIsReadAndSaved();
     void forwardTakesTheFilesAndNamesTheMissingOnes();
+    void repliesCarryTheirThreading();
 };
 
 void FrmMeg1Test::windowHasItsFieldsAndMenus() {
@@ -510,7 +513,7 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QVERIFY(e.mnAttachment->isEnabled());
     QCOMPARE(e.Memo1->toPlainText(), QString());
     e.AcceptDroppedFiles({c});
-    QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(b) + "|" + zel::S(c));
+    QCOMPARE(e.Tabs[0].attachments, (Paths{zel::S(a), zel::S(b), zel::S(c)}));
 
     // A name Shift_JIS cannot hold would name another file later: it is refused.
     const QString foreign = files.filePath(QStringLiteral("\uD55C.txt"));
@@ -527,11 +530,11 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     // Taking off the second of three asks; Cancel keeps it, OK removes it.
     s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Ok};
     e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
-    QCOMPARE(e.Tabs[0].attachments.size(), (zel::S(a) + "|" + zel::S(b) + "|" + zel::S(c)).size());
+    QCOMPARE(e.Tabs[0].attachments.size(), 3u);
     e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
     QCOMPARE(s.log.shown[1].text, std::string("a.txt") + zel::text::kDetachQuestionTail);
     QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kAttachmentCaption));
-    QCOMPARE(e.Tabs[0].attachments, zel::S(a) + "|" + zel::S(c));
+    QCOMPARE(e.Tabs[0].attachments, (Paths{zel::S(a), zel::S(c)}));
     QCOMPARE(s.AttachmentItems(), L({"a.txt", "c.pdf"}));
     // The list belongs to its tab.
     e.New1Click();
@@ -550,7 +553,7 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QCOMPARE(s.log.shown.size(), 1u);
     QCOMPARE(s.log.shown[0].text, std::string(zel::text::kReadOnlyRefusal));
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
-    QCOMPARE(e.Tabs[2].attachments, std::string());
+    QVERIFY(e.Tabs[2].attachments.empty());
     QCOMPARE(s.AttachmentItems(), L({"stored.bin"}));
 }
 
@@ -668,6 +671,36 @@ void FrmMeg1Test::textFileTabsOpenAndSave() {
     e.SaveFileClick();
     QCOMPARE(e.EdtSubject->text(), other);
     QVERIFY(QFile::exists(other));
+
+    // The mark stays with the tab, whatever its subject becomes: Save writes that file.
+    e.New1Click();
+    e.PrevFileClick();
+    e.EdtSubject->setText(QStringLiteral("not a path"));
+    QTest::keyClicks(e.Memo1, QStringLiteral("y"));
+    e.Save1->trigger();
+    QFile saved(other);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().toStdString(), e.BodyText());
+    QCOMPARE(s.Sql("select count(*) from mail where d_id=3"), rows);
+
+    // A typed subject that reads like a path is a mail: stored, and no file is made.
+    e.NextFileClick();
+    const QString typed = files.filePath(QStringLiteral("typed.txt"));
+    e.EdtSubject->setText(typed);
+    QTest::keyClicks(e.Memo1, QStringLiteral("mail"));
+    e.Save1->trigger();
+    QVERIFY(!QFile::exists(typed));
+    QCOMPARE(s.Sql("select concat(d_id,',',body) from mail where m_id=" +
+                   std::to_string(e.Tabs[e.CurrentTab].messageId)),
+             std::string("3,mail"));
+    // Saved as a file, it stays a mail with its subject.
+    const QString copy = files.filePath(QStringLiteral("copy.txt"));
+    e.ChooseSaveFile = [&](const QString&) { return copy; };
+    e.SaveFileClick();
+    QVERIFY(QFile::exists(copy));
+    QCOMPARE(e.EdtSubject->text(), typed);
+    QVERIFY(e.Tabs[e.CurrentTab].textFile.empty());
+    QVERIFY(s.log.WithCaption(zel::text::kErrorCaption).size() == 1u);
 }
 
 void FrmMeg1Test::templatesBoilerplateAndSignature() {
@@ -834,15 +867,35 @@ void FrmMeg1Test::forwardTakesTheFilesAndNamesTheMissingOnes() {
         QVERIFY(raw.open(QIODevice::WriteOnly));
         raw.write("plain");
     }
+    // Names that hold the list's old separators are names like any other.
+    for (const char* n : {"9", "10"}) {
+        QFile raw(QString::fromStdString(s.Folder() + "tenp/" + n));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(n);
+    }
     s.Dm().ExecSql("insert into attachment (m_id,filename,encode,rowfile) values (" +
                    std::to_string(id) + ",'kept.txt','',7),(" + std::to_string(id) +
-                   ",'gone.txt','',8)");
+                   ",'gone.txt','',8),(" + std::to_string(id) + ",'x|.netrc','',9),(" +
+                   std::to_string(id) + ",'a,b.txt','',10)");
     QVERIFY(e.StartReply(id, false, true));
-    QCOMPARE(s.AttachmentItems(), L({"kept.txt"}));
+    QCOMPARE(s.AttachmentItems(), L({"kept.txt", "x|.netrc", "a,b.txt"}));
+    const Paths& files = e.Tabs[e.CurrentTab].attachments;
+    QCOMPARE(files.size(), 3u);
+    const char* contents[] = {"plain", "9", "10"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QVERIFY(QFileInfo(zel::Q(files[i])).isAbsolute());
+        QFile f(zel::Q(files[i]));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(contents[i]));
+    }
+    QCOMPARE(e.MailOfShownTab("h").attachments, files);
     QCOMPARE(s.log.shown.size(), 1u);
     QCOMPARE(s.log.shown[0].text, zel::text::AttachmentsMissingMessage({"gone.txt"}));
-    // The forwarded file can be taken off like a dropped one.
-    s.log.queue = {zel::ui::MsgResult::Ok};
+    // The forwarded files can be taken off like dropped ones.
+    s.log.queue = {zel::ui::MsgResult::Ok, zel::ui::MsgResult::Ok, zel::ui::MsgResult::Ok};
+    e.AttachmentItemClick(e.mnAttachment->actions()[1], false);
+    QCOMPARE(s.AttachmentItems(), L({"kept.txt", "a,b.txt"}));
+    e.AttachmentItemClick(e.mnAttachment->actions()[0], false);
     e.AttachmentItemClick(e.mnAttachment->actions()[0], false);
     QVERIFY(!e.mnAttachment->isEnabled());
 
@@ -852,6 +905,46 @@ void FrmMeg1Test::forwardTakesTheFilesAndNamesTheMissingOnes() {
     QVERIFY(::FrmMemo->isVisible());
     e.SignSetting1->trigger();
     QCOMPARE(s.Main().MemoMode, zel::MemoMode::Signatures);
+}
+
+void FrmMeg1Test::repliesCarryTheirThreading() {
+    ZEL_NEED_STORE();
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    const long long received = s.Store(1, 1, "question");
+    s.Dm().ExecSql(
+        "update mail set header='Message-ID: <q@x>\\r\\nIn-Reply-To: <p@x>\\r\\n' where m_id=" +
+        std::to_string(received));
+    const auto threading = [&e] {
+        const zel::OutgoingMail mail = e.MailOfShownTab("h");
+        return QStringList{zel::Q(mail.inReplyTo), zel::Q(mail.references)};
+    };
+    const QStringList expected{QStringLiteral("<q@x>"), QStringLiteral("<p@x> <q@x>")};
+    const QStringList none{QString(), QString()};
+
+    // The received message itself, read-only, has none of its own header's threading.
+    QVERIFY(e.OpenStoredMessage(received));
+    QCOMPARE(threading(), none);
+    for (bool toAll : {false, true}) {
+        QVERIFY(e.StartReply(received, toAll, false));
+        QCOMPARE(threading(), expected);
+    }
+    QVERIFY(e.StartReply(received, false, true));
+    QCOMPARE(threading(), none);  // a forward starts a thread of its own
+
+    // Saved, closed and opened again, the reply keeps it; a tab in between keeps its own.
+    e.SwitchTab(2, true);
+    QTest::keyClicks(e.Memo1, QStringLiteral("answer"));
+    e.Save1->trigger();
+    const long long draft = e.Tabs[2].messageId;
+    e.New1Click();
+    QCOMPARE(threading(), none);
+    e.SwitchTab(2, true);
+    QCOMPARE(threading(), expected);
+    QVERIFY(e.CloseTab());
+    QVERIFY(e.OpenStoredMessage(draft));
+    QCOMPARE(threading(), expected);
+    QVERIFY(s.log.shown.empty());
 }
 
 QTEST_MAIN(FrmMeg1Test)

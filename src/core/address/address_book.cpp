@@ -227,6 +227,34 @@ void MoveAddresses(TDM1& dm, long long folderId, const std::vector<std::int64_t>
     Exec(dm, address_sql::MoveEntries(folderId, ids));
 }
 
+std::string DisplayNameText(std::string_view name) {
+    // The characters that end or split a display name of plain words: a comma or semicolon
+    // would part the recipient in two, "<", ">", "@", ":" and "." would be read as an address
+    // or a group, a quote or backslash as the start of a quoted string or a quoted pair.
+    // Brackets stay out of the list: they go out as full-width characters.
+    static constexpr std::string_view kSpecials = ",;<>@\".:[]\\";
+    const auto each = [name](auto&& use) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            if (Jconvert::IsSjisLead(c) && i + 1 < name.size()) {
+                use(name.substr(i, 2), false);
+                ++i;
+            } else {
+                use(name.substr(i, 1), kSpecials.find(name[i]) != std::string_view::npos);
+            }
+        }
+    };
+    bool special = false;
+    each([&](std::string_view, bool s) { special = special || s; });
+    if (!special) return std::string(name);
+    std::string quoted = "\"";
+    each([&](std::string_view ch, bool) {
+        if (ch == "\"" || ch == "\\") quoted += '\\';
+        quoted += ch;
+    });
+    return quoted + '"';
+}
+
 std::string PickedAddressText(const std::vector<const AddressEntry*>& entries) {
     std::string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -237,7 +265,7 @@ std::string PickedAddressText(const std::vector<const AddressEntry*>& entries) {
         if (name.empty())
             text += email;
         else
-            text += name + " <" + email + ">";
+            text += DisplayNameText(name) + " <" + email + ">";
     }
     return text;
 }

@@ -111,8 +111,14 @@ void DeleteAddresses(TDM1& dm, const std::vector<std::int64_t>& ids);
 // Files the entries under folderId (the paste of cut entries).
 void MoveAddresses(TDM1& dm, long long folderId, const std::vector<std::int64_t>& ids);
 
-// The recipients text of a pick: per entry "name <email>", or the e-mail address alone when
-// the name is empty, joined by ", ".
+// A display name as it stands before "<address>" in a recipients text: unchanged when it is
+// plain words, else as a quoted string ("\"" and "\\" escaped) when it holds any of
+// , ; < > @ " . : [ ] \ (Shift_JIS aware: the second byte of a double-byte character is
+// never taken for one of them).
+std::string DisplayNameText(std::string_view name);
+
+// The recipients text of a pick: per entry DisplayNameText(name) + " <email>", or the e-mail
+// address alone when the name is empty, joined by ", ".
 std::string PickedAddressText(const std::vector<const AddressEntry*>& entries);
 
 }  // namespace zel

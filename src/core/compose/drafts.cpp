@@ -53,18 +53,19 @@ bool IsDateText(std::string_view d) {
 std::string InsertSql(long long id, const OutgoingMessage& m) {
     const std::string t(kTextParam);
     return "insert into mail (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,date,subject,"
-           "priority,body,size,regdate) values (" +
+           "priority,body,size,regdate,header) values (" +
            std::to_string(id) + "," + std::to_string(m.folder) + "," + std::to_string(m.flag) +
            "," + std::to_string(m.state) + "," + t + "," + t + "," + t + "," + t + ",?," + t +
-           ",'" + std::to_string(m.priority) + "'," + t + "," + std::to_string(m.size) + ",?)";
+           ",'" + std::to_string(m.priority) + "'," + t + "," + std::to_string(m.size) + ",?," + t +
+           ")";
 }
 
 std::string UpdateSql(long long id, long long folder, long long state, std::size_t size) {
     const std::string t(kTextParam);
     return "update mail set d_id=" + std::to_string(folder) + ",s_id=" + std::to_string(state) +
            ",mailfrom=" + t + ",recipients=" + t + ",cc=" + t + ",bcc=" + t +
-           ",date=?,subject=" + t + ",body=" + t + ",size=" + std::to_string(size) +
-           " where m_id=" + std::to_string(id);
+           ",date=?,subject=" + t + ",body=" + t + ",header=" + t +
+           ",size=" + std::to_string(size) + " where m_id=" + std::to_string(id);
 }
 
 // Runs run inside one transaction on the main connection, pinned so that a connection lost in
@@ -111,7 +112,7 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
     for (int attempt = 1;; ++attempt) {
         try {
             dm.ExecParams(Conn::Main, InsertSql(id, m),
-                          {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate});
+                          {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate, m.header});
             return id;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
@@ -120,12 +121,10 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
     }
 }
 
-bool IsTextFileSubject(std::string_view subject) { return subject.starts_with('/'); }
-
 StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
                        const DraftFields& fields, const std::string* source) {
-    if (IsTextFileSubject(fields.subject)) {
-        WriteTextFileBody(Q(fields.subject), fields.body);
+    if (!fields.textFile.empty() && state != kSentState) {
+        WriteTextFileBody(Q(fields.textFile), fields.body);
         return {DraftStore::WrittenToFile, messageId};
     }
     // Making the table ends any transaction: it is made before ours begins.
@@ -155,6 +154,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
             m.priority = 0;
             m.body = fields.body;
             m.size = static_cast<long long>(fields.body.size());
+            m.header = fields.header;
             const long long copy = InsertOutgoingMessage(dm, m);
             keepSource(copy);
             return {DraftStore::Copied, copy};
@@ -167,7 +167,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
         // The row may have gone since it was read (another program deleted it).
         if (dm.ExecParams(Conn::Main, UpdateSql(messageId, folder, state, fields.body.size()),
                           {fields.from, fields.to, fields.cc, fields.bcc, NowText(), fields.subject,
-                           fields.body}) == 0)
+                           fields.body, fields.header}) == 0)
             throw ZelError(text::DraftRowMissingMessage(messageId));
         keepSource(messageId);
         return {DraftStore::Updated, messageId};
@@ -176,7 +176,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
 
 std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId) {
     ScopedRelease release(dm);
-    dm.OpenSql("select subject,s_id,recipients,cc,bcc,mailfrom,body from mail where m_id=" +
+    dm.OpenSql("select subject,s_id,recipients,cc,bcc,mailfrom,body,header from mail where m_id=" +
                std::to_string(messageId));
     const SqlQuery& q = dm.SQLQuery2();
     if (q.Eof()) return std::nullopt;
@@ -188,6 +188,7 @@ std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId) {
     m.bcc = q.Field(4);
     m.from = q.Field(5);
     m.body = q.Field(6);
+    m.header = q.Field(7);
     return m;
 }
 

@@ -23,6 +23,7 @@ struct OutgoingMessage {
     int priority = 0;
     std::string body;    // CR LF line breaks
     long long size = 0;  // body byte length
+    std::string header;  // the row's header column (a draft's threading lines), ASCII
 };
 
 // Inserts a mail row and gives its id: max(m_id)+1, or the next free id when another program
@@ -33,10 +34,9 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m);
 
 struct DraftFields {
     std::string from, to, cc, bcc, subject, body;
+    std::string header;    // the header column: the tab's threading lines (DraftThreadingHeader)
+    std::string textFile;  // a text-file tab: its file (Shift_JIS path); empty for a mail
 };
-
-// A tab whose subject is an absolute path (starts with "/") is a text file, not a store row.
-bool IsTextFileSubject(std::string_view subject);
 
 enum class DraftStore { Updated, Copied, WrittenToFile };
 struct StoredDraft {
@@ -45,12 +45,14 @@ struct StoredDraft {
 };
 
 // Saves a tab (folder/state: 3/3 to save, 2/4 to send).
-// - Text-file tab: the body is written to the file of its subject (WrittenToFile); the store
-//   is not touched.
+// - Text-file tab (textFile set) saved as a draft (any state but 4): the body is written to
+//   that file (WrittenToFile); the store is not touched. Sent (state 4), it is recorded in the
+//   store like any mail, and the file is left as it is. The subject never makes a text file.
 // - The row is sent (state 4), or a template (state 5) is being sent (state 4 asked): a new
 //   row with the given folder and state takes the fields (Copied, with the new id); the old
 //   row stays as it was.
-// - Otherwise the row is rewritten in one statement (Updated): a template stays state 5 in
+// - Otherwise the row is rewritten in one statement, its header column included (Updated): a
+// template stays state 5 in
 //   its folder; a draft saved as a draft stays in the folder it was moved to (folder > 0).
 // With source (the message as it was sent), the row's original is kept too (table source,
 // made first when the store has none), in the same transaction as the row.
@@ -63,6 +65,7 @@ struct StoredMessage {
     std::string subject;
     long long state = 0;
     std::string to, cc, bcc, from, body;
+    std::string header;  // the header column as stored
 };
 // The row of a stored message as a tab opens it; nullopt when there is no row (or no
 // connection).

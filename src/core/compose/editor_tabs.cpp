@@ -104,30 +104,18 @@ std::vector<std::string> TabList::Captions() const {
     return captions;
 }
 
-std::vector<std::string> AttachmentPaths(std::string_view list) {
-    std::vector<std::string> paths;
-    if (list.empty()) return paths;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t bar = list.find('|', start);
-        paths.emplace_back(list.substr(start, bar == std::string_view::npos ? bar : bar - start));
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
+std::string AttachmentListText(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty()) text += '|';
+        text += path;
     }
-    return paths;
+    return text;
 }
 
-void AppendAttachment(std::string& list, std::string_view path) {
-    if (!list.empty()) list += '|';
-    list += path;
-}
-
-std::string WithoutAttachment(std::string_view list, int position) {
-    std::string out;
-    const std::vector<std::string> paths = AttachmentPaths(list);
-    for (int i = 0; i < static_cast<int>(paths.size()); ++i)
-        if (i != position) AppendAttachment(out, paths[static_cast<std::size_t>(i)]);
-    return out;
+void RemoveAttachment(std::vector<std::string>& paths, int position) {
+    if (position < 0 || position >= static_cast<int>(paths.size())) return;
+    paths.erase(paths.begin() + position);
 }
 
 std::string AttachmentName(std::string_view path) {

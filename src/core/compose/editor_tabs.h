@@ -45,8 +45,14 @@ struct DraftTab {
     long long messageId = -1;  // m_id of the tab's mail row
     std::string to, cc, bcc, from, subject;
     bool readOnly = false;
-    std::string attachments;  // full paths joined with "|"
-    std::string caption;      // the tab strip's text
+    std::vector<std::string> attachments;  // full paths of the files to attach, in order
+    // The text file the tab was opened from (Shift_JIS, absolute); empty for a mail, whatever
+    // its subject. Saving writes the body to this file instead of the store.
+    std::string textFile;
+    // A reply's threading as it goes out: In-Reply-To ("<id>") and References (ids parted by
+    // blanks); empty otherwise.
+    std::string inReplyTo, references;
+    std::string caption;  // the tab strip's text
 };
 
 // The 64 body buffers. A free buffer holds exactly "|".
@@ -86,12 +92,11 @@ class TabList {
     std::vector<DraftTab> tabs_;
 };
 
-// ---- A tab's attachment list ("|"-joined full paths) ----
-std::vector<std::string> AttachmentPaths(std::string_view list);
-// Appends path, with "|" before it when the list is not empty.
-void AppendAttachment(std::string& list, std::string_view path);
-// The list without the piece at position (0-based); unchanged when there is none.
-std::string WithoutAttachment(std::string_view list, int position);
+// ---- A tab's attachment list (full paths) ----
+// The paths joined with "|", for display only (a file name may hold "|" itself).
+std::string AttachmentListText(const std::vector<std::string>& paths);
+// Removes the path at position (0-based); nothing when there is none.
+void RemoveAttachment(std::vector<std::string>& paths, int position);
 // The file name of a path without its folders.
 std::string AttachmentName(std::string_view path);
 

@@ -636,25 +636,56 @@ std::string WriteSendRequestFile(const std::string& dir, std::string_view text,
 
 bool StoreSentAttachment(TDM1& dm, long long messageId, const std::string& path,
                          const std::string& tenpDir) {
+    // Whatever can fail without the store is settled before anything is written.
     const QFileInfo dirInfo(Q(tenpDir));
-    const bool usable = !tenpDir.empty() && dirInfo.isDir() && dirInfo.isWritable();
-    const std::int64_t rowfile =
-        AddAttachmentRow(dm, messageId, FileNameOf(path), "copy", usable ? tenpDir : std::string());
-    if (!usable) return false;
+    if (tenpDir.empty() || !dirInfo.isDir() || !dirInfo.isWritable()) return false;
     std::string bytes;
     try {
         bytes = ReadWholeFile(path);
     } catch (const ZelError&) {
         return false;
     }
-    QSaveFile copy(Q(tenpDir + "/" + std::to_string(rowfile)));
-    if (!copy.open(QIODevice::WriteOnly)) return false;
-    if (copy.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !copy.commit())
-        return false;
-    dm.ExecSql("update mail set size=size+" + std::to_string(bytes.size()) +
-               ",flag=1 where m_id=" + std::to_string(messageId));
+    if (!dm.Connected()) throw ZelError(kNotConnectedMessage);
+
+    // The row, the raw file and the size in one transaction on the window's own connection
+    // (the second one belongs to a receive that may be running), pinned so that a connection
+    // lost midway is not replaced by a session that would go on without the transaction. The
+    // raw file, claimed by AddAttachmentRow, is removed again unless the transaction commits.
+    ScopedRelease release(dm);
+    try {
+        dm.ExecSql("start transaction");
+    } catch (const DbError& e) {
+        if (!e.IsConnectionFailure()) throw;
+        dm.ExecSql("start transaction");  // a connection found lost: nothing ran yet
+    }
+    dm.Pin(Conn::Main, true);
+    std::string claimed;
+    const auto undo = [&] {
+        try {
+            dm.ExecSql("rollback");
+        } catch (const ZelError&) {
+            // The connection is gone: the server drops the open transaction with it.
+        }
+        dm.Pin(Conn::Main, false);
+        if (!claimed.empty()) QFile::remove(Q(claimed));
+    };
+    try {
+        const std::int64_t rowfile =
+            AddAttachmentRow(dm, messageId, FileNameOf(path), "copy", tenpDir, Conn::Main);
+        claimed = tenpDir + "/" + std::to_string(rowfile);
+        if (!WriteAttachmentFile(tenpDir, rowfile, bytes)) {
+            undo();
+            return false;
+        }
+        if (dm.ExecSql("update mail set size=size+" + std::to_string(bytes.size()) +
+                       ",flag=1 where m_id=" + std::to_string(messageId)) == 0)
+            throw ZelError(text::DraftRowMissingMessage(messageId));
+        dm.ExecSql("commit");
+    } catch (...) {
+        undo();
+        throw;
+    }
+    dm.Pin(Conn::Main, false);
     return true;
 }
 

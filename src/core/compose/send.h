@@ -128,8 +128,10 @@ std::string WriteSendRequestFile(const std::string& dir, std::string_view text,
 
 // Registers the file at path as an attachment of message messageId: a row (encode 'copy',
 // rowfile max+1), the file copied whole to tenpDir/rowfile, the message's size grown by its
-// length and its flag set to 1. A copy that fails leaves the row without file or size and
-// gives false; store failures throw ZelError.
+// length and its flag set to 1, all in one transaction of the main connection: either all of
+// it is recorded, or nothing (no row, no raw file, the size as it was). False when the file
+// cannot be read or copied (tenpDir missing or not writable); store failures, the message's
+// row gone among them, throw ZelError.
 bool StoreSentAttachment(TDM1& dm, long long messageId, const std::string& path,
                          const std::string& tenpDir);
 

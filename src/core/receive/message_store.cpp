@@ -118,30 +118,31 @@ Claim ClaimRawFile(const std::string& tenpDir, std::int64_t r) {
 }  // namespace
 
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
-                              std::string_view encoding, const std::string& tenpDir) {
-    std::int64_t r = NextId(dm, kMaxRowfile, Conn::Second);
-    dm.ExecSql2("insert into attachment (m_id,filename,encode,rowfile) values (" +
-                std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
-                std::to_string(r) + ")");
-    const std::int64_t aId = dm.LastInsertId(Conn::Second);
+                              std::string_view encoding, const std::string& tenpDir, Conn conn) {
+    std::int64_t r = NextId(dm, kMaxRowfile, conn);
+    dm.Exec(conn, "insert into attachment (m_id,filename,encode,rowfile) values (" +
+                      std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
+                      std::to_string(r) + ")");
+    const std::int64_t aId = dm.LastInsertId(conn);
     // A new row keeps a shared number when it is the oldest row holding it; a row that has
     // moved keeps its number only when no other row holds it (an older row may have moved onto
     // it after a newer one checked). Rows another program has not committed yet are not seen:
     // the raw file, created only when it does not exist, settles those.
     bool moved = false;
     for (int attempt = 1;; ++attempt) {
-        dm.OpenSql2("select min(a_id),count(*) from attachment where rowfile=" + std::to_string(r));
-        const std::int64_t first = dm.SQLQuery3().FieldAsInt(0);
-        const std::int64_t holders = dm.SQLQuery3().FieldAsInt(1);
-        dm.ReleaseSql2();
+        dm.Open(conn,
+                "select min(a_id),count(*) from attachment where rowfile=" + std::to_string(r));
+        const std::int64_t first = dm.Query(conn).FieldAsInt(0);
+        const std::int64_t holders = dm.Query(conn).FieldAsInt(1);
+        dm.Release(conn);
         const bool keep = holders == 1 || (!moved && first == aId);
         if (keep && (tenpDir.empty() || ClaimRawFile(tenpDir, r) == Claim::Taken)) break;
         if (attempt >= kIdAttempts)
             throw ZelError("no free attachment file number after " + std::to_string(r));
         moved = true;
-        r = std::max(r + 1, NextId(dm, kMaxRowfile, Conn::Second));
-        dm.ExecSql2("update attachment set rowfile=" + std::to_string(r) +
-                    " where a_id=" + std::to_string(aId));
+        r = std::max(r + 1, NextId(dm, kMaxRowfile, conn));
+        dm.Exec(conn, "update attachment set rowfile=" + std::to_string(r) +
+                          " where a_id=" + std::to_string(aId));
     }
     return r;
 }

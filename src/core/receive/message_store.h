@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/receive/message_parse.h"
+#include "core/store/tdm1.h"
 
 namespace zel {
 
@@ -69,8 +70,8 @@ StoreOutcome StoreMessage(std::string source, std::int64_t id, const MessageStor
 // rows and raw files (the new ones written first, then the old rows deleted and, after the
 // commit, their raw files), size and flag. d_id and s_id stay. One transaction on the second
 // connection; a failure rolls it back and throws.
-void ReplaceDecodedMessage(TDM1& dm, std::int64_t id, const ParsedMessage& message,
-                           bool withParts, const std::string& tenpDir);
+void ReplaceDecodedMessage(TDM1& dm, std::int64_t id, const ParsedMessage& message, bool withParts,
+                           const std::string& tenpDir);
 
 // Inserts the mail row (d_id 1, flag, s_id 1, the header fields, date, priority, body,
 // size, regdate now, the header block), then appends the further body chunks. When the
@@ -87,8 +88,10 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
 // higher a_id moves on to a free number, so no two rows share a raw file. With a tenpDir the
 // raw file is created there, empty, as the number's claim: a number whose file exists already
 // (a row another program has not committed yet, or a file left behind) moves on as well.
+// The statements go over conn (the second connection, as receiving uses).
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
-                              std::string_view encoding, const std::string& tenpDir = {});
+                              std::string_view encoding, const std::string& tenpDir = {},
+                              Conn conn = Conn::Second);
 
 // Writes bytes into the raw file tenpDir + "/" + rowfile (created or replaced). False when
 // the file cannot be written; the row stays and opening the attachment finds no file.
