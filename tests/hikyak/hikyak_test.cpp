@@ -92,11 +92,24 @@ class HikyakTest : public QObject {
         QVERIFY(r["reply_to"].isNull());
     }
 
+    // The window comes first: nothing is sent while it is only being built; once shown, the
+    // send runs with the window live and its result lands in the log.
     void successLogsOkAndEndsAfterTheTimer() {
         QString path = WriteRequest(Request(receiver_->Port(), "line one\r\nline two\r\n"));
+        int before = receiver_->Messages().size();
         TForm1 form({path.toStdString()});
         QSignalSpy ended(&form, &TForm1::Ended);
+        QSignalSpy sent(&form, &TForm1::SendEnded);
         QVERIFY(!form.Stopped());
+        QTest::qWait(300);
+        QCOMPARE(receiver_->Messages().size(), before);
+        QCOMPARE(sent.size(), 0);
+        QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("HOST=127.0.0.1")));
+        form.show();
+        QVERIFY(form.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+        QCOMPARE(sent[0][0].toInt(), 1);
+        QCOMPARE(receiver_->WaitFor(before + 1).size(), before + 1);
         QVERIFY(boxes_.empty());
         QStringList log = form.Memo1->toPlainText().split('\n');
         QCOMPARE(log.first(), QStringLiteral("HOST=127.0.0.1"));
@@ -114,7 +127,10 @@ class HikyakTest : public QObject {
         QString path = WriteRequest(Request(hikyaktest::ClosedPort(), "x\r\n"));
         TForm1 form({path.toStdString()});
         QSignalSpy ended(&form, &TForm1::Ended);
+        QSignalSpy sent(&form, &TForm1::SendEnded);
         QVERIFY(!form.Stopped());
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].caption, QString::fromUtf8("ｴﾗｰ"));
         QCOMPARE(boxes_[0].text, QString::fromUtf8("失敗"));
@@ -154,6 +170,7 @@ class HikyakTest : public QObject {
         int before = receiver_->Messages().size();
         TForm1 form(args);
         QCOMPARE(form.Stopped(), stopped);
+        if (!stopped) form.show();
         QString log = form.Memo1->toPlainText();
         if (firstLog.isEmpty())
             QVERIFY(log.isEmpty());
@@ -201,6 +218,9 @@ class HikyakTest : public QObject {
         qputenv("HIKYAK_SMTP_PASSWORD", "wrong");
         path = WriteRequest(TlsRequest());
         TForm1 form({path.toStdString()});
+        QSignalSpy sent(&form, &TForm1::SendEnded);
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QVERIFY(qgetenv("HIKYAK_SMTP_PASSWORD").isEmpty());  // taken out of the environment
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].text,

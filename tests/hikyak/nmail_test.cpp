@@ -190,8 +190,8 @@ TEST_F(Send, WholeMessageReadsBackAsWritten) {
     QString data = QString::fromLatin1(QByteArray::fromStdString(binary).toBase64());
     EXPECT_EQ(att[0].toObject()["filename"].toString(), "plain data.bin");
     EXPECT_EQ(att[0].toObject()["data"].toString(), data);
-    // Half-width katakana go full-width in the encoded words; the RFC 2231 form keeps them.
-    EXPECT_EQ(att[1].toObject()["filename_words"].toString(), U("報告書カタカナ.txt"));
+    // Half-width katakana are not JIS X 0208: the encoded words are UTF-8 and keep them.
+    EXPECT_EQ(att[1].toObject()["filename_words"].toString(), U("報告書ｶﾀｶﾅ.txt"));
     EXPECT_EQ(att[1].toObject()["filename_star"].toString(), U("報告書ｶﾀｶﾅ.txt"));
     EXPECT_EQ(att[1].toObject()["data"].toString(), data);
 }
