@@ -345,16 +345,17 @@ bool JisX0208Only(const std::string& sjis) {
 std::string EncodeWords(const std::string& sjis) {
     std::string utf8;
     if (!JisX0208Only(sjis) && SjisToUtf8(sjis, utf8)) {
-        // 12 of prefix and suffix leave 63 of base64: 45 bytes.
+        // 68 characters: 12 of prefix and suffix leave 56 of base64, 42 bytes.
         std::string out;
-        for (const std::string& w : Utf8Pieces(utf8, 45)) {
+        for (const std::string& w : Utf8Pieces(utf8, 42)) {
             if (!out.empty()) out += ' ';
             out += "=?UTF-8?B?" + Base64(w) + "?=";
         }
         return out;
     }
+    // 68 characters: 18 of prefix and suffix leave 50, 48 of base64, 36 bytes of JIS.
     std::string out;
-    for (const std::string& w : JisPieces(sjis, 42)) {
+    for (const std::string& w : JisPieces(sjis, 36)) {
         if (!out.empty()) out += ' ';
         out += "=?ISO-2022-JP?B?" + Base64(SjisToJis(w)) + "?=";
     }
@@ -675,6 +676,7 @@ std::string FoldHeader(const std::string& name, const std::string& value) {
     for (const Piece& p : Pieces(OneLine(value))) {
         std::string blanks = first ? std::string(" ") : p.blanks;
         size_t line = out.size() - lineStart;
+        // Never before the first piece: a reader would take the fold's blank into the value.
         if (!first && line + blanks.size() + p.text.size() > kSoft) {
             out += "\r\n";
             lineStart = out.size();

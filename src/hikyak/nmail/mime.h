@@ -28,7 +28,9 @@ std::string EncodeWordsJis(const std::string& sjis);
 bool JisX0208Only(const std::string& sjis);
 
 // Encoded words for a Shift_JIS text: ISO-2022-JP when JisX0208Only, else UTF-8 (B encoding
-// both), each word at most 75 characters, cut between characters, joined by single blanks.
+// both), cut between characters, joined by single blanks. Each word keeps to 68 characters
+// (75 is the most there may be) so that one standing first in a header ("Reply-To: " and the
+// word) still fits a line of 78.
 std::string EncodeWords(const std::string& sjis);
 
 // A header value as it goes out: a text that is already ASCII stays as it is; one holding
