@@ -489,9 +489,11 @@ TEST_F(Send, ReadsBackExactlyInEitherCharset) {
          "本文です。\nbody\n.dotted line\n\nおわり\n", "iso-2022-jp"},
         {"NEC and IBM characters", "UTF-8", nec, "髙﨑 ①",
          "①㈱髙﨑の本文\n行末の空白 \n" + std::string(100, 'x') + "\n", "utf-8"},
-        {"long subject folds", "UTF-8",
+        {"long subject and name fold", "UTF-8",
          "とても長い件名はいくつもの符号化語に分かれて何行にも折り返されるけれど読み戻すと元のまま①",
-         "長い名前の人", "short\n", "utf-8"},
+         "髙﨑 とても長い名前の人 ①㈱ 長い長い会社の名前", "short\n", "utf-8"},
+        {"long JIS name", "ISO-2022-JP", "件名", "山田 太郎 長い会社名の営業部の人 本社", "x\n",
+         "iso-2022-jp"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(nmail_option_text(5, c.charset), 1);
@@ -666,6 +668,56 @@ TEST(MessageBody, StrictIso2022JpOrUtf8) {
         ASSERT_NE(split, std::string::npos);
         EXPECT_NE(m.substr(0, split + 2).find(c.wantHeaders), std::string::npos) << c.what;
         EXPECT_EQ(m.substr(split + 4), c.wantText) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Base64Of(const std::string& bytes) {
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+}
+
+// Words as a writer may hand them over, longer than a line: cut between characters into words
+// that fit (a display name at its blanks), and read back the same.
+TEST_F(Send, OverlongWordsAreCutBetweenCharacters) {
+    struct Case {
+        const char* what;
+        std::string subject, name;  // UTF-8 of what the words hold
+        std::string subjectWord, nameWord;
+    };
+    const std::string kanji = "長い件名を一語にまとめて渡す書き手もいるけれど読み戻せば元のまま";
+    // A name is cut at its blanks: Python's reader keeps a blank between a name's words.
+    const std::string name = "山田 太郎 長い会社名の営業部の人 本社";
+    const std::string utf8 = "①㈱髙﨑 とても長い名前の人 ①㈱髙﨑 とても長い名前の人";
+    const Case cases[] = {
+        {"ISO-2022-JP B", kanji, name,
+         "=?ISO-2022-JP?B?" + Base64Of(nmail::SjisToJis(Sjis(kanji))) + "?=",
+         "=?iso-2022-jp?b?" + Base64Of(nmail::SjisToJis(Sjis(name))) + "?="},
+        {"UTF-8 Q and B", "a_b " + utf8, utf8,
+         "=?UTF-8?Q?" + QByteArray::fromStdString("a_b " + utf8)
+                            .toPercentEncoding(" ", "_")
+                            .replace('%', '=')
+                            .replace(' ', '_')
+                            .toStdString() +
+             "?=",
+         "=?UTF-8?B?" + Base64Of(utf8) + "?="},
+    };
+    for (const Case& c : cases) {
+        Mail m;
+        m.to = "a@example.jp";
+        m.subject = c.subjectWord;
+        m.from = c.nameWord + " <me@example.jp>";
+        QJsonObject r = SendAndRead(m);
+        QJsonObject std = r["std"].toObject();
+        EXPECT_EQ(std["subject"].toString().toStdString(), c.subject) << c.what;
+        EXPECT_EQ(std["from"].toArray()[0].toArray()[0].toString().toStdString(), c.name) << c.what;
+        EXPECT_LE(r["longest_word"].toInt(), 75) << c.what;
+        EXPECT_TRUE(Strings(r["header_lines_over_78"]).isEmpty())
+            << c.what << ": " << Strings(r["header_lines_over_78"]).join('\n').toStdString();
+        EXPECT_TRUE(Strings(r["jis_problems"]).isEmpty())
+            << c.what << ": " << Strings(r["jis_problems"]).join(' ').toStdString();
     }
 }
 

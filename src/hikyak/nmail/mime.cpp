@@ -165,6 +165,12 @@ bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && 
 bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 bool IsHalfKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
+// Rows 1-8 and 16-84 are JIS X 0208's, row 84 ending at its sixth cell.
+bool InJisX0208(unsigned row, unsigned cell) {
+    return (row >= 0x21 && row <= 0x28) || (row >= 0x30 && row <= 0x73) ||
+           (row == 0x74 && cell <= 0x26);
+}
+
 // Next character of a Shift_JIS text at i: an ASCII byte (< 0x100) or a JIS code; i moves on.
 uint16_t NextChar(const std::string& s, size_t& i) {
     unsigned char c = s[i];
@@ -189,7 +195,8 @@ uint16_t NextChar(const std::string& s, size_t& i) {
         } else {
             c2 -= 0x7E;
         }
-        if (c1 < 0x21 || c1 > 0x7E) return kGeta;  // user-defined and IBM extension rows
+        // User-defined rows, NEC's row 13 and the IBM extensions are code page 932's own.
+        if (!InJisX0208(c1, c2)) return kGeta;
         return static_cast<uint16_t>(c1 << 8 | c2);
     }
     ++i;
@@ -286,21 +293,109 @@ std::vector<std::string> JisPieces(const std::string& sjis, size_t maxJis) {
     return pieces;
 }
 
-// Cuts UTF-8 between characters into pieces of at most maxBytes bytes.
-std::vector<std::string> Utf8Pieces(const std::string& utf8, size_t maxBytes) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start < utf8.size()) {
-        size_t end = std::min(utf8.size(), start + maxBytes);
-        if (end < utf8.size()) {
-            size_t cut = end;
-            while (cut > start && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-            if (cut > start) end = cut;
+// One character of a text going into encoded words: its bytes in the words' charset and, for
+// ISO-2022-JP, whether it is a JIS X 0208 character (else ASCII).
+struct Unit {
+    bool kanji;
+    std::string bytes;
+};
+
+// The characters of an ISO-2022-JP text; false when it holds something else.
+bool JisUnits(const std::string& jis, std::vector<Unit>& units) {
+    bool kanji = false;
+    for (size_t i = 0; i < jis.size();) {
+        if (jis[i] == '\x1b') {
+            std::string esc = jis.substr(i, 3);
+            if (esc == "\x1b$B" || esc == "\x1b$@")
+                kanji = true;
+            else if (esc == "\x1b(B" || esc == "\x1b(J")
+                kanji = false;
+            else
+                return false;
+            i += 3;
+            continue;
         }
-        pieces.push_back(utf8.substr(start, end - start));
-        start = end;
+        size_t n = kanji ? 2 : 1;
+        if (i + n > jis.size()) return false;
+        units.push_back({kanji, jis.substr(i, n)});
+        i += n;
     }
-    return pieces;
+    return true;
+}
+
+// The characters of UTF-8 (a byte that begins none is one of its own).
+std::vector<Unit> Utf8Units(const std::string& utf8) {
+    std::vector<Unit> units;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = 1;
+        while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80 &&
+               n < 4)
+            ++n;
+        units.push_back({false, utf8.substr(i, n)});
+        i += n;
+    }
+    return units;
+}
+
+// The bytes of units [b, e): for ISO-2022-JP with their escapes, ending in ASCII.
+std::string UnitText(const std::vector<Unit>& u, size_t b, size_t e, bool jis) {
+    std::string out;
+    bool kanji = false;
+    for (size_t i = b; i < e; ++i) {
+        if (jis && u[i].kanji != kanji) {
+            kanji = u[i].kanji;
+            out += kanji ? "\x1b$B" : "\x1b(B";
+        }
+        out += u[i].bytes;
+    }
+    if (kanji) out += "\x1b(B";
+    return out;
+}
+
+// B-encoded words of the characters, each at most maxLength characters long, cut between
+// characters, joined by blanks. A reader drops the blank between two words, except Python's
+// reader inside a display name (phrase): there a cut goes where the text has a blank, which
+// then parts the words, and only a run without blanks too long for one word is cut within.
+std::string WordsOfUnits(const std::vector<Unit>& u, const std::string& charset, bool jis,
+                         size_t maxLength, bool phrase) {
+    const std::string prefix = "=?" + charset + "?B?";
+    size_t base64 = maxLength > prefix.size() + 2 ? maxLength - prefix.size() - 2 : 0;
+    const size_t maxBytes = std::max<size_t>(base64 / 4 * 3, 9);  // a JIS character fits
+    std::string out;
+    auto word = [&](size_t b, size_t e) {
+        if (!out.empty()) out += ' ';
+        out += prefix + Base64(UnitText(u, b, e, jis)) + "?=";
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < u.size();) {
+        // Each look covers one word's worth of characters: linear in the text.
+        if (i > start && UnitText(u, start, i + 1, jis).size() > maxBytes) {
+            size_t cut = i, next = i;
+            if (phrase)
+                for (size_t k = i - 1; k > start; --k)
+                    if (u[k].bytes == " ") {
+                        cut = k;
+                        next = k + 1;
+                        break;
+                    }
+            word(start, cut);
+            start = next;
+            continue;
+        }
+        ++i;
+    }
+    if (start < u.size()) word(start, u.size());
+    return out;
+}
+
+// Encoded words of a Shift_JIS text: ISO-2022-JP when JIS X 0208 holds it, else UTF-8.
+std::string WordsOfSjis(const std::string& sjis, size_t maxLength, bool phrase) {
+    std::string utf8;
+    if (!JisX0208Only(sjis) && SjisToUtf8(sjis, utf8))
+        return WordsOfUnits(Utf8Units(utf8), "UTF-8", false, maxLength, phrase);
+    std::vector<Unit> units;
+    JisUnits(SjisToJis(sjis), units);
+    return WordsOfUnits(units, "ISO-2022-JP", true, maxLength, phrase);
 }
 
 }  // namespace
@@ -333,34 +428,12 @@ bool JisX0208Only(const std::string& sjis) {
             --row, cell -= cell >= 0x80 ? 0x20 : 0x1F;
         else
             cell -= 0x7E;
-        // Rows 1-8 and 16-84 are JIS X 0208's; row 13 (NEC's) and 89-92 (NEC's choice of IBM's)
-        // are code page 932's own, and row 84 ends at its sixth cell.
-        bool assigned = (row >= 0x21 && row <= 0x28) || (row >= 0x30 && row <= 0x73) ||
-                        (row == 0x74 && cell <= 0x26);
-        if (!assigned) return false;
+        if (!InJisX0208(row, cell)) return false;
     }
     return true;
 }
 
-std::string EncodeWords(const std::string& sjis) {
-    std::string utf8;
-    if (!JisX0208Only(sjis) && SjisToUtf8(sjis, utf8)) {
-        // 68 characters: 12 of prefix and suffix leave 56 of base64, 42 bytes.
-        std::string out;
-        for (const std::string& w : Utf8Pieces(utf8, 42)) {
-            if (!out.empty()) out += ' ';
-            out += "=?UTF-8?B?" + Base64(w) + "?=";
-        }
-        return out;
-    }
-    // 68 characters: 18 of prefix and suffix leave 50, 48 of base64, 36 bytes of JIS.
-    std::string out;
-    for (const std::string& w : JisPieces(sjis, 36)) {
-        if (!out.empty()) out += ' ';
-        out += "=?ISO-2022-JP?B?" + Base64(SjisToJis(w)) + "?=";
-    }
-    return out;
-}
+std::string EncodeWords(const std::string& sjis) { return WordsOfSjis(sjis, 68, false); }
 
 bool SjisToUtf8(const std::string& sjis, std::string& utf8) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
@@ -459,7 +532,9 @@ std::string ExtraHeaderLine(const std::string& text) {
     }
     std::string name = line.substr(0, colon), value = Trim(line.substr(colon + 1));
     if (value.empty()) return std::string();
-    return FoldHeader(name, IsAddressHeader(name) ? EncodeAddressList(value) : EncodeUnstructured(value));
+    bool addresses = IsAddressHeader(name);
+    return FoldHeader(name, addresses ? EncodeAddressList(value) : EncodeUnstructured(value),
+                      addresses);
 }
 
 // Body lines with CR LF whatever ended them, the last one included.
@@ -540,7 +615,7 @@ std::string EncodePhrase(const std::string& name) {
         if (name[i] == '\\' && i + 1 < name.size()) ++i;
         plain += name[i];
     }
-    return EncodeWords(Trim(plain));
+    return WordsOfSjis(Trim(plain), 68, true);
 }
 
 bool IsQuotedString(const std::string& s) {
@@ -668,12 +743,103 @@ std::string EncodeAddressList(const std::string& value) {
     return out + AddressElement(element);
 }
 
-std::string FoldHeader(const std::string& name, const std::string& value) {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool Base64Decode(const std::string& in, std::string& out) {
+    uint32_t v = 0;
+    int bits = 0;
+    for (char c : in) {
+        if (c == '=') break;
+        const char* at = std::strchr(kB64, c);
+        if (c == '\0' || at == nullptr) return false;
+        v = v << 6 | static_cast<uint32_t>(at - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(v >> bits & 0xFF);
+        }
+    }
+    return true;
+}
+
+// An encoded word longer than maxLength cut into words that are not, between characters,
+// joined by blanks (phrase: as WordsOfUnits); the word as it is when it cannot be read or its
+// charset cut safely.
+std::string SplitLongWord(const std::string& word, size_t maxLength, bool phrase) {
+    if (word.size() <= maxLength) return word;
+    size_t q1 = word.find('?', 2), q2 = q1 == std::string::npos ? q1 : word.find('?', q1 + 1);
+    if (q2 == std::string::npos || q2 != q1 + 2 || q2 + 3 > word.size()) return word;
+    std::string charset = word.substr(2, q1 - 2), upper = charset;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string text = word.substr(q2 + 1, word.size() - 2 - (q2 + 1)), data;
+    char encoding = static_cast<char>(std::toupper(static_cast<unsigned char>(word[q1 + 1])));
+    if (encoding == 'B') {
+        if (!Base64Decode(text, data)) return word;
+    } else if (encoding == 'Q') {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '_') {
+                data += ' ';
+            } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                       HexValue(text[i + 2]) >= 0) {
+                data += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+                i += 2;
+            } else {
+                data += text[i];
+            }
+        }
+    } else {
+        return word;
+    }
+    std::vector<Unit> units;
+    if (upper == "ISO-2022-JP") {
+        if (!JisUnits(data, units)) return word;
+    } else if (upper == "UTF-8") {
+        units = Utf8Units(data);
+    } else if (upper == "US-ASCII" || upper.rfind("ISO-8859-", 0) == 0) {
+        for (char c : data) units.push_back({false, std::string(1, c)});
+    } else {
+        return word;
+    }
+    // A display name's word that is not too long for a word is cut only at a blank.
+    if (phrase && word.size() <= 75 &&
+        std::none_of(units.begin(), units.end(), [](const Unit& u) { return u.bytes == " "; }))
+        return word;
+    return WordsOfUnits(units, charset, upper == "ISO-2022-JP", maxLength, phrase);
+}
+
+}  // namespace
+
+std::string FoldHeader(const std::string& name, const std::string& value, bool addressList) {
     const size_t kSoft = 78, kHard = 998;
     std::string out = name + ":";
     size_t lineStart = 0;  // where the current line begins in out
     bool first = true;
-    for (const Piece& p : Pieces(OneLine(value))) {
+    // Encoded words longer than a word may be are cut into shorter ones, and so is a first
+    // word too long for the header's first line (in a display name only at a blank of its
+    // text: Python's reader would show a blank where it was cut).
+    std::vector<Piece> pieces;
+    for (Piece& p : Pieces(OneLine(value))) {
+        size_t room = pieces.empty() && name.size() + 2 + 20 < kSoft
+                          ? kSoft - (name.size() + 2)
+                          : 75;
+        if (!LooksLikeEncodedWord(p.text) || p.text.size() <= room) {
+            pieces.push_back(std::move(p));
+            continue;
+        }
+        std::string blanks = p.blanks;
+        for (Piece& w : Pieces(SplitLongWord(p.text, room, addressList))) {
+            pieces.push_back({blanks, std::move(w.text)});
+            blanks = " ";
+        }
+    }
+    for (const Piece& p : pieces) {
         std::string blanks = first ? std::string(" ") : p.blanks;
         size_t line = out.size() - lineStart;
         // Never before the first piece: a reader would take the fold's blank into the value.
@@ -889,9 +1055,9 @@ BodyPart MakeBody(const MessageParts& p) {
 std::string BuildMessage(const MessageParts& p, int64_t unixTime) {
     std::string h;
     h += "Date: " + MailDate(unixTime) + "\r\n";
-    h += FoldHeader("From", EncodeAddressList(Trim(OneLine(p.from))));
-    if (!Trim(p.to).empty()) h += FoldHeader("To", EncodeAddressList(Trim(OneLine(p.to))));
-    if (!Trim(p.cc).empty()) h += FoldHeader("Cc", EncodeAddressList(Trim(OneLine(p.cc))));
+    h += FoldHeader("From", EncodeAddressList(Trim(OneLine(p.from))), true);
+    if (!Trim(p.to).empty()) h += FoldHeader("To", EncodeAddressList(Trim(OneLine(p.to))), true);
+    if (!Trim(p.cc).empty()) h += FoldHeader("Cc", EncodeAddressList(Trim(OneLine(p.cc))), true);
     h += FoldHeader("Subject", EncodeUnstructured(Trim(OneLine(p.subject))));
     h += ExtraHeaderLine(p.extraHeader);
     if (!Trim(p.inReplyTo).empty())

@@ -30,7 +30,8 @@ bool JisX0208Only(const std::string& sjis);
 // Encoded words for a Shift_JIS text: ISO-2022-JP when JisX0208Only, else UTF-8 (B encoding
 // both), cut between characters, joined by single blanks. Each word keeps to 68 characters
 // (75 is the most there may be) so that one standing first in a header ("Reply-To: " and the
-// word) still fits a line of 78.
+// word) still fits a line of 78. (Display names are cut at their blanks where they can be:
+// see EncodeAddressList.)
 std::string EncodeWords(const std::string& sjis);
 
 // A header value as it goes out: a text that is already ASCII stays as it is; one holding
@@ -41,12 +42,19 @@ std::string EncodeUnstructured(const std::string& value);
 
 // An address list (To, Cc, From, Reply-To): display names and group names holding 8-bit
 // bytes become encoded words, addresses are never touched; ASCII display names holding
-// , ; < > @ " or . are quoted. Elements that need nothing stay byte for byte.
+// , ; < > @ " or . are quoted. Elements that need nothing stay byte for byte. A name too long
+// for one word is cut where it has a blank, the blank parting the words: Python's reader
+// keeps a blank between the words of a name (others drop it), so only a run without blanks
+// longer than one word reads back with a blank added there.
 std::string EncodeAddressList(const std::string& value);
 
 // "Name: value" ended by CR LF, folded at blanks (CR LF before the blank) so that lines keep
 // to 78 characters where blanks allow, and never exceed 998: a piece longer than that is cut.
-std::string FoldHeader(const std::string& name, const std::string& value);
+// An encoded word over 75 characters is first cut into words (between characters) that keep
+// to it, and so is a first word that would not fit the first line; in an address list that
+// one only where its text has a blank, and longer ones there where they can be.
+std::string FoldHeader(const std::string& name, const std::string& value,
+                       bool addressList = false);
 
 // Quoted-printable of a text of CR LF lines (RFC 2045): lines of at most 76 characters, the
 // text's line breaks as CR LF, a UTF-8 character never cut by a soft break, blanks before a
