@@ -430,8 +430,8 @@ TEST(HeaderText, EncodedWhereItHasTo) {
          "\"Taro Y.\" <t@example.jp>,a@example.jp"},
         {"encoded name kept", "=?UTF-8?B?44GC?= <t@example.jp>", true,
          "=?UTF-8?B?44GC?= <t@example.jp>"},
-        {"group name encoded", Sjis("仲間: a@example.jp;"), true, jisWord.substr(0, 0) +
-         nmail::EncodeWords(Sjis("仲間")) + ": a@example.jp;"},
+        {"group name encoded", Sjis("b@example.jp, 仲間: a@example.jp;"), true,
+         "b@example.jp, " + nmail::EncodeWords(Sjis("仲間")) + " : a@example.jp;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.addresses ? nmail::EncodeAddressList(c.value) : nmail::EncodeUnstructured(c.value),

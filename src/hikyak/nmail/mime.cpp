@@ -734,7 +734,13 @@ std::string EncodeAddressList(const std::string& value) {
             out += AddressElement(element) + c;
             element.clear();
         } else if (c == ':') {
-            out += DisplayName(element) + c;  // a group's name
+            // A group's name; encoded, it stands apart from the colon by a blank.
+            std::string shown = DisplayName(element);
+            if (shown == Trim(element))
+                out += element;
+            else
+                out += element.substr(0, element.find_first_not_of(" \t")) + shown + ' ';
+            out += c;
             element.clear();
         } else {
             element += c;
