@@ -643,7 +643,8 @@ TEST_F(Send, TricklingServerMeetsTheWholeSendLimit) {
 namespace {
 
 // The body of an ISO-2022-JP message as built: JIS-Roman turned to ASCII, every line ending
-// in ASCII, Shift_JIS converted (to UTF-8 when JIS X 0208 cannot hold it).
+// in ASCII, Shift_JIS converted (to UTF-8 when JIS X 0208 cannot hold it), base64 when a line
+// is longer than mail may carry.
 TEST(MessageBody, StrictIso2022JpOrUtf8) {
     struct Case {
         const char* what;
@@ -651,7 +652,7 @@ TEST(MessageBody, StrictIso2022JpOrUtf8) {
         std::string wantHeaders, wantText;
     };
     const std::string jisHeaders = "charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"JIS-Roman", "\x1b$B$\"\x1b(Jabc\n", jisHeaders, "\x1b$B$\"\x1b(Babc\r\n"},
         {"a run across a line break", "\x1b$B$\"\n$$\x1b(B\n", jisHeaders,
          "\x1b$B$\"\x1b(B\r\n\x1b$B$$\x1b(B\r\n"},
@@ -659,6 +660,12 @@ TEST(MessageBody, StrictIso2022JpOrUtf8) {
         {"Shift_JIS beyond JIS X 0208", Sjis("①\n"),
          "charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n", "4pGgDQo=\r\n"},  // QP: 11
     };
+    std::string longLine;  // 500 kanji: 1006 bytes of JIS on one line
+    for (int i = 0; i < 500; ++i) longLine += "$\"";
+    longLine = "\x1b$B" + longLine + "\x1b(B\r\n";
+    cases.push_back({"a line over 998", longLine.substr(0, longLine.size() - 2) + "\n",
+                     "charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64\r\n",
+                     nmail::Base64Lines(longLine)});
     for (const Case& c : cases) {
         nmail::MessageParts p;
         p.from = "me@example.jp";

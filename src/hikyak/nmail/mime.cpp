@@ -1051,9 +1051,19 @@ BodyPart MakeBody(const MessageParts& p) {
         if (!JisX0208Only(body) && SjisToUtf8(body, utf8)) return Utf8BodyPart(utf8);
         body = SjisToJis(body);
     }
+    std::string jis = StrictJis(body);
+    // A line longer than mail may carry (998) goes in base64 instead.
+    for (size_t start = 0, end; start < jis.size(); start = end + 2) {
+        end = jis.find("\r\n", start);
+        if (end == std::string::npos) end = jis.size();
+        if (end - start > 998)
+            return {"Content-Type: text/plain; charset=ISO-2022-JP\r\n"
+                    "Content-Transfer-Encoding: base64\r\n",
+                    Base64Lines(jis)};
+    }
     return {"Content-Type: text/plain; charset=ISO-2022-JP\r\n"
             "Content-Transfer-Encoding: 7bit\r\n",
-            StrictJis(body)};
+            jis};
 }
 
 }  // namespace

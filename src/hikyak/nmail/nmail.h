@@ -27,8 +27,9 @@ int nmail_option(int option, int value);
 //   2  the SMTP login's user name (Shift_JIS; sent as UTF-8); "" sends without a login
 //   3  the login's password (sent as given, UTF-8 for anything beyond ASCII)
 //   4  the path of a PEM file whose certificates are trusted besides the system's
-//   5  the body's charset: "ISO-2022-JP" (also "" and NULL: the body is 7-bit JIS, sent 7bit;
-//      Shift_JIS in it is converted, to UTF-8 when JIS X 0208 cannot hold it) or "UTF-8" (the
+//   5  the body's charset: "ISO-2022-JP" (also "" and NULL: the body is 7-bit JIS, sent 7bit,
+//      or base64 when a line is over 998 bytes; Shift_JIS in it is converted, to UTF-8 when
+//      JIS X 0208 cannot hold it; every double-byte run ends in ESC ( B) or "UTF-8" (the
 //      body is UTF-8 text, sent as quoted-printable or base64, whichever is shorter); letter
 //      case aside. Any other value is not taken.
 //   6  the In-Reply-To header's message id ("<id@host>"); "" sends none
