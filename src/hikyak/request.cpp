@@ -78,6 +78,9 @@ SendRequest ReadRequest(const std::vector<std::string>& lines) {
     r.body = RequestBody(lines);
     r.user = HeaderValue(lines, "smtpuser");
     r.caFile = HeaderValue(lines, "cafile");
+    r.inReplyTo = HeaderValue(lines, "inreplyto");
+    r.references = HeaderValue(lines, "references");
+    if (SameKey(HeaderValue(lines, "charset"), "UTF-8")) r.charset = "UTF-8";
     return r;
 }
 

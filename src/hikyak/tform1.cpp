@@ -130,29 +130,73 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     } else {
         AddLog("filenotfound:" + path_);
     }
-    SendMail();
+    ReadAndLog();
+}
+
+TForm1::~TForm1() {
+    if (sender_ != nullptr) {
+        sender_->wait();
+        delete sender_;
+    }
 }
 
 void TForm1::AddLog(const std::string& sjis) { Memo1->appendPlainText(SjisToDisplay(sjis)); }
 
-void TForm1::SendMail() {
+void TForm1::ReadAndLog() {
     hikyak::SendRequest r = hikyak::ReadRequest(lines_);
-    AddLog(hikyak::LogEntry(r));
-    int port = 0;
-    if (!hikyak::ParseWholeNumber(r.port, port)) {
+    if (r.charset == "UTF-8") {
+        // The body is UTF-8 and the rest Shift_JIS: each shown as what it is.
+        std::string entry = hikyak::LogEntry(r);
+        size_t body = entry.find("\nBODY=") + 6;
+        size_t head = body + r.body.size();
+        Memo1->appendPlainText(SjisToDisplay(entry.substr(0, body)) +
+                               QString::fromUtf8(r.body.data(), qsizetype(r.body.size())) +
+                               SjisToDisplay(entry.substr(head)));
+    } else {
+        AddLog(hikyak::LogEntry(r));
+    }
+    if (!hikyak::ParseWholeNumber(r.port, port_)) {
         ShowError(QStringLiteral("hikyak"),
                   QStringLiteral("'%1' is not a valid integer value").arg(SjisToDisplay(r.port)));
         stopped_ = true;
         return;
     }
+    due_ = true;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!due_) return;
+    due_ = false;
+    // From the event loop, once the window has had its turn to paint.
+    QTimer::singleShot(0, this, &TForm1::StartSend);
+}
+
+void TForm1::StartSend() {
+    hikyak::SendRequest r = hikyak::ReadRequest(lines_);
     nmail_option_text(2, r.user.c_str());
     nmail_option_text(4, r.caFile.c_str());
+    nmail_option_text(5, r.charset.c_str());
+    nmail_option_text(6, r.inReplyTo.c_str());
+    nmail_option_text(7, r.references.c_str());
     std::string password = TakePassword();
     nmail_option_text(3, password.c_str());
     std::fill(password.begin(), password.end(), '\0');
-    int result = nmail_send(r.host.c_str(), r.to.c_str(), r.cc.c_str(), r.bcc.c_str(),
-                            r.from.c_str(), r.subject.c_str(), r.body.c_str(),
-                            r.extraHeader.c_str(), r.attachments.c_str(), 0, port);
+    sending_ = true;
+    const int port = port_;
+    sender_ = QThread::create([this, r, port] {
+        int result = nmail_send(r.host.c_str(), r.to.c_str(), r.cc.c_str(), r.bcc.c_str(),
+                                r.from.c_str(), r.subject.c_str(), r.body.c_str(),
+                                r.extraHeader.c_str(), r.attachments.c_str(), 0, port);
+        QMetaObject::invokeMethod(this, [this, result] { SendDone(result); }, Qt::QueuedConnection);
+    });
+    sender_->start();
+}
+
+void TForm1::SendDone(int result) {
+    sender_->wait();
+    delete sender_;
+    sender_ = nullptr;
     nmail_option_text(3, nullptr);
     if (result == 1) {
         AddLog("OK");
@@ -162,6 +206,8 @@ void TForm1::SendMail() {
         ShowError(QString::fromUtf8("ｴﾗｰ"),
                   QString::fromUtf8("失敗") + (reason.isEmpty() ? QString() : u'\n' + reason));
     }
+    sending_ = false;
+    emit SendEnded(result);
 }
 
 void TForm1::Timer1Timer() {
@@ -171,6 +217,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (sending_) {
+        event->ignore();
+        return;
+    }
     nmail_close();
     event->accept();
 }

@@ -92,11 +92,60 @@ class HikyakTest : public QObject {
         QVERIFY(r["reply_to"].isNull());
     }
 
+    // The window comes first: nothing is sent while it is only being built; once shown, the
+    // send runs with the window live and its result lands in the log.
+    // What zelmail writes for a UTF-8 message that answers another, with an attachment whose
+    // name holds "," and "%": all of it reaches the receiver as written.
+    void utf8RequestWithThreadingAndEscapedPath() {
+        QFile file(dir_.path() + QStringLiteral("/a,b 100%.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        const std::string body = "①㈱髙﨑の本文\r\n二行目\r\n";
+        const std::string request =
+            "smtphost=127.0.0.1\r\nsmtpport=" + std::to_string(receiver_->Port()) +
+            "\r\nsubject==?UTF-8?B?4pGg44ix6auZ76iR?=\r\nmailto=to@example.jp\r\ncc=\r\nbcc=\r\n"
+            "from==?UTF-8?B?6auZ76iR?= <me@example.jp>\r\nattachement=" +
+            dir_.path().toStdString() + "/a%2Cb 100%25.txt\r\nReplay-To=Reply-To: \r\n"
+            "inreplyto=<parent@example.jp>\r\nreferences=<root@example.jp> <parent@example.jp>\r\n"
+            "charset=UTF-8\r\nbody\r\n" + body;
+        QString path = WriteRequest(request);
+        int before = receiver_->Messages().size();
+        TForm1 form({path.toStdString()});
+        QSignalSpy sent(&form, &TForm1::SendEnded);
+        QVERIFY(form.Memo1->toPlainText().contains(QString::fromUtf8("BODY=①㈱髙﨑の本文")));
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+        QCOMPARE(sent[0][0].toInt(), 1);
+        QStringList got = receiver_->WaitFor(before + 1);
+        QCOMPARE(got.size(), before + 1);
+        QJsonObject std = hikyaktest::ReadMail(got.last())["std"].toObject();
+        QCOMPARE(std["subject"].toString(), QString::fromUtf8("①㈱髙﨑"));
+        QCOMPARE(std["from"].toArray()[0].toArray()[0].toString(), QString::fromUtf8("髙﨑"));
+        QCOMPARE(std["body"].toString(), QString::fromUtf8(body.c_str()));
+        QCOMPARE(std["in_reply_to"].toString(), QStringLiteral("<parent@example.jp>"));
+        QCOMPARE(std["references"].toString(),
+                 QStringLiteral("<root@example.jp> <parent@example.jp>"));
+        QCOMPARE(hikyaktest::Strings(std["attachments"]), QStringList({"a,b 100%.txt"}));
+        QVERIFY(std["message_id"].toString().endsWith(QStringLiteral("@example.jp>")));
+    }
+
     void successLogsOkAndEndsAfterTheTimer() {
         QString path = WriteRequest(Request(receiver_->Port(), "line one\r\nline two\r\n"));
+        int before = receiver_->Messages().size();
         TForm1 form({path.toStdString()});
         QSignalSpy ended(&form, &TForm1::Ended);
+        QSignalSpy sent(&form, &TForm1::SendEnded);
         QVERIFY(!form.Stopped());
+        QTest::qWait(300);
+        QCOMPARE(receiver_->Messages().size(), before);
+        QCOMPARE(sent.size(), 0);
+        QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("HOST=127.0.0.1")));
+        form.show();
+        QVERIFY(form.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+        QCOMPARE(sent[0][0].toInt(), 1);
+        QCOMPARE(receiver_->WaitFor(before + 1).size(), before + 1);
         QVERIFY(boxes_.empty());
         QStringList log = form.Memo1->toPlainText().split('\n');
         QCOMPARE(log.first(), QStringLiteral("HOST=127.0.0.1"));
@@ -114,7 +163,10 @@ class HikyakTest : public QObject {
         QString path = WriteRequest(Request(hikyaktest::ClosedPort(), "x\r\n"));
         TForm1 form({path.toStdString()});
         QSignalSpy ended(&form, &TForm1::Ended);
+        QSignalSpy sent(&form, &TForm1::SendEnded);
         QVERIFY(!form.Stopped());
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].caption, QString::fromUtf8("ｴﾗｰ"));
         QCOMPARE(boxes_[0].text, QString::fromUtf8("失敗"));
@@ -154,6 +206,7 @@ class HikyakTest : public QObject {
         int before = receiver_->Messages().size();
         TForm1 form(args);
         QCOMPARE(form.Stopped(), stopped);
+        if (!stopped) form.show();
         QString log = form.Memo1->toPlainText();
         if (firstLog.isEmpty())
             QVERIFY(log.isEmpty());
@@ -201,6 +254,9 @@ class HikyakTest : public QObject {
         qputenv("HIKYAK_SMTP_PASSWORD", "wrong");
         path = WriteRequest(TlsRequest());
         TForm1 form({path.toStdString()});
+        QSignalSpy sent(&form, &TForm1::SendEnded);
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QVERIFY(qgetenv("HIKYAK_SMTP_PASSWORD").isEmpty());  // taken out of the environment
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].text,

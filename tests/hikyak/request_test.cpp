@@ -82,6 +82,29 @@ TEST(RequestOptionalKeys, OnlyBeforeTheBody) {
     EXPECT_EQ(r.caFile, "");
 }
 
+TEST(RequestCharsetAndThreading, ReadBeforeTheBody) {
+    struct Case {
+        const char* what;
+        std::string lines;  // before "body"
+        std::string charset, inReplyTo, references;
+    };
+    const Case cases[] = {
+        {"none given", "smtphost=h\r\n", "ISO-2022-JP", "", ""},
+        {"UTF-8, any case", "Charset=utf-8\r\n", "UTF-8", "", ""},
+        {"ISO-2022-JP", "charset=ISO-2022-JP\r\n", "ISO-2022-JP", "", ""},
+        {"unknown charset", "charset=EUC-JP\r\n", "ISO-2022-JP", "", ""},
+        {"threading", "inreplyto=<p@example.jp>\r\nreferences=<a@example.jp> <p@example.jp>\r\n",
+         "ISO-2022-JP", "<p@example.jp>", "<a@example.jp> <p@example.jp>"},
+    };
+    for (const Case& c : cases) {
+        hikyak::SendRequest r = hikyak::ReadRequest(
+            SplitLines(c.lines + "body\r\ncharset=UTF-8\r\ninreplyto=<evil@x>\r\n"));
+        EXPECT_EQ(r.charset, c.charset) << c.what;
+        EXPECT_EQ(r.inReplyTo, c.inReplyTo) << c.what;
+        EXPECT_EQ(r.references, c.references) << c.what;
+    }
+}
+
 TEST(RequestPort, OnlyWholeNumbers) {
     struct Case {
         const char* text;

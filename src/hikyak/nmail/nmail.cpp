@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,15 @@
 namespace {
 
 long g_bufferSize = 0;  // 0: libcurl's own
-std::string g_user, g_password, g_caFile;
+long g_sendSeconds = 60;  // the whole send's limit, before what the message's size adds
+std::string g_user, g_password, g_caFile, g_charset, g_inReplyTo, g_references;
+
+// The whole send (connecting, every reply, the transfer) ends after this many milliseconds:
+// the base and one second for every 50 KB of the message, so a server that trickles its
+// replies or takes the message a byte at a time cannot hold the sender for ever.
+long SendLimitMs(size_t messageSize) {
+    return g_sendSeconds * 1000 + static_cast<long>(messageSize * 1000 / (50 * 1024));
+}
 
 // Seconds for the connection and for a server that stops answering. NMAIL_TIMEOUT
 // (whole seconds) shortens them, for tests.
@@ -31,21 +40,6 @@ long TimeoutSeconds(long fallback) {
     char* end = nullptr;
     long v = std::strtol(env, &end, 10);
     return (end != nullptr && *end == '\0' && v > 0) ? v : fallback;
-}
-
-std::vector<std::string> SplitCommas(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t comma = s.find(',', start);
-        if (comma == std::string::npos) comma = s.size();
-        std::string piece = s.substr(start, comma - start);
-        size_t b = piece.find_first_not_of(" \t");
-        size_t e = piece.find_last_not_of(" \t");
-        if (b != std::string::npos) out.push_back(piece.substr(b, e - b + 1));
-        start = comma + 1;
-    }
-    return out;
 }
 
 // A regular file's bytes; a folder, a device or an unreadable file gives false.
@@ -154,6 +148,10 @@ int nmail_option(int option, int value) {
         g_bufferSize = value;
         return 1;
     }
+    if (option == 2 && value >= 1 && value <= 3600) {
+        g_sendSeconds = value;
+        return 1;
+    }
     return 0;
 }
 
@@ -161,8 +159,18 @@ int nmail_option_text(int option, const char* value) {
     std::string* target = option == 2   ? &g_user
                           : option == 3 ? &g_password
                           : option == 4 ? &g_caFile
+                          : option == 5 ? &g_charset
+                          : option == 6 ? &g_inReplyTo
+                          : option == 7 ? &g_references
                                         : nullptr;
     if (target == nullptr) return 0;
+    if (option == 5) {
+        std::string v = Text(value);
+        for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!v.empty() && v != "ISO-2022-JP" && v != "UTF-8") return 0;
+        g_charset = v;
+        return 1;
+    }
     std::fill(target->begin(), target->end(), '\0');
     *target = Text(value);
     return 1;
@@ -194,7 +202,10 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     parts.subject = Text(subject);
     parts.body = Text(body);
     parts.extraHeader = Text(extra_header);
-    for (const std::string& path : SplitCommas(Text(attachments))) {
+    parts.utf8Body = g_charset == "UTF-8";
+    parts.inReplyTo = g_inReplyTo;
+    parts.references = g_references;
+    for (const std::string& path : nmail::SplitAttachmentList(Text(attachments))) {
         nmail::Attachment a;
         if (!ReadAttachment(path, a.data)) return -2;
         size_t slash = path.rfind('/');
@@ -236,6 +247,7 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, SendLimitMs(message.size()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     if (g_bufferSize > 0) curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, g_bufferSize);
@@ -281,7 +293,8 @@ int nmail_send(const char* host, const char* to, const char* cc, const char* bcc
 }
 
 int nmail_close(void) {
-    for (int option : {2, 3, 4}) nmail_option_text(option, nullptr);
+    for (int option : {2, 3, 4, 5, 6, 7}) nmail_option_text(option, nullptr);
+    g_sendSeconds = 60;
     curl_global_cleanup();
     return 1;
 }
