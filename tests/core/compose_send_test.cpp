@@ -689,7 +689,8 @@ print(json.dumps({
     "in_reply_to": str(msg["In-Reply-To"] or ""),
     "references": str(msg["References"] or ""),
     "message_id": str(msg["Message-ID"] or ""),
-    "has_date": msg["Date"] is not None,
+    "has_date": msg["Date"] is not None and msg["Date"].datetime is not None
+                and str(msg["Date"])[:3] in ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"),
 }))
 )PY";
     std::u16string longSubject;

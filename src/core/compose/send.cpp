@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
@@ -420,7 +421,11 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     if (!Trim(mail.replyTo).empty())
         AddHeader(head, "Reply-To", EncodeAddressList(mail.replyTo, charset));
     AddHeader(head, "X-Mailer", "mail");
-    AddHeader(head, "Date", S(QDateTime::currentDateTime().toString(Qt::RFC2822Date)));
+    // With the day of the week, as most mail programs write it (Qt leaves it out).
+    const QDateTime now = QDateTime::currentDateTime();
+    AddHeader(
+        head, "Date",
+        S(QLocale::c().toString(now, QStringLiteral("ddd, ")) + now.toString(Qt::RFC2822Date)));
     std::string domain = "localhost";
     try {
         const std::vector<std::string> addr = ParseAddressList(mail.from);
