@@ -49,40 +49,84 @@ int HexValue(char c) {
     return -1;
 }
 
-// Lines of text at CR LF, LF or CR; a break at the very end starts no further line.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// The start of the line after the one at pos in text, its text (without the line end) in
+// line. A line ends at LF; a CR just before the LF belongs to the line end, any other CR to
+// the line; a last line without LF counts.
+std::size_t NextLine(std::string_view text, std::size_t pos, std::string_view& line) {
+    const std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+        line = text.substr(pos);
+        return text.size();
     }
-    if (start < n) out.push_back(text.substr(start));
-    return out;
+    std::size_t end = lf;
+    if (end > pos && text[end - 1] == '\r') --end;
+    line = text.substr(pos, end - pos);
+    return lf + 1;
 }
 
-// text up to its first NUL, its lines each followed by CR LF.
+// The lines of a text as NextLine reads them, one after another; nothing is kept per line.
+class TextLines {
+  public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    class Iterator {
+      public:
+        Iterator(std::string_view text, std::size_t pos) : text_(text), pos_(pos) { Load(); }
+        std::string_view operator*() const { return line_; }
+        Iterator& operator++() {
+            pos_ = next_;
+            Load();
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return pos_ == o.pos_; }
+        bool operator!=(const Iterator& o) const { return pos_ != o.pos_; }
+
+      private:
+        void Load() {
+            if (pos_ < text_.size()) next_ = NextLine(text_, pos_, line_);
+        }
+        std::string_view text_;
+        std::size_t pos_;
+        std::size_t next_ = 0;
+        std::string_view line_;
+    };
+    Iterator begin() const { return {text_, 0}; }
+    Iterator end() const { return {text_, text_.size()}; }
+
+  private:
+    std::string_view text_;
+};
+
+// text up to its first NUL, its lines (ended by CR LF, LF or CR; a break at the very end
+// starts no further line) each followed by CR LF.
 std::string CrLfLines(std::string_view text) {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     std::string out;
     out.reserve(text.size() + text.size() / 32 + 2);
-    for (std::string_view line : Lines(text)) {
-        out += line;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        out.append(text.substr(start, i - start));
+        out += "\r\n";
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) {
+        out.append(text.substr(start));
         out += "\r\n";
     }
     return out;
 }
 
-std::string JoinCrLf(const std::vector<std::string>& lines, std::size_t from = 0) {
+// The lines of a range, each followed by CR LF.
+template <class Range>
+std::string JoinCrLf(const Range& lines) {
     std::size_t size = 0;
-    for (std::size_t i = from; i < lines.size(); ++i) size += lines[i].size() + 2;
+    for (std::string_view line : lines) size += line.size() + 2;
     std::string out;
     out.reserve(size);
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        out += lines[i];
+    for (std::string_view line : lines) {
+        out += line;
         out += "\r\n";
     }
     return out;
@@ -213,9 +257,11 @@ struct Param {
     std::string value;      // quotes removed
 };
 
-// The parameters after the first ";" of a header value, split at ";" outside quotes.
-std::vector<Param> Params(std::string_view value) {
-    std::vector<Param> out;
+// Calls visit with each parameter after the first ";" of a header value, split at ";"
+// outside quotes, until it returns false. Parameters are not kept: a value can hold as many
+// as the message has bytes.
+template <class Visit>
+void ForEachParam(std::string_view value, Visit&& visit) {
     std::size_t i = value.find(';');
     while (i != std::string_view::npos && i < value.size()) {
         ++i;
@@ -243,9 +289,8 @@ std::vector<Param> Params(std::string_view value) {
                 j, stop == std::string_view::npos ? std::string_view::npos : stop - j)));
             i = stop;
         }
-        out.push_back(std::move(p));
+        if (!visit(std::move(p))) return;
     }
-    return out;
 }
 
 std::string PercentDecode(std::string_view s) {
@@ -264,26 +309,26 @@ std::string PercentDecode(std::string_view s) {
 
 // RFC 2231: name*=charset'lang'value, or the sections name*0[*]=, name*1[*]=, ...
 bool ExtendedParameter(std::string_view value, std::string_view name, std::string& out) {
-    const std::vector<Param> params = Params(value);
     const std::string single = std::string(name) + "*";
     std::map<int, std::pair<bool, std::string>> sections;  // number -> (encoded, text)
-    for (const Param& p : params) {
+    ForEachParam(value, [&](Param&& p) {
         if (p.attribute == single) {
             sections.clear();
-            sections[0] = {true, p.value};
-            break;
+            sections[0] = {true, std::move(p.value)};
+            return false;
         }
         if (p.attribute.size() <= single.size() || p.attribute.compare(0, single.size(), single))
-            continue;
+            return true;
         std::string_view rest = std::string_view(p.attribute).substr(single.size());
         const bool encoded = rest.back() == '*';
         if (encoded) rest.remove_suffix(1);
         if (rest.empty() || rest.size() > 3 ||
             !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+            return true;
         const int n = std::stoi(std::string(rest));
-        if (!sections.count(n)) sections[n] = {encoded, p.value};
-    }
+        if (!sections.count(n)) sections[n] = {encoded, std::move(p.value)};
+        return true;
+    });
     if (sections.empty() || !sections.count(0)) return false;
     WordCharset cs = WordCharset::Sjis;  // no charset, or one not known: the bytes as they are
     std::string csName;
@@ -454,19 +499,27 @@ std::string DecodeHeaderWords(std::string_view text) {
     return out;
 }
 
-std::string HeaderValue(std::string_view name, const std::vector<std::string>& lines) {
-    const std::string lname = LowerText(name);
-    std::size_t k = 0;
-    for (; k < lines.size(); ++k)
-        if (lines[k].size() >= lname.size() && LowerText(lines[k].substr(0, lname.size())) == lname)
-            break;
-    if (k == lines.size()) return {};
-    const std::size_t colon = lines[k].find(':');
-    std::string raw(colon == std::string::npos
-                        ? std::string_view()
-                        : TrimRaw(std::string_view(lines[k]).substr(colon + 1)));
-    for (++k; k < lines.size(); ++k) {
-        const std::string& line = lines[k];
+namespace {
+
+// The value of header field name in lines (any range of lines, each without its line end).
+template <class Range>
+std::string FieldValue(std::string_view name, const Range& lines) {
+    auto it = lines.begin();
+    const auto last = lines.end();
+    for (; it != last; ++it) {
+        const std::string_view line = *it;
+        if (line.size() < name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = Lower(line[i]) == Lower(name[i]);
+        if (same) break;
+    }
+    if (it == last) return {};
+    const std::string_view first = *it;
+    const std::size_t colon = first.find(':');
+    std::string raw(colon == std::string::npos ? std::string_view()
+                                               : TrimRaw(first.substr(colon + 1)));
+    for (++it; it != last; ++it) {
+        const std::string_view line = *it;
         if (line.empty() || static_cast<signed char>(line[0]) > 32) break;
         const std::string_view part = TrimRaw(line);
         if (part.empty()) continue;
@@ -489,14 +542,35 @@ std::string HeaderValue(std::string_view name, const std::vector<std::string>& l
             charset::ConvertBufferToSjis(raw, charset::CS_SJIS);
         }
     }
-    return std::string(Trim(DecodeHeaderWords(raw)));
+    // Decoded and trimmed without further copies: a header can be as long as the message.
+    if (raw.find("=?") != std::string::npos) raw = DecodeHeaderWords(raw);
+    const std::string_view trimmed = Trim(raw);
+    if (trimmed.size() != raw.size()) {
+        const std::size_t from = static_cast<std::size_t>(trimmed.data() - raw.data());
+        const std::size_t size = trimmed.size();
+        raw.erase(0, from);
+        raw.resize(size);
+    }
+    return raw;
+}
+
+}  // namespace
+
+std::string HeaderValue(std::string_view name, const std::vector<std::string>& lines) {
+    return FieldValue(name, lines);
 }
 
 bool HeaderParameter(std::string_view value, std::string_view name, std::string& out) {
     if (ExtendedParameter(value, name, out)) return true;
-    const std::string lvalue = LowerText(value);
-    const std::size_t at = lvalue.find(name);
-    if (at == std::string::npos) return false;
+    // The first place of name in value, letter case not mattering (value is not copied: it
+    // can be as long as the message).
+    std::size_t at = 0;
+    for (;; ++at) {
+        if (value.size() - at < name.size()) return false;
+        std::size_t k = 0;
+        while (k < name.size() && Lower(value[at + k]) == name[k]) ++k;
+        if (k == name.size()) break;
+    }
     const std::size_t eq = value.find('=', at + name.size());
     if (eq == std::string_view::npos) return false;
     std::string_view text = value.substr(eq + 1);
@@ -583,7 +657,40 @@ MailDate ParseMailDate(std::string_view text) {
 }
 
 namespace {
-MessageHeaders HeadersOf(const std::vector<std::string>& header);
+
+// Lines [first, last) of another range.
+template <class It>
+struct LineSpan {
+    It first, last;
+    It begin() const { return first; }
+    It end() const { return last; }
+};
+
+// The fields of a header block (a range of lines).
+template <class Range>
+MessageHeaders HeadersOf(const Range& block) {
+    // An mbox envelope line ("From sender date") that a server left in front of the header is
+    // no field: "From" would take its text for the sender. It stays in the header block.
+    auto first = block.begin();
+    if (first != block.end() && std::string_view(*first).starts_with("From ")) ++first;
+    const LineSpan<decltype(first)> header{first, block.end()};
+    MessageHeaders h;
+    h.subject = FieldValue("Subject", header);
+    h.sender = FieldValue("From", header);
+    h.recipients = FieldValue("To", header);
+    h.cc = FieldValue("Cc", header);
+    h.replyTo = FieldValue("Reply-To", header);
+    h.date = ParseMailDate(FieldValue("Date", header));
+    const std::string priority = FieldValue("X-Priority", header);
+    if (!priority.empty())
+        h.priority = static_cast<std::int8_t>(static_cast<unsigned char>(priority[0]) - 48);
+    h.contentType = FieldValue("Content-Type", header);
+    h.messageId = FieldValue("Message-ID", header);
+    h.headerBlock = JoinCrLf(block);
+    h.transferEncoding = LowerText(FieldValue("Content-Transfer-Encoding", header));
+    return h;
+}
+
 }  // namespace
 
 MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
@@ -594,34 +701,6 @@ MessageHeaders ReadMessageHeaders(std::vector<std::string>& lines) {
     lines.erase(lines.begin(), lines.begin() + n);
     return HeadersOf(header);
 }
-
-namespace {
-
-MessageHeaders HeadersOf(const std::vector<std::string>& block) {
-    // An mbox envelope line ("From sender date") that a server left in front of the header is
-    // no field: "From" would take its text for the sender. It stays in the header block.
-    std::vector<std::string> fieldLines;
-    const bool envelope = !block.empty() && block[0].starts_with("From ");
-    if (envelope) fieldLines.assign(block.begin() + 1, block.end());
-    const std::vector<std::string>& header = envelope ? fieldLines : block;
-    MessageHeaders h;
-    h.subject = HeaderValue("Subject", header);
-    h.sender = HeaderValue("From", header);
-    h.recipients = HeaderValue("To", header);
-    h.cc = HeaderValue("Cc", header);
-    h.replyTo = HeaderValue("Reply-To", header);
-    h.date = ParseMailDate(HeaderValue("Date", header));
-    const std::string priority = HeaderValue("X-Priority", header);
-    if (!priority.empty())
-        h.priority = static_cast<std::int8_t>(static_cast<unsigned char>(priority[0]) - 48);
-    h.contentType = HeaderValue("Content-Type", header);
-    h.messageId = HeaderValue("Message-ID", header);
-    h.headerBlock = JoinCrLf(block);
-    h.transferEncoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
-    return h;
-}
-
-}  // namespace
 
 std::string SafeAttachmentName(std::string_view name) {
     const std::size_t slash = name.rfind('/');
@@ -685,7 +764,7 @@ namespace {
 // the bytes 0x21-0x7F count; text that does not decode stays as it is), "quoted-printable"
 // decoded, anything else unchanged. NUL bytes and line ends are left alone, so that a UTF-16
 // text reaches its charset whole.
-std::string DecodeTransfer(std::string_view text, std::string_view encoding) {
+std::string DecodeTransfer(std::string&& text, std::string_view encoding) {
     if (encoding == "base64") {
         std::string clean;
         clean.reserve(text.size());
@@ -694,26 +773,32 @@ std::string DecodeTransfer(std::string_view text, std::string_view encoding) {
                 clean += c;
         std::string decoded(clean.size() / 4 * 3 + 3, '\0');
         if (Jconvert::Base64DecodeBuffer(clean.c_str(), decoded.data()) != 0)
-            return std::string(text);
+            return std::move(text);
         decoded.resize(static_cast<std::size_t>(std::max(Jconvert::Base64DecodedLength, 0)));
         return decoded;
     }
     if (encoding == "quoted-printable") return DecodeQuotedPrintable(text);
-    return std::string(text);
+    return std::move(text);
+}
+
+// PartText of a text of our own, which it uses up: the part's lines are not copied once more.
+std::string OwnPartText(std::string&& raw, std::string_view encoding, std::string_view label) {
+    std::string text = DecodeTransfer(std::move(raw), encoding);
+    std::string().swap(raw);
+    charset::ConvertLabelledToSjis(text, label);
+    return CrLfLines(text);
 }
 
 }  // namespace
 
 std::string DecodeBodyText(std::string_view text, std::string_view encoding) {
     if (encoding == "base64" || encoding == "quoted-printable")
-        return CrLfLines(DecodeTransfer(text, encoding));
+        return CrLfLines(DecodeTransfer(std::string(text), encoding));
     return std::string(text);
 }
 
 std::string PartText(std::string_view raw, std::string_view encoding, std::string_view label) {
-    std::string text = DecodeTransfer(raw, encoding);
-    charset::ConvertLabelledToSjis(text, label);
-    return CrLfLines(text);
+    return OwnPartText(std::string(raw), encoding, label);
 }
 
 
@@ -725,24 +810,12 @@ namespace {
 // scan its lines once per level without end.
 constexpr int kMaxDepth = 24;
 
-// The lines of source (CR LF, or a bare LF) as views into it.
-std::vector<std::string_view> SourceLines(std::string_view source) {
-    std::vector<std::string_view> out;
-    out.reserve(source.size() / 40 + 1);
-    std::size_t start = 0;
-    while (start < source.size()) {
-        const std::size_t lf = source.find('\n', start);
-        if (lf == std::string_view::npos) {
-            out.push_back(source.substr(start));
-            break;
-        }
-        std::size_t end = lf;
-        if (end > start && source[end - 1] == '\r') --end;
-        out.push_back(source.substr(start, end - start));
-        start = lf + 1;
-    }
-    return out;
-}
+// Entities walked in one message at most (containers, texts, attachments). Real mail has a
+// few dozen at the very most; a message of many thousands of tiny parts would otherwise
+// give a stored attachment, and a record of it, for every few bytes of the message. What
+// is left of a container once the count is reached becomes one attachment of its lines as
+// received, so that nothing of the message is lost.
+constexpr int kMaxEntities = 1000;
 
 // The media type of a Content-Type value, lower case: "text/plain" of "Text/Plain; x=y".
 std::string MediaType(std::string_view contentType) {
@@ -763,19 +836,41 @@ bool LooksLikeHeaderLine(std::string_view line) {
     return false;
 }
 
+// Is line a delimiter of boundary: "--" + boundary (close false) or "--" + boundary + "--"
+// (close true), blanks after it allowed?
+bool IsDelimiter(std::string_view line, std::string_view boundary, bool& close) {
+    if (line.size() < 2 + boundary.size() || line[0] != '-' || line[1] != '-' ||
+        line.compare(2, boundary.size(), boundary) != 0)
+        return false;
+    std::string_view rest = line.substr(2 + boundary.size());
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    close = rest == "--";
+    return rest.empty() || close;
+}
+
+// The walk works on byte offsets into the source, always at line starts; nothing is kept per
+// line, and each container's lines are read once, as its parts are met.
 class TreeWalk {
   public:
-    TreeWalk(ParsedMessage& out, const std::vector<std::string_view>& lines,
-             const ParseProgress& progress)
-        : msg_(out), lines_(lines), progress_(progress) {}
+    // lineCount: the lines of the source; firstBodyLine: the number of the body's first line.
+    TreeWalk(ParsedMessage& out, std::string_view source, std::size_t lineCount,
+             std::size_t firstBodyLine, const ParseProgress& progress)
+        : msg_(out),
+          source_(source),
+          lineCount_(lineCount),
+          firstBodyLine_(firstBodyLine),
+          progress_(progress) {}
 
-    // The entity with header lines header and body lines [begin, end).
-    void Entity(const std::vector<std::string>& header, std::size_t begin, std::size_t end,
-                bool inDigest, int depth) {
-        const std::string contentType = HeaderValue("Content-Type", header);
+    // The entity with the header block header (its lines with their line ends) and the body
+    // [begin, end) of the source.
+    void Entity(std::string_view header, std::size_t begin, std::size_t end, bool inDigest,
+                int depth) {
+        ++entities_;
+        const TextLines headerLines(header);
+        const std::string contentType = FieldValue("Content-Type", headerLines);
         std::string type = MediaType(contentType);
         if (type.find('/') == std::string::npos) type = inDigest ? "message/rfc822" : "text/plain";
-        const std::string encoding = LowerText(HeaderValue("Content-Transfer-Encoding", header));
+        const std::string encoding = LowerText(FieldValue("Content-Transfer-Encoding", headerLines));
         std::string boundary;
         if (type.starts_with("multipart/") && depth < kMaxDepth &&
             HeaderParameter(contentType, "boundary", boundary) &&
@@ -786,7 +881,7 @@ class TreeWalk {
             Text(contentType, encoding, begin, end);
             return;
         }
-        const std::string disposition = HeaderValue("Content-Disposition", header);
+        const std::string disposition = FieldValue("Content-Disposition", headerLines);
         std::string name = PartName(contentType, disposition);
         if (type == "text/plain" && !bodyFound_ &&
             !(name.size() && LowerText(disposition).starts_with("attachment"))) {
@@ -797,7 +892,7 @@ class TreeWalk {
         if (type == "text/html" && !html_) {
             std::string charsetLabel;
             HeaderParameter(contentType, "charset", charsetLabel);
-            html_ = PartText(Joined(begin, end), encoding, charsetLabel);
+            html_ = OwnPartText(Joined(begin, end), encoding, charsetLabel);
         }
         if (name.empty()) {
             const char* prefix = type == "text/html"       ? ""
@@ -810,9 +905,10 @@ class TreeWalk {
         part.encoding = encoding;
         if (encoding == "base64") {
             std::size_t size = 0;
-            for (std::size_t i = begin; i < end; ++i) size += lines_[i].size();
+            std::string_view line;
+            for (std::size_t i = begin; i < end; size += line.size()) i = NextLine(source_, i, line);
             part.content.reserve(size);
-            for (std::size_t i = begin; i < end; ++i) part.content += lines_[i];
+            for (std::size_t i = begin; i < end; part.content += line) i = NextLine(source_, i, line);
         } else {
             part.content = Joined(begin, end);
         }
@@ -825,42 +921,80 @@ class TreeWalk {
     }
 
   private:
-    // Splits [begin, end) at the delimiters of boundary and walks each part. False when no
-    // delimiter line is there at all.
+    // Splits [begin, end) at the delimiters of boundary and walks each part as its end is
+    // found. False when no delimiter line is there at all.
     bool Container(const std::string& boundary, std::size_t begin, std::size_t end, bool digest,
                    int depth) {
-        std::vector<std::size_t> starts;  // first line of each part
-        std::size_t stop = end;           // the close delimiter, or the end
-        for (std::size_t i = begin; i < end; ++i) {
-            if (depth == 0 && progress_ && i % 512 == 511) progress_(i, lines_.size());
-            const std::string_view line = lines_[i];
-            if (line.size() < 2 + boundary.size() || line[0] != '-' || line[1] != '-' ||
-                line.compare(2, boundary.size(), boundary) != 0)
-                continue;
-            std::string_view rest = line.substr(2 + boundary.size());
-            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-            if (rest.empty()) {
-                starts.push_back(i + 1);
-            } else if (rest == "--") {
-                stop = i;
-                break;
+        bool open = false;          // a delimiter was met: a part is open
+        bool rest = false;          // too many entities: the rest is one attachment
+        std::size_t partStart = 0;  // the first byte of the open part
+        std::size_t prevStart = 0;  // the line before the current one, and whether it is empty
+        bool prevEmpty = false;
+        std::size_t stop = end;     // the close delimiter, or the end
+        bool closed = false;
+        std::size_t lineNo = firstBodyLine_;  // counted at the top only
+        // The line break before a delimiter belongs to the delimiter: a part whose text ends
+        // in a line break has an empty line last. A part cut off by the end keeps all lines.
+        auto partEnd = [&](std::size_t delimiter) {
+            return prevEmpty && prevStart >= partStart ? prevStart : delimiter;
+        };
+        for (std::size_t i = begin; i < end; ++lineNo) {
+            if (depth == 0 && progress_ && lineNo % 512 == 511) progress_(lineNo, lineCount_);
+            std::string_view line;
+            const std::size_t next = NextLine(source_, i, line);
+            bool close = false;
+            if (IsDelimiter(line, boundary, close)) {
+                if (close) {  // the last part is walked below
+                    stop = i;
+                    closed = true;
+                    break;
+                }
+                if (open && !rest) {
+                    if (entities_ >= kMaxEntities)
+                        rest = true;
+                    else
+                        Part(partStart, partEnd(i), digest, depth);
+                }
+                if (!rest) partStart = next;
+                open = true;
             }
+            prevStart = i;
+            prevEmpty = line.empty();
+            i = next;
         }
-        if (starts.empty()) return false;
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            std::size_t partEnd = k + 1 < starts.size() ? starts[k + 1] - 1 : stop;
-            // The line break before a delimiter belongs to the delimiter: a part whose text
-            // ends in a line break has an empty line last. A part cut off by the end of the
-            // message keeps all its lines.
-            const bool delimited = k + 1 < starts.size() || stop < end;
-            if (delimited && partEnd > starts[k] && lines_[partEnd - 1].empty()) --partEnd;
-            std::size_t i = starts[k];
-            std::vector<std::string> header;
-            while (i < partEnd && LooksLikeHeaderLine(lines_[i])) header.emplace_back(lines_[i++]);
-            if (i < partEnd && lines_[i].empty()) ++i;
-            Entity(header, i, partEnd, digest, depth + 1);
-        }
+        if (!open) return false;
+        const std::size_t last = closed ? partEnd(stop) : stop;
+        if (rest || entities_ >= kMaxEntities)
+            Rest(partStart, last);
+        else
+            Part(partStart, last, digest, depth);
         return true;
+    }
+
+    // The part [begin, end) of a container: its header lines, then its body.
+    void Part(std::size_t begin, std::size_t end, bool digest, int depth) {
+        std::size_t i = begin;
+        std::string_view line;
+        while (i < end) {
+            const std::size_t next = NextLine(source_, i, line);
+            if (!LooksLikeHeaderLine(line)) break;
+            i = next;
+        }
+        const std::string_view header = source_.substr(begin, i - begin);
+        if (i < end) {
+            const std::size_t next = NextLine(source_, i, line);
+            if (line.empty()) i = next;
+        }
+        Entity(header, i, end, digest, depth + 1);
+    }
+
+    // The parts of a container past the most a message may have: one attachment of their
+    // lines as received.
+    void Rest(std::size_t begin, std::size_t end) {
+        MessagePart part;
+        part.name = text::kUnknownPartName + std::to_string(++counter_);
+        part.content = Joined(begin, end);
+        msg_.parts.push_back(std::move(part));
     }
 
     // A text part as the body (the first one) or, when the body is found already, as an
@@ -884,14 +1018,16 @@ class TreeWalk {
         bodyFound_ = true;
         std::string charsetLabel;
         HeaderParameter(contentType, "charset", charsetLabel);
-        msg_.body = PartText(Joined(begin, end), encoding, charsetLabel);
+        msg_.body = OwnPartText(Joined(begin, end), encoding, charsetLabel);
     }
 
     static std::string PartName(const std::string& contentType, const std::string& disposition) {
         std::string file;
         if (!HeaderParameter(disposition, "filename", file)) {
-            for (const Param& p : Params(contentType))
-                if (p.attribute == "name" && !p.value.empty()) file = p.value;
+            ForEachParam(contentType, [&](Param&& p) {
+                if (p.attribute == "name" && !p.value.empty()) file = std::move(p.value);
+                return true;
+            });
             std::string extended;
             if (ExtendedParameter(contentType, "name", extended)) file = extended;
         }
@@ -900,46 +1036,40 @@ class TreeWalk {
 
     // subject.eml of an attached message.
     std::string EmlName(const std::string& encoding, std::size_t begin, std::size_t end) {
-        std::vector<std::string> header;
+        std::string decoded;
+        std::string_view text = source_.substr(begin, end - begin);
         if (encoding == "base64" || encoding == "quoted-printable") {
-            std::vector<std::string> decoded = SplitCrLf(DecodeBodyText(Joined(begin, end), encoding));
-            for (std::string& l : decoded) {
-                if (l.empty()) break;
-                header.push_back(std::move(l));
-            }
-        } else {
-            for (std::size_t i = begin; i < end && !lines_[i].empty(); ++i)
-                header.emplace_back(lines_[i]);
+            decoded = DecodeBodyText(Joined(begin, end), encoding);
+            text = decoded;
         }
-        const std::string name = FileNameOfSubject(HeaderValue("Subject", header));
+        // Its header: the lines up to the first empty one.
+        std::size_t headerEnd = 0;
+        while (headerEnd < text.size()) {
+            std::string_view line;
+            const std::size_t next = NextLine(text, headerEnd, line);
+            if (line.empty()) break;
+            headerEnd = next;
+        }
+        const std::string name =
+            FileNameOfSubject(FieldValue("Subject", TextLines(text.substr(0, headerEnd))));
         if (!name.empty()) return name + ".eml";
         return text::kAttachmentPartName + std::to_string(++counter_) + ".eml";
     }
 
-    static std::vector<std::string> SplitCrLf(std::string_view text) {
-        std::vector<std::string> out;
-        for (std::string_view l : SourceLines(text)) out.emplace_back(l);
-        return out;
-    }
-
-    // Lines [begin, end), each followed by CR LF.
+    // Lines [begin, end) of the source, each followed by CR LF.
     std::string Joined(std::size_t begin, std::size_t end) const {
-        std::size_t size = 0;
-        for (std::size_t i = begin; i < end; ++i) size += lines_[i].size() + 2;
-        std::string out;
-        out.reserve(size);
-        for (std::size_t i = begin; i < end; ++i) {
-            out += lines_[i];
-            out += "\r\n";
-        }
-        return out;
+        const TextLines lines(source_.substr(begin, end - begin));
+        return JoinCrLf(lines);
     }
 
     ParsedMessage& msg_;
     bool bodyFound_ = false;
-    const std::vector<std::string_view>& lines_;
+    std::string_view source_;
+    std::size_t lineCount_;
+    std::size_t firstBodyLine_;
     const ParseProgress& progress_;
     int counter_ = 0;
+    int entities_ = 0;
     std::optional<std::string> html_;
 };
 
@@ -962,14 +1092,28 @@ std::string JoinMessageLines(std::vector<std::string>& lines) {
 ParsedMessage ParseMessage(std::string source, const ParseProgress& progress) {
     ParsedMessage message;
     message.source = std::move(source);
-    const std::vector<std::string_view> lines = SourceLines(message.source);
+    const std::string_view text = message.source;
+    const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                                  (!text.empty() && text.back() != '\n' ? 1 : 0);
+    // The header block ends at the first empty line.
     std::size_t i = 0;
-    std::vector<std::string> header;
-    while (i < lines.size() && !lines[i].empty()) header.emplace_back(lines[i++]);
-    message.headers = HeadersOf(header);
-    if (i < lines.size()) ++i;  // the empty line ending the header block
-    TreeWalk walk(message, lines, progress);
-    walk.Entity(header, i, lines.size(), false, 0);
+    std::size_t headerLines = 0;
+    std::string_view line;
+    while (i < text.size()) {
+        const std::size_t next = NextLine(text, i, line);
+        if (line.empty()) break;
+        i = next;
+        ++headerLines;
+    }
+    const std::string_view header = text.substr(0, i);
+    message.headers = HeadersOf(TextLines(header));
+    std::size_t firstBodyLine = headerLines;
+    if (i < text.size()) {  // the empty line ending the header block
+        i = NextLine(text, i, line);
+        ++firstBodyLine;
+    }
+    TreeWalk walk(message, text, lineCount, firstBodyLine, progress);
+    walk.Entity(header, i, text.size(), false, 0);
     walk.Finish();
     return message;
 }
