@@ -67,7 +67,8 @@ dbus-run-session -- sh -c '
   printf %s zeltest | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
   ctest --test-dir "$1" --output-on-failure -j2 --timeout 600' sh "$build"
 
-# A short run of every decoder fuzzer: no crash, no out-of-bounds access.
+# A short run of every decoder fuzzer: no crash, no out-of-bounds access, no input that
+# takes unbounded time or memory.
 fuzz_seconds=${ZEL_FUZZ_SECONDS:-20}
 while read -r f; do
   [ -n "$f" ] || continue
@@ -75,7 +76,9 @@ while read -r f; do
   seeds=()
   [ -d "$root/fuzz/corpus/$f" ] && seeds=("$root/fuzz/corpus/$f")
   echo "fuzzing $f for ${fuzz_seconds}s"
-  "$fuzzbuild/bin/$f" -max_total_time="$fuzz_seconds" -max_len=4096 \
+  # An input that takes seconds or hundreds of MB is a finding too: the decoders take time and
+  # memory in proportion to their input, a few ms and MB at this length.
+  "$fuzzbuild/bin/$f" -max_total_time="$fuzz_seconds" -max_len=4096 -rss_limit_mb=512 -timeout=10 \
     "$state/corpus/$f" "${seeds[@]}" > "$state/$f.log" 2>&1 ||
     { tail -n 60 "$state/$f.log"; echo "fuzzer $f failed"; exit 1; }
 done < "$fuzzbuild/fuzzers.txt"

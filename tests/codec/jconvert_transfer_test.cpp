@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/jconvert.h"
@@ -235,8 +237,27 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"SpaceBetweenWordsKept",
                   "=?ISO-2022-JP?B?YWJj?= =?ISO-2022-JP?B?YWJj?=", "abc\x1B(J abc\x1B(J"},
         CodecCase{"OtherCharsetUntouched", "=?UTF-8?B?YWJj?=", "=?UTF-8?B?YWJj?="},
+        // A word that decodes to a word: "=?ISO-2022-JP?B?YWJj?=" is decoded in turn.
+        CodecCase{"DecodedWordDecodedAgain", "=?ISO-2022-JP?B?PT9JU08tMjAyMi1KUD9CP1lXSmo/PQ==?=",
+                  "abc\x1B(J\x1B(J"},
+        // Taking out an unended prefix joins the text around it into a prefix, taken out too.
+        CodecCase{"RemovedPrefixJoinsText", "=?ISO-2022-=?ISO-2022-JP?B?JP?B?YWJj", "YWJj"},
         CodecCase{"Plain", "hello", "hello"}),
     RowName);
+
+// Many prefixes, unended or each with a word, in a header of 4 MB: each byte is read about
+// once (moving the text for every prefix took half a minute). The bound is far above the
+// fraction of a second this takes, for slow shared machines.
+TEST(HeaderString, ManyPrefixesTakeLinearTime) {
+    for (const std::string_view unit : {"=?ISO-2022-JP?B?", "=?iso-2022-jp?b?YWJj?= "}) {
+        std::string header;
+        while (header.size() < (4u << 20)) header += unit;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string decoded = DecodeHeaderString(header);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << unit;
+        EXPECT_LT(decoded.size(), header.size()) << unit;
+    }
+}
 
 TEST(HeaderString, RoundTripThroughConvertJCode) {
     const std::string subject = "Re: \x8C\x8F\x96\xBC \x82\xA0\x82\xA2 test \x8A\xBF";
