@@ -162,6 +162,10 @@ std::string JoinMessageLines(std::vector<std::string>& lines);
 //   - A message/rfc822 part is one attachment, its subject + ".eml" (made a safe file name;
 //     "添付n.eml" without a subject), not walked into.
 //   - Containers are never attachments of their own.
+// Limits, so that time and memory stay in proportion to the message: containers nested more
+// than 24 deep are taken as text, and at most 1000 entities (containers, texts, attachments)
+// are walked; what is left of a container then becomes one attachment ("不明n") of its lines
+// as received, delimiters included.
 // progress is called as ParseProgress says. source is kept in the result.
 ParsedMessage ParseMessage(std::string source, const ParseProgress& progress = {});
 
