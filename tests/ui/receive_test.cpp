@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -103,6 +104,8 @@ class ReceiveTest : public QObject {
     void receiveMenuListsTheAccountsInFileOrder();
     void receiveAllShowsTheNewMailAndTheSummary();
     void windowsTakeInputWhileReceivingAndCancelKeepsEveryMessage();
+    void cancelEndsAWaitOnASilentServer_data();
+    void cancelEndsAWaitOnASilentServer();
     void timerReceivesOnceAtEveryIntervalMinute();
 };
 
@@ -223,6 +226,40 @@ void ReceiveTest::windowsTakeInputWhileReceivingAndCancelKeepsEveryMessage() {
     QCOMPARE(s.Scalar("select count(distinct subject) from mail where d_id=1"),
              std::to_string(kMessages));
     QCOMPARE(box.Count(), 0);
+}
+
+void ReceiveTest::cancelEndsAWaitOnASilentServer_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("中止") << false;
+    QTest::newRow("closing the main window") << true;
+}
+
+// A server that takes the connection and never greets: the client waits up to its time-out
+// (10 s) unless cancelled.
+void ReceiveTest::cancelEndsAWaitOnASilentServer() {
+    QFETCH(bool, byClosing);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Session s({"Pop0=silent|127.0.0.1|u||" + std::to_string(silent.serverPort()) + "|0|0|",
+               "Pop1=next|127.0.0.1|u||1|0|0|"});
+    TFrmZel& m = s.Main();
+    m.show();
+    m.mnRecieveAll->trigger();
+    QTRY_VERIFY(s.New().StatusText().starts_with(zel::text::kReceiveConnecting));
+    QTest::qWait(200);
+    QVERIFY(m.Receiving());
+    QElapsedTimer cancelling;
+    cancelling.start();
+    if (byClosing) {
+        QVERIFY(m.close());
+        QVERIFY(!m.Receiving());
+    } else {
+        m.mnReceiveCancel->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.Receiving(), 5000);
+    }
+    QVERIFY2(cancelling.elapsed() < 2000, "cancelling took too long");
+    // The account after the cancelled one is not received.
+    QCOMPARE(s.New().StatusText(), "silent" + std::string(zel::text::kReceiveCancelled));
 }
 
 void ReceiveTest::timerReceivesOnceAtEveryIntervalMinute() {
