@@ -260,7 +260,7 @@ void TFrmZel::ConnectHandlers() {
     mnAutoRecieve->setEnabled(true);
     connect(mnRecieveAll, &QAction::triggered, this, Guarded([this] { mnRecieveAllClick(); }));
     connect(mnAutoRecieve, &QAction::triggered, this, Guarded([this] { mnAutoRecieveClick(); }));
-    mnReceiveCancel->setEnabled(true);
+    // Shown and enabled while a receive runs.
     connect(mnReceiveCancel, &QAction::triggered, this,
             Guarded([this] { mnReceiveCancelClick(); }));
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
