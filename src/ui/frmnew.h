@@ -52,9 +52,9 @@ class TFrmNew : public QMainWindow {
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel = nullptr;
     QToolButton* BtnCancel = nullptr;  // "中止": cancels the running retrieval
-    QAction* N1 = nullptr;         // "ﾘｽﾄｸﾘｱ(&C)"
-    QAction* mnDelmail = nullptr;  // "選択ﾒｰﾙを削除"
-    QAction* N3 = nullptr;         // "閉じる"
+    QAction* N1 = nullptr;             // "ﾘｽﾄｸﾘｱ(&C)"
+    QAction* mnDelmail = nullptr;      // "選択ﾒｰﾙを削除"
+    QAction* N3 = nullptr;             // "閉じる"
 
     // ---- Events ----
     void ListBox1Click();

@@ -7,18 +7,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QPlainTextEdit>
-#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +32,8 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/fonts.h"
 #include "ui/foldertree.h"
+#include "ui/fonts.h"
 #include "ui/frmnew.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
@@ -168,8 +168,8 @@ void ReceiveTest::windowsTakeInputWhileReceivingAndCancelKeepsEveryMessage() {
         box.Deliver("m" + n, "Message-ID: <" + n + ".cancel@example.test>\r\nSubject: msg " + n +
                                  "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n\r\n" + body);
     }
-    Session s({"Pop0=home|127.0.0.1|" + box.User() + "|" +
-               zel::ScramblePassword("secret123", 'h') + "|" + port + "|0|0|"});
+    Session s({"Pop0=home|127.0.0.1|" + box.User() + "|" + zel::ScramblePassword("secret123", 'h') +
+               "|" + port + "|0|0|"});
     TFrmZel& m = s.Main();
     m.show();
     s.Dm().ExecSql(
