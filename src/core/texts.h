@@ -162,6 +162,10 @@ inline constexpr char kReceiveCertificateError[] = ":\x8F\xD8\x96\xBE\x8F\x91\xB
 inline constexpr char kReceiveTlsError[] = ":TLS\xB4\xD7\xB0";
 // ":CAFileｴﾗｰ": the file of the setting CAFile cannot be read; nothing was received.
 inline constexpr char kReceiveCaFileError[] = ":CAFile\xB4\xD7\xB0";
+// ":中止": the receive was cancelled; what was stored stays, the server deleted nothing.
+inline constexpr char kReceiveCancelled[] = ":\x92\x86\x8E\x7E";
+// "中止": the command that cancels a running receive.
+inline constexpr char kReceiveCancelCommand[] = "\x92\x86\x8E\x7E";
 // "接続": followed by the host while the connection is made.
 inline constexpr char kReceiveConnecting[] = "\x90\xDA\x91\xB1";
 // "★": in front of the subject of a message a delete filter removed.

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <algorithm>
 
 #include "core/qtext.h"
@@ -36,7 +37,15 @@ TFrmNew::TFrmNew(TFrmZel& frmZel) : QMainWindow(&frmZel, Qt::Tool), frmZel_(frmZ
     StatusPanel = new QLabel;
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
+    BtnCancel = new QToolButton;
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setText(QStringLiteral("中止"));
+    BtnCancel->setAutoRaise(true);
+    BtnCancel->hide();
+    StatusBar1->addPermanentWidget(BtnCancel);
     setStatusBar(StatusBar1);
+    connect(BtnCancel, &QToolButton::clicked, this,
+            Guarded([this] { frmZel_.mnReceiveCancelClick(); }));
 
     const auto action = [this](const QString& name, const QString& caption,
                                const QKeySequence& shortcut) {
@@ -83,6 +92,11 @@ int TFrmNew::Count() const { return ListBox1->count(); }
 void TFrmNew::SetStatusText(const std::string& text) { StatusPanel->setText(Q(text)); }
 
 std::string TFrmNew::StatusText() const { return S(StatusPanel->text()); }
+
+void TFrmNew::SetReceiving(bool on) {
+    BtnCancel->setEnabled(on);
+    BtnCancel->setVisible(on);
+}
 
 zel::WindowRect TFrmNew::Geometry() const { return {x(), y(), width(), height()}; }
 

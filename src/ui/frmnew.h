@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QStatusBar;
+class QToolButton;
 class TFrmZel;
 
 class TFrmNew : public QMainWindow {
@@ -37,6 +38,8 @@ class TFrmNew : public QMainWindow {
     int Count() const;
     void SetStatusText(const std::string& text);  // Shift_JIS
     std::string StatusText() const;
+    // Shows the "中止" button of the status bar while a retrieval runs.
+    void SetReceiving(bool on);
     // True while a retrieval runs; "ﾘｽﾄｸﾘｱ(&C)" does nothing then. Unset means idle.
     std::function<bool()> ReceiveRunning;
 
@@ -48,9 +51,10 @@ class TFrmNew : public QMainWindow {
     QListWidget* ListBox1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel = nullptr;
-    QAction* N1 = nullptr;         // "ﾘｽﾄｸﾘｱ(&C)"
-    QAction* mnDelmail = nullptr;  // "選択ﾒｰﾙを削除"
-    QAction* N3 = nullptr;         // "閉じる"
+    QToolButton* BtnCancel = nullptr;  // "中止": cancels the running retrieval
+    QAction* N1 = nullptr;             // "ﾘｽﾄｸﾘｱ(&C)"
+    QAction* mnDelmail = nullptr;      // "選択ﾒｰﾙを削除"
+    QAction* N3 = nullptr;             // "閉じる"
 
     // ---- Events ----
     void ListBox1Click();

@@ -65,7 +65,7 @@ TFrmZel::TFrmZel(zel::TDM1& dm, const std::string& programFolder, QWidget* paren
     ConnectAtStart();
 }
 
-TFrmZel::~TFrmZel() = default;
+TFrmZel::~TFrmZel() { StopReceive(false); }
 
 void TFrmZel::CreateLayout() {
     setObjectName(QStringLiteral("FrmZel"));
@@ -207,6 +207,8 @@ void TFrmZel::SetBodyWrap(bool on) {
 
 bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& database, bool openList,
                               const std::string& password, const std::string& user) {
+    // Connecting anew closes the connection a running receive stores with.
+    StopReceive();
     try {
         std::function<void()> open;
         if (openList) open = [this] { OpenMailRows(); };
@@ -282,6 +284,8 @@ void TFrmZel::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // The receive ends before the program: what it stored stays, the server keeps the rest.
+    StopReceive();
     event->accept();
     emit FormClosed();
 }

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,9 +94,20 @@ class TFrmZel : public QMainWindow {
     void mnRecieveAllClick();
     void ReceiveAccountClick(int index);
     void mnAutoRecieveClick();
-    // Performs the command ReceiveSelector names, then returns it to idle.
+    // Starts the command ReceiveSelector names on a thread of its own and returns at once;
+    // the windows take input meanwhile. Progress goes to the new-mail window's status bar;
+    // when the receive ends the summary replaces it, the list is refreshed and
+    // ReceiveSelector returns to idle.
     void RunReceive();
     void Timer1Timer();
+    // A receive runs.
+    bool Receiving() const { return RunningReceive != nullptr; }
+    // "中止": asks the running receive to end (see zel::ReceiveContext::cancel); it ends
+    // within a short time with ":中止" in its summary.
+    void mnReceiveCancelClick();
+    // Cancels a running receive and waits for its end, the summary shown when show is true.
+    // Before the window closes and before the store is connected anew.
+    void StopReceive(bool show = true);
 
     std::string StatusText() const;
     void SetStatusText(const std::string& text);  // Shift_JIS
@@ -152,6 +164,7 @@ class TFrmZel : public QMainWindow {
     QAction* mnEnptyTrush = nullptr;
     QAction* mnRefresh = nullptr;
     QAction* mnAutoRecieve = nullptr;
+    QAction* mnReceiveCancel = nullptr;  // "中止", shown while a receive runs
     QAction* mnClose = nullptr;
     QAction* mnViewEditWnd = nullptr;
     QAction* mnNewWindow = nullptr;
@@ -280,6 +293,12 @@ class TFrmZel : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    struct ReceiveJob;  // frmzel_receive.cpp
+    std::shared_ptr<ReceiveJob> RunningReceive;
+    // The receive's thread has ended (or was waited for): its summary is shown.
+    void ReceiveFinished();
+    void ShowReceiving(bool on);
+
     void CreateLayout();
     void CreateActions();    // frmzel_actions.cpp
     void CreateMenus();      // frmzel_actions.cpp

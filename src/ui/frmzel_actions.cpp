@@ -68,6 +68,8 @@ void TFrmZel::CreateActions() {
         NewAction(this, QStringLiteral("mnRefresh"), QStringLiteral("更新(&R)"), key(Qt::Key_F4));
     mnAutoRecieve = NewAction(this, QStringLiteral("mnAutoRecieve"), QStringLiteral("自動受信"));
     mnAutoRecieve->setCheckable(true);
+    mnReceiveCancel = NewAction(this, QStringLiteral("mnReceiveCancel"), QStringLiteral("中止"));
+    mnReceiveCancel->setVisible(false);
     mnClose = NewAction(this, QStringLiteral("mnClose"), QStringLiteral("終了(&Q)"));
     mnClose->setEnabled(true);
     mnViewEditWnd = NewAction(this, QStringLiteral("mnViewEditWnd"),
@@ -154,6 +156,7 @@ void TFrmZel::CreateMenus() {
     file->setObjectName(QStringLiteral("MainMenu1File"));
     file->addActions({mnNewmail, mnRecieveAll});
     file->addMenu(mnRecieve);
+    file->addAction(mnReceiveCancel);
     file->addActions({mnEnptyTrush, mnRefresh, mnAutoRecieve});
     file->addSeparator();
     file->addAction(mnClose);
@@ -257,6 +260,9 @@ void TFrmZel::ConnectHandlers() {
     mnAutoRecieve->setEnabled(true);
     connect(mnRecieveAll, &QAction::triggered, this, Guarded([this] { mnRecieveAllClick(); }));
     connect(mnAutoRecieve, &QAction::triggered, this, Guarded([this] { mnAutoRecieveClick(); }));
+    // Shown and enabled while a receive runs.
+    connect(mnReceiveCancel, &QAction::triggered, this,
+            Guarded([this] { mnReceiveCancelClick(); }));
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
     // The condition editor: the sorting rules and the detailed search.
     mnFuriwake->setEnabled(true);

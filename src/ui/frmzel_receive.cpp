@@ -1,15 +1,24 @@
-// The receive commands of the main window: all accounts, one account, and the auto-receive
-// timer. The conversation itself is zel::ReceiveAccount (core/receive/retrieval.h).
+// The receive commands of the main window: all accounts, one account, the auto-receive timer
+// and "中止". The conversation itself is zel::ReceiveAccount (core/receive/retrieval.h), run
+// on a thread of its own so that the windows take input while it runs.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <exception>
+#include <map>
 
 #include "core/qtext.h"
 #include "core/receive/accounts.h"
 #include "core/receive/retrieval.h"
 #include "core/settings/families.h"
+#include "core/settings/password.h"
 #include "core/settings/settings_keys.h"
+#include "ui/errors.h"
 #include "ui/frmnew.h"
 #include "ui/frmpopup.h"
 #include "ui/frmzel.h"
@@ -31,6 +40,7 @@ void TFrmZel::BuildReceiveMenu() {
 }
 
 void TFrmZel::mnRecieveAllClick() {
+    // A second command while one runs does nothing: the status bar shows the running one.
     if (ReceiveSelector != kReceiveIdle) return;
     if (FrmNew) FrmNew->show();
     ReceiveSelector = kReceiveAll;
@@ -51,48 +61,140 @@ void TFrmZel::mnAutoRecieveClick() {
         Timer1->stop();
 }
 
+// One receive command on its thread. The thread reads only what is here and the second
+// store connection; what it shows reaches the windows as queued calls on the main window.
+struct TFrmZel::ReceiveJob {
+    zel::Settings settings;  // a copy: the settings dialogs may change the window's meanwhile
+    std::map<std::string, std::string> passwords;  // account name -> password
+    std::atomic<bool> cancel{false};
+    zel::ReceiveContext ctx;
+    std::vector<zel::AccountResult> results;
+    std::exception_ptr failure;
+    QThread* thread = nullptr;
+};
+
 void TFrmZel::RunReceive() {
+    if (RunningReceive) return;
     ReceiveStatus.clear();
     if (FrmNew) FrmNew->ReceiveRunning = [this] { return ReceiveSelector != kReceiveIdle; };
     if (HeaderLogPath.empty()) HeaderLogPath = Settings.Get(keys::TempDir) + "/header.log";
-    zel::ReceiveContext ctx;
+    auto job = std::make_shared<ReceiveJob>();
+    job->settings = Settings;
+    // The credential store belongs to this thread: the passwords are read here.
+    const std::size_t accounts = zel::PopLines(Settings).size();
+    for (std::size_t k = 0; k < accounts; ++k) {
+        if (ReceiveSelector != kReceiveAll && k != ReceiveSelector) continue;
+        const zel::PopAccount account =
+            zel::ParsePopRecord(Settings.Get(std::string(keys::Pop) + std::to_string(k)));
+        job->passwords[account.name] =
+            zel::ReadPopPassword(Credentials, account.name, account.passwordPlace);
+    }
+    zel::ReceiveContext& ctx = job->ctx;
     ctx.dm = &DM1;
-    ctx.settings = &Settings;
-    ctx.credentials = &Credentials;
+    ctx.settings = &job->settings;
+    ctx.password = [passwords = &job->passwords](const std::string& name) {
+        const auto found = passwords->find(name);
+        return found == passwords->end() ? std::string() : found->second;
+    };
     ctx.headerLogPath = HeaderLogPath;
     ctx.tenpDir = Settings.Get(keys::TenpDir);
     ctx.programFolder = ProgramFolder;
-    ctx.status = [](const std::string& text) {
-        if (FrmNew) FrmNew->SetStatusText(text);
+    ctx.cancel = &job->cancel;
+    // Called on the receiving thread: each runs later on this window's thread, in order.
+    const auto later = [this](auto f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
     };
-    ctx.accountStarting = [] {
-        if (FrmPopup) FrmPopup->ResetPopupList();
+    ctx.status = [later](const std::string& text) {
+        later([text] {
+            if (FrmNew) FrmNew->SetStatusText(text);
+        });
     };
-    ctx.messagesWaiting = [] {
-        if (FrmNew && FrmNew->Count() > 0) FrmNew->AddNewMail(-1, "");
+    ctx.accountStarting = [later] {
+        later([] {
+            if (FrmPopup) FrmPopup->ResetPopupList();
+        });
     };
-    ctx.newMail = [](const zel::NewMessage& m) {
-        if (FrmNew) FrmNew->AddNewMail(m.id, m.subject);
+    ctx.messagesWaiting = [later] {
+        later([] {
+            if (FrmNew && FrmNew->Count() > 0) FrmNew->AddNewMail(-1, "");
+        });
     };
-    ctx.popup = [](std::int64_t id, const std::string& subject) {
-        if (FrmPopup) FrmPopup->Announce(id, {subject});
+    ctx.newMail = [later](const zel::NewMessage& m) {
+        later([m] {
+            if (FrmNew) FrmNew->AddNewMail(m.id, m.subject);
+        });
     };
-    try {
-        std::vector<zel::AccountResult> results;
-        if (ReceiveSelector == kReceiveAll) {
-            results = zel::ReceiveAll(ctx);
-        } else if (auto r = zel::ReceiveAccount(ctx, ReceiveSelector)) {
-            results.push_back(std::move(*r));
+    ctx.popup = [later](std::int64_t id, const std::string& subject) {
+        later([id, subject] {
+            if (FrmPopup) FrmPopup->Announce(id, {subject});
+        });
+    };
+
+    ReceiveJob* j = job.get();
+    const std::uint8_t selector = ReceiveSelector;
+    // The POP3 client is made on the new thread, inside the receive.
+    j->thread = QThread::create([j, selector] {
+        try {
+            if (selector == kReceiveAll) {
+                j->results = zel::ReceiveAll(j->ctx);
+            } else if (auto r = zel::ReceiveAccount(j->ctx, selector)) {
+                j->results.push_back(std::move(*r));
+            }
+        } catch (...) {
+            j->failure = std::current_exception();
         }
-        ReceiveStatus = zel::ReceiveStatus(results);
-        if (!results.empty() && Connected()) RefreshMailList(false);
-    } catch (...) {
-        ReceiveSelector = kReceiveIdle;
-        if (FrmNew) FrmNew->SetStatusText(ReceiveStatus);
-        throw;
+    });
+    j->thread->setObjectName(QStringLiteral("receive"));
+    // After every call the thread queued: the summary comes last.
+    connect(j->thread, &QThread::finished, this, [this] { ReceiveFinished(); });
+    RunningReceive = std::move(job);
+    ShowReceiving(true);
+    j->thread->start();
+}
+
+void TFrmZel::mnReceiveCancelClick() {
+    if (!RunningReceive) return;
+    RunningReceive->cancel = true;
+    // Taken: the command waits for the receive to end.
+    mnReceiveCancel->setEnabled(false);
+    if (FrmNew) FrmNew->BtnCancel->setEnabled(false);
+}
+
+void TFrmZel::StopReceive(bool show) {
+    if (!RunningReceive) return;
+    RunningReceive->cancel = true;
+    RunningReceive->thread->wait();
+    if (!show) {
+        delete RunningReceive->thread;
+        RunningReceive.reset();
+        return;
     }
-    if (FrmNew) FrmNew->SetStatusText(ReceiveStatus);
+    // What the thread queued for the windows, before its summary.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    ReceiveFinished();
+}
+
+void TFrmZel::ShowReceiving(bool on) {
+    mnReceiveCancel->setVisible(on);
+    mnReceiveCancel->setEnabled(on);
+    if (FrmNew) FrmNew->SetReceiving(on);
+}
+
+void TFrmZel::ReceiveFinished() {
+    if (!RunningReceive) return;
+    const std::shared_ptr<ReceiveJob> job = std::move(RunningReceive);
+    job->thread->wait();
+    delete job->thread;
     ReceiveSelector = kReceiveIdle;
+    ShowReceiving(false);
+    ReceiveStatus = zel::ReceiveStatus(job->results);
+    if (FrmNew) FrmNew->SetStatusText(ReceiveStatus);
+    try {
+        if (job->failure) std::rethrow_exception(job->failure);
+        if (!job->results.empty() && Connected()) RefreshMailList(false);
+    } catch (const std::exception& error) {
+        zel::ui::ShowError(error);
+    }
 }
 
 void TFrmZel::Timer1Timer() {

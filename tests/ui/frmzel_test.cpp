@@ -308,6 +308,7 @@ void FrmZelTest::menuItems_data() {
     };
     row("mnNewmail", QStringLiteral("新規ﾒｰﾙ(&N)"), "Ctrl+N", true);
     row("mnRecieveAll", QStringLiteral("全て受信(&R)"), "F5", true);
+    row("mnReceiveCancel", QStringLiteral("中止"), "", false);  // while receiving only
     row("mnEnptyTrush", QStringLiteral("ごみ箱を空にする(&G)"), "", true);
     row("mnClose", QStringLiteral("終了(&Q)"), "", true);
     row("mnViewEditWnd", QStringLiteral("編集ｳｨﾝﾄﾞｳ(&H)"), "Alt+Q", true);

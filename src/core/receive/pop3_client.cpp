@@ -111,6 +111,12 @@ void Pop3Client::FailConnection(const std::string& what) {
     throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": " + what);
 }
 
+void Pop3Client::ThrowIfCancelled() {
+    if (!cancel_ || !cancel_->load(std::memory_order_relaxed)) return;
+    Close();
+    throw Pop3Error(Pop3Error::Kind::Cancelled, Where() + ": cancelled");
+}
+
 void Pop3Client::FailTls(TlsFailure why, const std::string& what) {
     Close();
     throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": TLS: " + what, {}, why);
@@ -386,6 +392,7 @@ std::string Pop3Client::ReadLine(milliseconds timeout) {
 // kEventsEvery: an event loop per wait costs a dozen system calls for its timer and socket
 // notifier, and with two waits a message that was a good part of receiving's time.
 bool Pop3Client::WaitForSocket(milliseconds timeout) {
+    ThrowIfCancelled();
     if (timeout.count() <= 0) return false;
     if (socket_->state() == QAbstractSocket::ConnectedState) {
         constexpr milliseconds kEventsEvery{50};
@@ -400,6 +407,7 @@ bool Pop3Client::WaitForSocket(milliseconds timeout) {
                     socket_->state() != QAbstractSocket::ConnectedState)
                     return true;
             }
+            ThrowIfCancelled();
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
             if (socket_->waitForReadyRead(static_cast<int>(std::min(left, kEventsEvery).count())))
@@ -413,8 +421,16 @@ bool Pop3Client::WaitForSocket(milliseconds timeout) {
 // Runs the events until the socket has news (data, a state change, an error, the end of a
 // handshake) or timeout passes; false on the time-out.
 bool Pop3Client::WaitForEvents(milliseconds timeout) {
+    ThrowIfCancelled();
     if (timeout.count() <= 0) return false;
     QEventLoop loop;
+    QTimer watch;  // looks at the cancel flag
+    if (cancel_) {
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (cancel_->load(std::memory_order_relaxed)) loop.quit();
+        });
+        watch.start(kCancelCheck);
+    }
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
@@ -429,6 +445,7 @@ bool Pop3Client::WaitForEvents(milliseconds timeout) {
         QObject::connect(ssl, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
     timer.start(timeout);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    ThrowIfCancelled();
     return !timedOut;
 }
 

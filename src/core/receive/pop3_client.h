@@ -19,6 +19,9 @@
 // the caller gave to deleteLater() stay until control returns to the caller's own loop.
 // A QCoreApplication must exist.
 //
+// A cancel flag (SetCancelFlag) ends any call within kCancelCheck of being raised, wherever
+// it waits: the connection is dropped without QUIT and Pop3Error::Cancelled() is thrown.
+//
 // Failures throw Pop3Error. Pop3Error::ConnectionUsable() tells the two kinds apart:
 //   - false: no connection, a time-out, the server closed the connection or sent something that
 //     is not POP3. The client has dropped the connection; the conversation is over.
@@ -37,6 +40,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QTcpSocket>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -64,12 +68,14 @@ class Pop3Error : public ZelError {
     enum class Kind {
         Connection,  // the connection is unusable (and closed by the client)
         Refused,     // the server said "-ERR"; the connection is still usable
+        Cancelled,   // the cancel flag was raised: the connection is dropped without QUIT
     };
     Pop3Error(Kind kind, const std::string& message, std::string serverLine = {},
               TlsFailure tls = TlsFailure::None)
         : ZelError(message), kind_(kind), serverLine_(std::move(serverLine)), tls_(tls) {}
     Kind GetKind() const noexcept { return kind_; }
     bool ConnectionUsable() const noexcept { return kind_ == Kind::Refused; }
+    bool Cancelled() const noexcept { return kind_ == Kind::Cancelled; }
     // The server's "-ERR ..." line when it refused (a password in it masked), otherwise empty.
     const std::string& ServerLine() const noexcept { return serverLine_; }
     // Why TLS failed, when it did (the connection is then closed).
@@ -99,6 +105,8 @@ class Pop3Client {
 
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{60000};
+    // How often a wait looks at the cancel flag.
+    static constexpr std::chrono::milliseconds kCancelCheck{50};
     // The port of POP3 over TLS from the first byte.
     static constexpr quint16 kPop3sPort = 995;
 
@@ -114,6 +122,10 @@ class Pop3Client {
     // The longest silence of the server within any other call (not the time a whole call may
     // take: a long message keeps arriving).
     void SetReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
+
+    // A flag another thread may raise to end the conversation (see the top of this file);
+    // null for none. It must outlive the client's calls.
+    void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
     // The port on which the conversation is encrypted from the start: 995, unless a server
     // on a port of its own must be talked to that way (test servers).
@@ -169,11 +181,13 @@ class Pop3Client {
     void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);
     bool WaitForEvents(std::chrono::milliseconds timeout);
+    void ThrowIfCancelled();
     [[noreturn]] void FailConnection(const std::string& what);
     [[noreturn]] void FailTls(TlsFailure why, const std::string& what);
     std::string Where() const;
 
     std::unique_ptr<QTcpSocket> socket_;
+    const std::atomic<bool>* cancel_ = nullptr;
     QList<QSslCertificate> caCertificates_;
     quint16 implicitTlsPort_ = kPop3sPort;
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;

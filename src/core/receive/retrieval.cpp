@@ -432,6 +432,7 @@ class Conversation {
         pop.SetConnectTimeout(ctx_.connectTimeout);
         pop.SetReadTimeout(ctx_.readTimeout);
         pop.SetImplicitTlsPort(ctx_.implicitTlsPort);
+        pop.SetCancelFlag(ctx_.cancel);
         std::unique_ptr<StoreThread> store;
         try {
             const std::string caFile =
@@ -445,7 +446,8 @@ class Conversation {
                 }
             }
             const std::string password =
-                ctx_.credentials
+                ctx_.password ? ctx_.password(account.name)
+                : ctx_.credentials
                     ? ReadPopPassword(*ctx_.credentials, account.name, account.passwordPlace)
                     : DescramblePassword(account.passwordPlace, PasswordKey(account.name));
             const auto port = WholeNumber("port", account.port);
@@ -473,6 +475,8 @@ class Conversation {
             // the RETR of j + kStoreLag.
             long long retrieved = 0;
             for (long long j = 1; j <= count; ++j) {
+                // Between messages too: a fast server may never make the client wait.
+                CheckCancelled(pop);
                 if (SkipKept(pop, j, dayCount)) continue;
                 // Only messages not recorded count: with unique ids the count runs over the
                 // whole mailbox, and new mail behind many kept messages still comes in.
@@ -485,12 +489,21 @@ class Conversation {
             }
             store->Finish();
             Collect(pop, *store, pushed_, true);
+            CheckCancelled(pop);
             pop.Quit();
             ForgetGone(uidAccount);
         } catch (const BatchLost& e) {
             Failed(e);
             Ended(pop, store, false);
         } catch (const Pop3Error& e) {
+            if (e.Cancelled()) {
+                // Not a failure: the stored messages stay, the server keeps every message.
+                r_.cancelled = true;
+                r_.error = e.what();
+                Ended(pop, store, false);
+                ctx_.dm->ReleaseSql2();
+                return;
+            }
             Failed(e);
             r_.tls = e.Tls();
             Ended(pop, store, e.ConnectionUsable());
@@ -504,6 +517,13 @@ class Conversation {
     }
 
   private:
+    // Ends the conversation as the cancel flag asks: throws a cancelled Pop3Error.
+    void CheckCancelled(Pop3Client& pop) {
+        if (!ctx_.cancel || !ctx_.cancel->load()) return;
+        pop.Close();
+        throw Pop3Error(Pop3Error::Kind::Cancelled, "cancelled");
+    }
+
     void Failed(const std::exception& e) {
         r_.errors = -1;
         r_.error = e.what();
@@ -732,6 +752,8 @@ std::string AccountResult::StatusPiece() const {
     std::string piece = name;
     if (headerLogFailed)
         piece += text::kReceiveHeaderLogError;
+    else if (cancelled)
+        piece += text::kReceiveCancelled;
     else if (errors < 0 && caFileFailed)
         piece += text::kReceiveCaFileError;
     else if (errors < 0 && tls == TlsFailure::Untrusted)
@@ -763,6 +785,10 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
         result.error = "no account record Pop" + std::to_string(n);
         return result;
     }
+    if (ctx.cancel && ctx.cancel->load()) {
+        result.cancelled = true;
+        return result;
+    }
     HeaderLog log(ctx.headerLogPath);
     if (!log.Open()) {
         result.headerLogFailed = true;
@@ -778,7 +804,9 @@ std::vector<AccountResult> ReceiveAll(const ReceiveContext& ctx) {
     const std::size_t accounts = PopLines(*ctx.settings).size();
     for (std::size_t k = 0; k < accounts; ++k) {
         std::optional<AccountResult> r = ReceiveAccount(ctx, k);
-        if (r) results.push_back(std::move(*r));
+        if (!r) continue;
+        results.push_back(std::move(*r));
+        if (results.back().cancelled) break;
     }
     return results;
 }

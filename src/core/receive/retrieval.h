@@ -16,7 +16,18 @@
 //   std::string status = ReceiveStatus(results);   // "home:Ok/work:接続ｴﾗｰ"
 //
 // The POP3 client runs the thread's event loop while it waits: a QCoreApplication must exist.
+// Receiving may run on any thread that has an event dispatcher (a QThread, say) while other
+// threads use the store's main connection: it uses only the second one, and the context's
+// functions are called on the receiving thread. Nothing else may use the second connection,
+// nor change the settings or the credential store it was given, until it returns.
+//
+// Cancelling: another thread raises *ctx.cancel. The conversation then ends within a short
+// time, also while the server is slow: the message being fetched is dropped whole, those
+// handed to the store are stored whole, no QUIT is sent (the server deletes nothing of this
+// conversation) and the connection is closed. The account's result says cancelled, and no
+// further account is received.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -53,6 +64,11 @@ struct ReceiveContext {
     std::chrono::milliseconds readTimeout = Pop3Client::kDefaultReadTimeout;
     // The port whose conversations are encrypted from the start (995; test servers differ).
     quint16 implicitTlsPort = Pop3Client::kPop3sPort;
+    // Raised by another thread to end receiving (see above); null for none.
+    const std::atomic<bool>* cancel = nullptr;
+    // The account's password, when given; otherwise read from credentials (or the record).
+    // For a receive off the thread that owns the credential store.
+    std::function<std::string(const std::string& accountName)> password;
 
     // Status bar texts while an account is received: "接続" + host, name + ":" + j + "/" +
     // count, and name + ":" + j + "/" + count + ":" + percent + "%" while a long message is
@@ -77,6 +93,9 @@ struct AccountResult {
     bool headerLogFailed = false;
     // The CAFile could not be read: the server was not contacted.
     bool caFileFailed = false;
+    // The conversation was cancelled (ctx.cancel): what was stored stays, the server deleted
+    // nothing.
+    bool cancelled = false;
     // Why the connection was refused for its TLS, when it was.
     TlsFailure tls = TlsFailure::None;
     // Why the conversation failed or the first message failed, "" when nothing did.
@@ -85,9 +104,12 @@ struct AccountResult {
     std::vector<SortingFailure> sortingFailures;
 
     // Everything worked: every message processed, every sorting rule ran.
-    bool Ok() const { return errors == 0 && !headerLogFailed && sortingFailures.empty(); }
+    bool Ok() const {
+        return errors == 0 && !cancelled && !headerLogFailed && sortingFailures.empty();
+    }
     // The status piece: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ",
-    // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ", or for a refused TLS connection or CAFile the reason
+    // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ", name + ":中止" when cancelled, or for a refused TLS connection or
+    // CAFile the reason
     // (":証明書が信頼できません", ":ﾎｽﾄ名が証明書と一致しません", ":証明書ｴﾗｰ", ":TLSｴﾗｰ",
     // ":CAFileｴﾗｰ"); failed sorting rules add " " + SortingFailureStatus.
     std::string StatusPiece() const;
@@ -102,7 +124,8 @@ struct AccountResult {
 std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size_t n);
 
 // Every account: one conversation for each line whose name begins with "Pop" exactly, the
-// k-th such line in file order receiving from Pop<k>.
+// k-th such line in file order receiving from Pop<k>. Once cancelled, the accounts after the
+// cancelled one are left out.
 std::vector<AccountResult> ReceiveAll(const ReceiveContext& ctx);
 
 // The status pieces joined by "/".
