@@ -6,12 +6,18 @@
 //   pop.Connect(host, port);              // connection, greeting and TLS (see below)
 //   pop.Login(user, password, apop);
 //   auto [count, octets] = pop.Stat();
-//   std::vector<std::string> lines = pop.Retr(1, onLine);
+//   std::optional<long long> size = pop.List(1);
+//   std::string message = pop.Retr(1, size.value_or(limit));
 //   pop.Dele(1);
 //   pop.Quit();                           // deletions take effect
 //
 // Every call blocks until the server has answered, a time-out has passed or the connection is
-// gone. While it waits it runs the thread's Qt event loop with
+// gone. Each call has two time limits: the read time-out for a silence of the server, and a
+// deadline for the whole call (Connect: the connect time-out; a command: the read time-out;
+// RETR and UIDL: the read time-out and more for the size expected, see RetrTime), so a server
+// that sends a byte now and then cannot hold a call for ever. What a call keeps of an answer is
+// bounded too: a line of a status answer, CAPA or UIDL by kLineMax, a UIDL answer by the number
+// of messages, a message by the size it was announced with (RetrLimit). While it waits it runs the thread's Qt event loop with
 // QEventLoop::ExcludeUserInputEvents: windows repaint (status texts set before the call are
 // seen), but no key press or mouse click is handled until the call returns, so no command can
 // start in the middle of a conversation. Timers and socket events do run: a timer slot that
@@ -41,6 +47,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,12 +100,22 @@ struct Pop3UniqueId {
 
 class Pop3Client {
   public:
-    // Called for every line of a message as it arrives: its index (from 0) and its text.
-    // It must not call the client; the message is still arriving.
-    using LineHandler = std::function<void(std::size_t index, std::string_view line)>;
-
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{60000};
+    // The longest line of an answer other than a message (RFC 1939 allows 512 octets).
+    static constexpr std::size_t kLineMax = 64 * 1024;
+    // The speed a RETR or UIDL answer is given time for, besides the read time-out: 1 s per
+    // 50 KB expected.
+    static constexpr std::size_t kBytesPerSecond = 50 * 1024;
+
+    // The most a RETR answer for a message announced with `expected` octets may run to: servers
+    // count a message with or without dot-stuffing and bare line feeds, so a little more is
+    // allowed (10 % and 64 KB). Each line counts with CR LF.
+    static constexpr std::size_t RetrLimit(std::size_t expected) {
+        return expected + expected / 10 + 64 * 1024;
+    }
+    // The time a RETR of a message announced with `expected` octets may take as a whole.
+    std::chrono::milliseconds RetrTime(std::size_t expected) const;
     // The port of POP3 over TLS from the first byte.
     static constexpr quint16 kPop3sPort = 995;
 
@@ -111,8 +128,8 @@ class Pop3Client {
 
     // The time Connect waits for the connection and the greeting together.
     void SetConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
-    // The longest silence of the server within any other call (not the time a whole call may
-    // take: a long message keeps arriving).
+    // The longest silence of the server within any other call, and the time a command's
+    // answer may take as a whole (RETR and UIDL: more, see RetrTime).
     void SetReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
 
     // The port on which the conversation is encrypted from the start: 995, unless a server
@@ -136,15 +153,23 @@ class Pop3Client {
     void Login(const std::string& user, const std::string& password, bool apop);
     // "STAT": the number of messages and their size.
     Pop3Status Stat();
-    // "RETR n": the message's lines without their CR LF, lines of any length, the leading "."
-    // of dot-stuffed lines removed and the final "." line left out.
-    std::vector<std::string> Retr(long long n, const LineHandler& onLine = {});
+    // "LIST n": the message's size in octets as the server counts it; nullopt when the answer
+    // holds no size (a negative one included). "-ERR" throws (Refused).
+    std::optional<long long> List(long long n);
+    // "RETR n" of a message expected to be `expected` octets long (its LIST size, or the
+    // largest size wanted when the server gave none): the message as one text, every line
+    // followed by CR LF (a bare LF from the server too), the leading "." of dot-stuffed lines
+    // removed and the final "." line left out. An answer that runs past RetrLimit(expected),
+    // a single line included, or takes longer than RetrTime(expected) ends the connection
+    // (Connection error): the server forgets the deletions of the conversation.
+    std::string Retr(long long n, std::size_t expected);
     // "DELE n": the server removes the message when QUIT ends the conversation.
     void Dele(long long n);
     // "NOOP": keeps the conversation alive.
     void Noop();
-    // "UIDL": the unique id of every message.
-    std::vector<Pop3UniqueId> Uidl();
+    // "UIDL": the unique id of every message; `messages` is the number STAT gave, which bounds
+    // the answer's size and time (an answer beyond them ends the connection).
+    std::vector<Pop3UniqueId> Uidl(long long messages);
     // "QUIT", then closes the connection (also when the server answers "-ERR", which means
     // it could not remove the deleted messages; that answer is thrown after closing).
     void Quit();
@@ -161,10 +186,22 @@ class Pop3Client {
   private:
     void Send(std::string_view command, std::string_view shown);
     std::string Command(std::string_view command, std::string_view shown = {});
+    // timeout: the whole call's time; silences are also bounded by the read time-out.
     std::string ReadLine(std::chrono::milliseconds timeout);
+    std::string ReadLine(std::chrono::steady_clock::time_point deadline, std::size_t maxLine,
+                         std::chrono::milliseconds total);
     std::string ReadStatusLine(std::string_view shown, std::chrono::milliseconds timeout);
+    // The lines of a multi-line answer, all of them within timeout and maxBytes (each line
+    // counted with CR LF).
     template <class OnLine>
-    void ReadMultiLine(OnLine&& onLine, std::chrono::milliseconds timeout);
+    void ReadMultiLine(OnLine&& onLine, std::chrono::milliseconds timeout,
+                       std::size_t maxBytes = kLineMax);
+    // Moves what the socket holds into buffer_; false when it held nothing.
+    bool Fill();
+    // Reads more of an answer into buffer_, waiting for it until deadline (each silence at
+    // most the read time-out); ends the connection when the server has gone or the time is up.
+    void ReadMore(std::chrono::steady_clock::time_point deadline,
+                     std::chrono::milliseconds total);
     bool OffersStls(std::chrono::steady_clock::time_point deadline);
     void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);
