@@ -247,8 +247,9 @@ TEST_F(FetchTest, FirstReceiveAfterTheStoreDroppedItsConnections) {
 
     admin_ = std::make_unique<zel::TDM1>();
     admin_->ConnectDatabase(Db().Params());
-    admin_->OpenSql("select id from information_schema.processlist where id<>connection_id() "
-                    "and db=database()");
+    admin_->OpenSql(
+        "select id from information_schema.processlist where id<>connection_id() "
+        "and db=database()");
     std::vector<std::string> ids;
     for (; !admin_->SQLQuery2().Eof(); admin_->SQLQuery2().Next())
         ids.push_back(admin_->SQLQuery2().Field(0));
@@ -883,10 +884,9 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     zel::AccountResult second;
     {
         zeltest::ScriptedServer server(
-            "+OK ready\r\n",
-            {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, one), retr + one + ".\r\n",
-             Listed(2, two), retr + two + ".\r\n", "+OK deleted\r\n", "+OK deleted\r\n",
-             "+OK bye\r\n"});
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, one),
+                              retr + one + ".\r\n", Listed(2, two), retr + two + ".\r\n",
+                              "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
         commands = server.Commands();
@@ -924,9 +924,9 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
 
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
         EXPECT_EQ(r.newMessages.size(), expectNew);
-        EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL",
-                                                            "LIST", "RETR", "LIST", "RETR",
-                                                            "QUIT"}));
+        EXPECT_EQ(server.Verbs(),
+                  (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL", "LIST", "RETR",
+                                            "LIST", "RETR", "QUIT"}));
     }
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "0");
@@ -988,25 +988,36 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
         long long errors;
         std::vector<std::string> verbs;
     };
-    const std::vector<std::string> cut = {"CAPA", "USER", "PASS", "STAT", "LIST",
-                                          "RETR", "LIST", "RETR"};
+    const std::vector<std::string> cut = {"CAPA", "USER", "PASS", "STAT",
+                                          "LIST", "RETR", "LIST", "RETR"};
     const std::vector<Case> cases = {
         {"LIST that lies", "+OK 2 300\r\n", {retr}, {line}, -1, cut},
-        {"no LIST, no line end", "-ERR unknown command\r\n", {retr}, {std::string(4096, 'x')}, -1,
+        {"no LIST, no line end",
+         "-ERR unknown command\r\n",
+         {retr},
+         {std::string(4096, 'x')},
+         -1,
          cut},
-        {"LIST without a size, a byte at a time", "+OK\r\n", {retr + "Subject: slow\r\n"},
-         {"x", 20ms}, -1, cut},
-        {"over MaxMailSize", "+OK 2 5000000000\r\n", {"+OK deleted\r\n", "+OK bye\r\n"}, {},
-         1, {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "LIST", "DELE", "QUIT"}},
+        {"LIST without a size, a byte at a time",
+         "+OK\r\n",
+         {retr + "Subject: slow\r\n"},
+         {"x", 20ms},
+         -1,
+         cut},
+        {"over MaxMailSize",
+         "+OK 2 5000000000\r\n",
+         {"+OK deleted\r\n", "+OK bye\r\n"},
+         {},
+         1,
+         {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "LIST", "DELE", "QUIT"}},
     };
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string subject = "kept " + std::to_string(++serial);
         const std::string one = Mail(subject, serial);
-        std::vector<std::string> replies = {kNoCapa,        "+OK\r\n",
-                                            "+OK\r\n",      "+OK 2 400\r\n",
-                                            Listed(1, one), retr + one + ".\r\n",
+        std::vector<std::string> replies = {kNoCapa,         "+OK\r\n",      "+OK\r\n",
+                                            "+OK 2 400\r\n", Listed(1, one), retr + one + ".\r\n",
                                             c.list};
         for (const std::string& r : c.then) replies.push_back(r);
         zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
@@ -1027,10 +1038,9 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
 TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
-        "+OK ready\r\n",
-        {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, Mail("one", 1)),
-         retr + Mail("one", 1) + ".\r\n", "-ERR no such message\r\n", "-ERR no such message\r\n",
-         "+OK deleted\r\n", "+OK bye\r\n"});
+        "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, Mail("one", 1)),
+                          retr + Mail("one", 1) + ".\r\n", "-ERR no such message\r\n",
+                          "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);

@@ -201,9 +201,8 @@ TEST_F(DovecotTest, RefusedCommandLeavesTheConnectionUsable) {
     Deliver(Join({"Subject: only", "", "body"}));
     Pop3Client pop;
     LogIn(pop);
-    for (const auto& command :
-         std::vector<std::function<void()>>{[&] { pop.List(5); }, [&] { pop.Retr(5, 100); },
-                                            [&] { pop.Dele(5); }}) {
+    for (const auto& command : std::vector<std::function<void()>>{
+             [&] { pop.List(5); }, [&] { pop.Retr(5, 100); }, [&] { pop.Dele(5); }}) {
         try {
             command();
             ADD_FAILURE() << "no error for a message that is not there";
@@ -390,8 +389,8 @@ TEST(Pop3Connection, HostileAnswersEndInBoundedTimeAndMemory) {
     const std::string line = "Received: from somewhere by elsewhere; with a long enough line\r\n";
     struct Case {
         const char* what;
-        std::string reply;          // to the command
-        zeltest::Endless tail;      // then, until the client goes
+        std::string reply;      // to the command
+        zeltest::Endless tail;  // then, until the client goes
         std::function<void(Pop3Client&)> call;
         const char* says;  // in the error
     };
@@ -400,19 +399,37 @@ TEST(Pop3Connection, HostileAnswersEndInBoundedTimeAndMemory) {
     };
     const std::vector<Case> cases = {
         {"endless lines", retrOk, {line}, retr(1000), "runs past"},
-        {"endless bytes without a line end", retrOk, {std::string(4096, 'x')}, retr(1000),
+        {"endless bytes without a line end",
+         retrOk,
+         {std::string(4096, 'x')},
+         retr(1000),
          "runs past"},
-        {"one line far longer than announced", retrOk + std::string(200000, 'x') + "\r\n.\r\n",
-         {}, retr(1000), "runs past"},
+        {"one line far longer than announced",
+         retrOk + std::string(200000, 'x') + "\r\n.\r\n",
+         {},
+         retr(1000),
+         "runs past"},
         {"announced large, endless all the same", retrOk, {line}, retr(300000), "runs past"},
-        {"a message a byte at a time", retrOk + "Subject: slow\r\n", {"x", 20ms}, retr(1000),
+        {"a message a byte at a time",
+         retrOk + "Subject: slow\r\n",
+         {"x", 20ms},
+         retr(1000),
          "not complete within"},
-        {"a status line a byte at a time", "+OK", {"x", 20ms},
-         [](Pop3Client& pop) { pop.Noop(); }, "not complete within"},
-        {"a status line without end", "", {std::string(4096, 'x')},
-         [](Pop3Client& pop) { pop.Noop(); }, "line of more than"},
-        {"endless unique ids", "+OK\r\n", {"1 AAAAAAAAAAAAAAAAAAAA\r\n"},
-         [](Pop3Client& pop) { pop.Uidl(3); }, "more than"},
+        {"a status line a byte at a time",
+         "+OK",
+         {"x", 20ms},
+         [](Pop3Client& pop) { pop.Noop(); },
+         "not complete within"},
+        {"a status line without end",
+         "",
+         {std::string(4096, 'x')},
+         [](Pop3Client& pop) { pop.Noop(); },
+         "line of more than"},
+        {"endless unique ids",
+         "+OK\r\n",
+         {"1 AAAAAAAAAAAAAAAAAAAA\r\n"},
+         [](Pop3Client& pop) { pop.Uidl(3); },
+         "more than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,17 +17,19 @@
 // RETR and UIDL: the read time-out and more for the size expected, see RetrTime), so a server
 // that sends a byte now and then cannot hold a call for ever. What a call keeps of an answer is
 // bounded too: a line of a status answer, CAPA or UIDL by kLineMax, a UIDL answer by the number
-// of messages, a message by the size it was announced with (RetrLimit). While it waits it runs the thread's Qt event loop with
-// QEventLoop::ExcludeUserInputEvents: windows repaint (status texts set before the call are
-// seen), but no key press or mouse click is handled until the call returns, so no command can
-// start in the middle of a conversation. Timers and socket events do run: a timer slot that
-// may start a conversation must refuse to start a second one while the first waits. Objects
-// the caller gave to deleteLater() stay until control returns to the caller's own loop.
-// A QCoreApplication must exist.
+// of messages, a message by the size it was announced with (RetrLimit).
+//
+// While a call waits it runs the thread's Qt event loop with QEventLoop::ExcludeUserInputEvents:
+// windows repaint (status texts set before the call are seen), but no key press or mouse click is
+// handled until the call returns, so no command can start in the middle of a conversation. Timers
+// and socket events do run: a timer slot that may start a conversation must refuse to start a
+// second one while the first waits. Objects the caller gave to deleteLater() stay until control
+// returns to the caller's own loop. A QCoreApplication must exist.
 //
 // Failures throw Pop3Error. Pop3Error::ConnectionUsable() tells the two kinds apart:
-//   - false: no connection, a time-out, the server closed the connection or sent something that
-//     is not POP3. The client has dropped the connection; the conversation is over.
+//   - false: no connection, a time-out, the server closed the connection, sent something that
+//     is not POP3 or more than the bounds above. The client has dropped the connection; the
+//     conversation is over.
 //   - true: the server answered "-ERR" (or the client refused to send a command, see Login).
 //     The connection still works: the caller may go on or send QUIT.
 // No error text ever holds the password.
@@ -200,8 +202,7 @@ class Pop3Client {
     bool Fill();
     // Reads more of an answer into buffer_, waiting for it until deadline (each silence at
     // most the read time-out); ends the connection when the server has gone or the time is up.
-    void ReadMore(std::chrono::steady_clock::time_point deadline,
-                     std::chrono::milliseconds total);
+    void ReadMore(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds total);
     bool OffersStls(std::chrono::steady_clock::time_point deadline);
     void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);
