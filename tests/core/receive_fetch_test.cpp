@@ -183,9 +183,12 @@ const std::string kOk = zel::text::kReceiveOk;
 // The answer of a server that does not know CAPA: the client goes on in plain text.
 const std::string kNoCapa = "-ERR unknown command\r\n";
 
-// The answer to "LIST j" for a message of that text.
-std::string Listed(int j, const std::string& text) {
-    return "+OK " + std::to_string(j) + " " + std::to_string(text.size()) + "\r\n";
+// The answer to "LIST" for messages of these texts.
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string answer = "+OK\r\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        answer += std::to_string(i + 1) + " " + std::to_string(texts[i].size()) + "\r\n";
+    return answer + ".\r\n";
 }
 
 TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
@@ -867,16 +870,16 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     std::vector<std::string> commands;
     {
         zeltest::ScriptedServer server(
-            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, one),
-                              retr + one + ".\r\n", Listed(2, two), retr + two.substr(0, 40)});
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({one, two}),
+                              retr + one + ".\r\n", retr + two.substr(0, 40)});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         first = *zel::ReceiveAccount(ctx, 0);
         commands = server.Verbs();
     }
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
     // The DELE of a message follows the RETR of the next one (it is stored meanwhile).
-    EXPECT_EQ(commands, (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST", "RETR",
-                                                  "LIST", "RETR"}));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "RETR"}));
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "1");
 
     // Without QUIT the server kept both: the next conversation finds the first stored already,
@@ -884,17 +887,17 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     zel::AccountResult second;
     {
         zeltest::ScriptedServer server(
-            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, one),
-                              retr + one + ".\r\n", Listed(2, two), retr + two + ".\r\n",
-                              "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({one, two}),
+                              retr + one + ".\r\n", retr + two + ".\r\n", "+OK deleted\r\n",
+                              "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
         commands = server.Commands();
     }
     EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
     EXPECT_EQ(commands,
-              (std::vector<std::string>{"CAPA", "USER taro", "PASS secret123", "STAT", "LIST 1",
-                                        "RETR 1", "LIST 2", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+              (std::vector<std::string>{"CAPA", "USER taro", "PASS secret123", "STAT", "LIST",
+                                        "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     ASSERT_EQ(second.newMessages.size(), 1u);
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
@@ -910,9 +913,8 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
                                               "+OK\r\n",
                                               "+OK 2 400\r\n",
                                               "-ERR unknown command\r\n",
-                                              Listed(1, Mail("one", 1)),
+                                              Listed({Mail("one", 1), Mail("two", 2)}),
                                               retr + Mail("one", 1) + ".\r\n",
-                                              Listed(2, Mail("two", 2)),
                                               retr + Mail("two", 2) + ".\r\n",
                                               "+OK bye\r\n"};
     for (const std::size_t expectNew : {2u, 0u}) {
@@ -924,9 +926,8 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
 
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
         EXPECT_EQ(r.newMessages.size(), expectNew);
-        EXPECT_EQ(server.Verbs(),
-                  (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL", "LIST", "RETR",
-                                            "LIST", "RETR", "QUIT"}));
+        EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL",
+                                                            "LIST", "RETR", "RETR", "QUIT"}));
     }
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "0");
@@ -954,7 +955,7 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
                                             "+OK\r\n1 AAA001\r\n.\r\n"};
         if (c.newMessages) {
             const std::string mail = Mail(c.subject, c.subject[4]);
-            replies.push_back(Listed(1, mail));
+            replies.push_back(Listed({mail}));
             replies.push_back(retr + mail + ".\r\n");
         }
         replies.push_back("+OK bye\r\n");
@@ -982,43 +983,39 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
     ctx.readTimeout = 400ms;
     struct Case {
         const char* what;
-        std::string list;  // the answer to LIST 2
-        std::vector<std::string> then;
+        std::string sizes;              // message 2's line in the answer to LIST; "-": LIST refused
+        std::vector<std::string> then;  // the replies after the first message's RETR
         zeltest::Endless tail;
         long long errors;
         std::vector<std::string> verbs;
     };
-    const std::vector<std::string> cut = {"CAPA", "USER", "PASS", "STAT",
-                                          "LIST", "RETR", "LIST", "RETR"};
+    const std::vector<std::string> cut = {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "RETR"};
     const std::vector<Case> cases = {
-        {"LIST that lies", "+OK 2 300\r\n", {retr}, {line}, -1, cut},
-        {"no LIST, no line end",
-         "-ERR unknown command\r\n",
-         {retr},
-         {std::string(4096, 'x')},
-         -1,
-         cut},
-        {"LIST without a size, a byte at a time",
-         "+OK\r\n",
+        {"LIST that lies", "2 300\r\n", {retr}, {line}, -1, cut},
+        {"no LIST, no line end", "-", {retr}, {std::string(4096, 'x')}, -1, cut},
+        {"no size, a byte at a time",
+         "2 many\r\n",
          {retr + "Subject: slow\r\n"},
          {"x", 20ms},
          -1,
          cut},
         {"over MaxMailSize",
-         "+OK 2 5000000000\r\n",
+         "2 5000000000\r\n",
          {"+OK deleted\r\n", "+OK bye\r\n"},
          {},
          1,
-         {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "LIST", "DELE", "QUIT"}},
+         {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "DELE", "QUIT"}},
     };
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string subject = "kept " + std::to_string(++serial);
         const std::string one = Mail(subject, serial);
-        std::vector<std::string> replies = {kNoCapa,         "+OK\r\n",      "+OK\r\n",
-                                            "+OK 2 400\r\n", Listed(1, one), retr + one + ".\r\n",
-                                            c.list};
+        const std::string list =
+            c.sizes == "-" ? "-ERR unknown command\r\n"
+                           : "+OK\r\n1 " + std::to_string(one.size()) + "\r\n" + c.sizes + ".\r\n";
+        std::vector<std::string> replies = {kNoCapa,         "+OK\r\n", "+OK\r\n",
+                                            "+OK 2 400\r\n", list,      retr + one + ".\r\n"};
         for (const std::string& r : c.then) replies.push_back(r);
         zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
@@ -1038,16 +1035,16 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
 TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
-        "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed(1, Mail("one", 1)),
+        "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({Mail("one", 1)}),
                           retr + Mail("one", 1) + ".\r\n", "-ERR no such message\r\n",
-                          "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+                          "+OK deleted\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
     EXPECT_EQ(r.errors, -1);
     EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST",
-                                                        "RETR", "LIST", "RETR", "DELE", "QUIT"}));
+                                                        "RETR", "RETR", "DELE", "QUIT"}));
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(DovecotTest, RetrGivesTheLinesAsSent) {
     Deliver(text);
     Pop3Client pop;
     LogIn(pop);
-    EXPECT_EQ(pop.List(1), static_cast<long long>(text.size()));
+    EXPECT_EQ(pop.List(1), (std::vector<long long>{-1, static_cast<long long>(text.size())}));
     EXPECT_EQ(pop.Retr(1, text.size()), text);
     // The conversation goes on after the message's end.
     pop.Noop();
@@ -201,8 +201,8 @@ TEST_F(DovecotTest, RefusedCommandLeavesTheConnectionUsable) {
     Deliver(Join({"Subject: only", "", "body"}));
     Pop3Client pop;
     LogIn(pop);
-    for (const auto& command : std::vector<std::function<void()>>{
-             [&] { pop.List(5); }, [&] { pop.Retr(5, 100); }, [&] { pop.Dele(5); }}) {
+    for (const auto& command :
+         std::vector<std::function<void()>>{[&] { pop.Retr(5, 100); }, [&] { pop.Dele(5); }}) {
         try {
             command();
             ADD_FAILURE() << "no error for a message that is not there";
@@ -450,6 +450,19 @@ TEST(Pop3Connection, HostileAnswersEndInBoundedTimeAndMemory) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident kilobytes";
+}
+
+// LIST: sizes by message number; a line without a usable size, or for a number beyond the
+// count, gives none.
+TEST(Pop3List, SizesByNumber) {
+    zeltest::ScriptedServer server(
+        "+OK ready\r\n",
+        {kNoCapa, "+OK\r\n", "+OK\r\n",
+         "+OK 4 messages\r\n1 120\r\n2 x\r\n3 -5\r\n9 100\r\n4 77 extra\r\n.\r\n"});
+    Pop3Client pop;
+    pop.Connect(kHost, server.Port());
+    pop.Login("taro", "pw", false);
+    EXPECT_EQ(pop.List(4), (std::vector<long long>{-1, 120, -1, -1, 77}));
 }
 
 // A line may end in a bare LF; the message comes back with CR LF line ends and dots unstuffed.

@@ -273,14 +273,23 @@ std::chrono::milliseconds Pop3Client::RetrTime(std::size_t expected) const {
     return readTimeout_ + milliseconds(extra);
 }
 
-std::optional<long long> Pop3Client::List(long long n) {
-    const std::string line = Command("LIST " + std::to_string(n));
-    // "+OK n size"
-    long long number = 0, size = 0;
-    std::size_t pos = 3;
-    if (!ParseNumber(line, pos, number) || !ParseNumber(line, pos, size) || size < 0)
-        return std::nullopt;
-    return size;
+std::vector<long long> Pop3Client::List(long long messages) {
+    // "n size" CR LF, numbers of up to 20 digits.
+    constexpr std::size_t kLineBytes = 44;
+    const long long counted = std::clamp(messages, 0LL, 1LL << 20);
+    const std::size_t maxBytes = static_cast<std::size_t>(counted) * kLineBytes + kLineMax;
+    Command("LIST");
+    std::vector<long long> sizes(static_cast<std::size_t>(counted) + 1, -1);
+    ReadMultiLine(
+        [&](std::string&& line) {
+            long long number = 0, size = 0;
+            std::size_t pos = 0;
+            if (ParseNumber(line, pos, number) && ParseNumber(line, pos, size) && number >= 1 &&
+                number <= counted && size >= 0)
+                sizes[static_cast<std::size_t>(number)] = size;
+        },
+        RetrTime(maxBytes), maxBytes);
+    return sizes;
 }
 
 std::string Pop3Client::Retr(long long n, std::size_t expected) {

@@ -6,18 +6,18 @@
 //   pop.Connect(host, port);              // connection, greeting and TLS (see below)
 //   pop.Login(user, password, apop);
 //   auto [count, octets] = pop.Stat();
-//   std::optional<long long> size = pop.List(1);
-//   std::string message = pop.Retr(1, size.value_or(limit));
+//   std::vector<long long> sizes = pop.List(count);
+//   std::string message = pop.Retr(1, sizes[1] >= 0 ? sizes[1] : limit);
 //   pop.Dele(1);
 //   pop.Quit();                           // deletions take effect
 //
 // Every call blocks until the server has answered, a time-out has passed or the connection is
 // gone. Each call has two time limits: the read time-out for a silence of the server, and a
 // deadline for the whole call (Connect: the connect time-out; a command: the read time-out;
-// RETR and UIDL: the read time-out and more for the size expected, see RetrTime), so a server
+// RETR, LIST and UIDL: the read time-out and more for the size expected, see RetrTime), so a server
 // that sends a byte now and then cannot hold a call for ever. What a call keeps of an answer is
-// bounded too: a line of a status answer, CAPA or UIDL by kLineMax, a UIDL answer by the number
-// of messages, a message by the size it was announced with (RetrLimit).
+// bounded too: a line of a status answer, CAPA, LIST or UIDL by kLineMax, a LIST or UIDL answer
+// by the number of messages, a message by the size it was announced with (RetrLimit).
 //
 // While a call waits it runs the thread's Qt event loop with QEventLoop::ExcludeUserInputEvents:
 // windows repaint (status texts set before the call are seen), but no key press or mouse click is
@@ -49,7 +49,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,9 +154,10 @@ class Pop3Client {
     void Login(const std::string& user, const std::string& password, bool apop);
     // "STAT": the number of messages and their size.
     Pop3Status Stat();
-    // "LIST n": the message's size in octets as the server counts it; nullopt when the answer
-    // holds no size (a negative one included). "-ERR" throws (Refused).
-    std::optional<long long> List(long long n);
+    // "LIST": the size in octets of every message as the server counts it, one round trip for
+    // the mailbox: [n] for message n (1 to messages), -1 where the answer gives none.
+    // `messages` is the number STAT gave, which bounds the answer's size and time.
+    std::vector<long long> List(long long messages);
     // "RETR n" of a message expected to be `expected` octets long (its LIST size, or the
     // largest size wanted when the server gave none): the message as one text, every line
     // followed by CR LF (a bare LF from the server too), the leading "." of dot-stuffed lines

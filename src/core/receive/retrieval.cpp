@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -470,7 +469,10 @@ class Conversation {
             long long count = std::min(onServer, kMaxMessagesPerConversation);
             const std::string uidAccount = UidAccount(account.name, account.host, account.user);
             if (keep) ReadKeptIds(pop, uidAccount, onServer, count);
-            if (ToRetrieve(count) && ctx_.messagesWaiting) ctx_.messagesWaiting();
+            if (ToRetrieve(count)) {
+                ReadSizes(pop, onServer);
+                if (ctx_.messagesWaiting) ctx_.messagesWaiting();
+            }
             keepSources_ = EnsureSources();
             store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
@@ -577,20 +579,17 @@ class Conversation {
         const std::string where =
             account.name + ":" + std::to_string(j) + "/" + std::to_string(count);
         Show(ctx_, where);
-        // The size the server gives decides before the download: a message over the limit is
-        // not downloaded, and the answer to RETR may not run far past that size. A server that
-        // gives no size is held to the limit itself.
-        std::optional<long long> listed;
-        try {
-            listed = pop.List(j);
-        } catch (const Pop3Error& e) {
-            if (!e.ConnectionUsable()) throw;
-        }
-        if (listed && static_cast<unsigned long long>(*listed) > sizeLimit_) {
+        // The size the server gave (LIST) decides before the download: a message over the limit
+        // is not downloaded, and the answer to RETR may not run far past that size. A message
+        // the server gave no size for is held to the limit itself.
+        const long long listed =
+            static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)] : -1;
+        if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
             TooLarge(j);
             return;
         }
-        std::string source = pop.Retr(j, listed ? static_cast<std::size_t>(*listed) : sizeLimit_);
+        std::string source =
+            pop.Retr(j, listed >= 0 ? static_cast<std::size_t>(listed) : sizeLimit_);
         Fetched f;
         f.j = j;
         f.uid = UidOf(j);
@@ -631,6 +630,16 @@ class Conversation {
         }
         store.Push(std::move(f));
         ++pushed_;
+    }
+
+    // The sizes of the messages, one LIST for the mailbox. A server that refuses LIST leaves
+    // every message held to the size limit.
+    void ReadSizes(Pop3Client& pop, long long onServer) {
+        try {
+            sizes_ = pop.List(onServer);
+        } catch (const Pop3Error& e) {
+            if (!e.ConnectionUsable()) throw;
+        }
     }
 
     // A message over MaxMailSize: counted as an error, left on the server.
@@ -738,6 +747,7 @@ class Conversation {
     const ReceiveContext& ctx_;
     AccountResult& r_;
     std::size_t sizeLimit_ = 0;
+    std::vector<long long> sizes_;  // [j]: message j's size from LIST; -1 or missing: not given
     std::vector<std::string> filters_;
     std::size_t pushed_ = 0;  // messages handed to the store thread
     bool keepSources_ = false;  // the store has table source: originals are kept
