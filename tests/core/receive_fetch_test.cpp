@@ -183,6 +183,14 @@ const std::string kOk = zel::text::kReceiveOk;
 // The answer of a server that does not know CAPA: the client goes on in plain text.
 const std::string kNoCapa = "-ERR unknown command\r\n";
 
+// The answer to "LIST" for messages of these texts.
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string answer = "+OK\r\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        answer += std::to_string(i + 1) + " " + std::to_string(texts[i].size()) + "\r\n";
+    return answer + ".\r\n";
+}
+
 TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
     const std::string user = User();
     Deliver(user, Mail("first", 1));
@@ -227,6 +235,37 @@ TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
     EXPECT_EQ(MailCount(), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='large'"), "0");
     EXPECT_EQ(OnServer(user), 1u);
+    // The server's LIST answer told the size: the large message was never downloaded.
+    EXPECT_EQ(Retrieved(user, 1), std::vector<int>{2});
+}
+
+// The store server restarted since the last receive (here: it ended both connections, which
+// the client learns only when it next uses them): the next receive opens the connection anew
+// and stores the message.
+TEST_F(FetchTest, FirstReceiveAfterTheStoreDroppedItsConnections) {
+    const std::string user = User();
+    settings.Set("Pop0", Record("acct", user, port_));
+    Deliver(user, Mail("before", 1));
+    ASSERT_EQ(ReceiveOne().StatusPiece(), "acct" + kOk);
+
+    admin_ = std::make_unique<zel::TDM1>();
+    admin_->ConnectDatabase(Db().Params());
+    admin_->OpenSql(
+        "select id from information_schema.processlist where id<>connection_id() "
+        "and db=database()");
+    std::vector<std::string> ids;
+    for (; !admin_->SQLQuery2().Eof(); admin_->SQLQuery2().Next())
+        ids.push_back(admin_->SQLQuery2().Field(0));
+    admin_->ReleaseSql();
+    ASSERT_GE(ids.size(), 2u);
+    for (const std::string& id : ids) admin_->ExecSql("kill connection " + id);
+
+    Deliver(user, Mail("after", 2));
+    const zel::AccountResult r = ReceiveOne();
+    EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+    EXPECT_EQ(r.newMessages.size(), 1u);
+    EXPECT_EQ(MailCount(), "2");
+    EXPECT_EQ(OnServer(user), 0u);
 }
 
 // A message that fails half-way leaves no rows behind and stays on the server: here its
@@ -831,15 +870,16 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     std::vector<std::string> commands;
     {
         zeltest::ScriptedServer server(
-            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-                              retr + two.substr(0, 40)});
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({one, two}),
+                              retr + one + ".\r\n", retr + two.substr(0, 40)});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         first = *zel::ReceiveAccount(ctx, 0);
         commands = server.Verbs();
     }
     EXPECT_EQ(first.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
     // The DELE of a message follows the RETR of the next one (it is stored meanwhile).
-    EXPECT_EQ(commands, (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "RETR", "RETR"}));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "RETR"}));
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "1");
 
     // Without QUIT the server kept both: the next conversation finds the first stored already,
@@ -847,16 +887,17 @@ TEST_F(DroppedConnectionTest, NothingLostNothingStoredTwice) {
     zel::AccountResult second;
     {
         zeltest::ScriptedServer server(
-            "+OK ready\r\n",
-            {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + one + ".\r\n",
-             retr + two + ".\r\n", "+OK deleted\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+            "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({one, two}),
+                              retr + one + ".\r\n", retr + two + ".\r\n", "+OK deleted\r\n",
+                              "+OK deleted\r\n", "+OK bye\r\n"});
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
         second = *zel::ReceiveAccount(ctx, 0);
         commands = server.Commands();
     }
     EXPECT_EQ(second.StatusPiece(), "acct" + kOk);
-    EXPECT_EQ(commands, (std::vector<std::string>{"CAPA", "USER taro", "PASS secret123", "STAT",
-                                                  "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"CAPA", "USER taro", "PASS secret123", "STAT", "LIST",
+                                        "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     ASSERT_EQ(second.newMessages.size(), 1u);
     EXPECT_EQ(second.newMessages[0].subject, "two");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
@@ -872,6 +913,7 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
                                               "+OK\r\n",
                                               "+OK 2 400\r\n",
                                               "-ERR unknown command\r\n",
+                                              Listed({Mail("one", 1), Mail("two", 2)}),
                                               retr + Mail("one", 1) + ".\r\n",
                                               retr + Mail("two", 2) + ".\r\n",
                                               "+OK bye\r\n"};
@@ -885,7 +927,7 @@ TEST_F(DroppedConnectionTest, KeptMailboxWithoutUidl) {
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
         EXPECT_EQ(r.newMessages.size(), expectNew);
         EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "UIDL",
-                                                            "RETR", "RETR", "QUIT"}));
+                                                            "LIST", "RETR", "RETR", "QUIT"}));
     }
     EXPECT_EQ(Scalar(dm, "select count(*) from mail"), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "0");
@@ -902,7 +944,7 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
         std::vector<std::string> verbs;
     };
     const std::vector<std::string> fetched = {"CAPA", "USER", "PASS", "STAT",
-                                              "UIDL", "RETR", "QUIT"};
+                                              "UIDL", "LIST", "RETR", "QUIT"};
     const std::vector<std::string> skipped = {"CAPA", "USER", "PASS", "STAT", "UIDL", "QUIT"};
     const Case cases[] = {{"taro", "for taro", 1, fetched},
                           {"jiro", "for jiro", 1, fetched},
@@ -911,7 +953,11 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
         SCOPED_TRACE(std::string(c.user) + " " + c.subject);
         std::vector<std::string> replies = {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 1 200\r\n",
                                             "+OK\r\n1 AAA001\r\n.\r\n"};
-        if (c.newMessages) replies.push_back(retr + Mail(c.subject, c.subject[4]) + ".\r\n");
+        if (c.newMessages) {
+            const std::string mail = Mail(c.subject, c.subject[4]);
+            replies.push_back(Listed({mail}));
+            replies.push_back(retr + mail + ".\r\n");
+        }
         replies.push_back("+OK bye\r\n");
         zeltest::ScriptedServer server("+OK ready\r\n", replies);
         settings.Set("Pop0", Record("acct", c.user, server.Port(), "1", ""));
@@ -926,21 +972,79 @@ TEST_F(DroppedConnectionTest, KeptIdsBelongToTheServerUser) {
     EXPECT_EQ(Scalar(dm, "select count(*) from uidl"), "2");
 }
 
+// Hostile servers in a conversation: an answer to RETR that runs far past the size LIST gave
+// (or, without a usable LIST answer, past MaxMailSize), or that comes a byte at a time, ends the
+// conversation in bounded time without QUIT: nothing is deleted on the server, and what was
+// stored before stays. A message announced over MaxMailSize is not downloaded at all.
+TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing) {
+    const std::string retr = "+OK message follows\r\n";
+    const std::string line = "X-Padding: a line the server repeats for ever\r\n";
+    settings.Set("MaxMailSize", "1");
+    ctx.readTimeout = 400ms;
+    struct Case {
+        const char* what;
+        std::string sizes;              // message 2's line in the answer to LIST; "-": LIST refused
+        std::vector<std::string> then;  // the replies after the first message's RETR
+        zeltest::Endless tail;
+        long long errors;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<std::string> cut = {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "RETR"};
+    const std::vector<Case> cases = {
+        {"LIST that lies", "2 300\r\n", {retr}, {line}, -1, cut},
+        {"no LIST, no line end", "-", {retr}, {std::string(4096, 'x')}, -1, cut},
+        {"no size, a byte at a time",
+         "2 many\r\n",
+         {retr + "Subject: slow\r\n"},
+         {"x", 20ms},
+         -1,
+         cut},
+        {"over MaxMailSize",
+         "2 5000000000\r\n",
+         {"+OK deleted\r\n", "+OK bye\r\n"},
+         {},
+         1,
+         {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "DELE", "QUIT"}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string subject = "kept " + std::to_string(++serial);
+        const std::string one = Mail(subject, serial);
+        const std::string list =
+            c.sizes == "-" ? "-ERR unknown command\r\n"
+                           : "+OK\r\n1 " + std::to_string(one.size()) + "\r\n" + c.sizes + ".\r\n";
+        std::vector<std::string> replies = {kNoCapa,         "+OK\r\n", "+OK\r\n",
+                                            "+OK 2 400\r\n", list,      retr + one + ".\r\n"};
+        for (const std::string& r : c.then) replies.push_back(r);
+        zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+        const auto start = std::chrono::steady_clock::now();
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_EQ(r.errors, c.errors) << r.error;
+        EXPECT_EQ(server.Verbs(), c.verbs);
+        EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+    }
+}
+
 // A refused command leaves the connection usable: QUIT is sent, so the deletions made before
 // take effect.
 TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     const std::string retr = "+OK message follows\r\n";
     zeltest::ScriptedServer server(
-        "+OK ready\r\n",
-        {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", retr + Mail("one", 1) + ".\r\n",
-         "-ERR no such message\r\n", "+OK deleted\r\n", "+OK bye\r\n"});
+        "+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", Listed({Mail("one", 1)}),
+                          retr + Mail("one", 1) + ".\r\n", "-ERR no such message\r\n",
+                          "+OK deleted\r\n", "+OK bye\r\n"});
     settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
     const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
     EXPECT_EQ(r.errors, -1);
-    EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "RETR",
-                                                        "RETR", "DELE", "QUIT"}));
+    EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST",
+                                                        "RETR", "RETR", "DELE", "QUIT"}));
 }
 
 }  // namespace

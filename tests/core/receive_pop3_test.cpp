@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,16 +186,12 @@ TEST_F(DovecotTest, RetrGivesTheLinesAsSent) {
         "",
         "last",
     };
-    Deliver(Join(lines));
+    const std::string text = Join(lines);
+    Deliver(text);
     Pop3Client pop;
     LogIn(pop);
-    std::vector<std::string> seen;
-    const std::vector<std::string> got = pop.Retr(1, [&](std::size_t i, std::string_view line) {
-        EXPECT_EQ(i, seen.size());
-        seen.emplace_back(line);
-    });
-    EXPECT_EQ(got, lines);
-    EXPECT_EQ(seen, lines);
+    EXPECT_EQ(pop.List(1), (std::vector<long long>{-1, static_cast<long long>(text.size())}));
+    EXPECT_EQ(pop.Retr(1, text.size()), text);
     // The conversation goes on after the message's end.
     pop.Noop();
     pop.Quit();
@@ -205,7 +202,7 @@ TEST_F(DovecotTest, RefusedCommandLeavesTheConnectionUsable) {
     Pop3Client pop;
     LogIn(pop);
     for (const auto& command :
-         std::vector<std::function<void()>>{[&] { pop.Retr(5); }, [&] { pop.Dele(5); }}) {
+         std::vector<std::function<void()>>{[&] { pop.Retr(5, 100); }, [&] { pop.Dele(5); }}) {
         try {
             command();
             ADD_FAILURE() << "no error for a message that is not there";
@@ -215,7 +212,7 @@ TEST_F(DovecotTest, RefusedCommandLeavesTheConnectionUsable) {
         }
     }
     pop.Noop();
-    EXPECT_EQ(pop.Retr(1), (std::vector<std::string>{"Subject: only", "", "body"}));
+    EXPECT_EQ(pop.Retr(1, 100), Join({"Subject: only", "", "body"}));
     pop.Quit();
 }
 
@@ -234,7 +231,7 @@ TEST_F(DovecotTest, DeleTakesEffectAtQuitOnly) {
 
     LogIn(pop);
     ASSERT_EQ(pop.Stat().count, 2);
-    const std::string first = Join(pop.Retr(1));
+    const std::string first = pop.Retr(1, 100);
     pop.Dele(1);
     pop.Quit();
     EXPECT_FALSE(pop.Connected());
@@ -246,7 +243,7 @@ TEST_F(DovecotTest, UidlNamesEveryMessage) {
     Deliver(Join({"Subject: B", "", "b"}));
     Pop3Client pop;
     LogIn(pop);
-    const std::vector<zel::Pop3UniqueId> ids = pop.Uidl();
+    const std::vector<zel::Pop3UniqueId> ids = pop.Uidl(2);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0].number, 1);
     EXPECT_EQ(ids[1].number, 2);
@@ -375,13 +372,109 @@ TEST(Pop3Connection, BrokenRetr) {
         pop.Connect(kHost, server.Port());
         pop.Login("taro", "pw", false);
         const auto start = Clock::now();
-        const Pop3Error e = Thrown([&] { pop.Retr(1); });
+        const Pop3Error e = Thrown([&] { pop.Retr(1, 1000); });
         EXPECT_FALSE(e.ConnectionUsable()) << e.what();
         EXPECT_LT(Clock::now() - start, 5s);
         EXPECT_FALSE(pop.Connected());
         // Nothing more goes out on a broken connection.
         EXPECT_FALSE(Thrown([&] { pop.Noop(); }).ConnectionUsable());
     }
+}
+
+// Hostile servers: answers that never end, or end only after far more than was announced, or
+// come a byte at a time. Each call ends in bounded time and memory, with the connection
+// closed (so no deletion of the conversation counts) and an error that says why.
+TEST(Pop3Connection, HostileAnswersEndInBoundedTimeAndMemory) {
+    const std::string retrOk = "+OK message follows\r\n";
+    const std::string line = "Received: from somewhere by elsewhere; with a long enough line\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;      // to the command
+        zeltest::Endless tail;  // then, until the client goes
+        std::function<void(Pop3Client&)> call;
+        const char* says;  // in the error
+    };
+    const auto retr = [](std::size_t expected) {
+        return [expected](Pop3Client& pop) { pop.Retr(1, expected); };
+    };
+    const std::vector<Case> cases = {
+        {"endless lines", retrOk, {line}, retr(1000), "runs past"},
+        {"endless bytes without a line end",
+         retrOk,
+         {std::string(4096, 'x')},
+         retr(1000),
+         "runs past"},
+        {"one line far longer than announced",
+         retrOk + std::string(200000, 'x') + "\r\n.\r\n",
+         {},
+         retr(1000),
+         "runs past"},
+        {"announced large, endless all the same", retrOk, {line}, retr(300000), "runs past"},
+        {"a message a byte at a time",
+         retrOk + "Subject: slow\r\n",
+         {"x", 20ms},
+         retr(1000),
+         "not complete within"},
+        {"a status line a byte at a time",
+         "+OK",
+         {"x", 20ms},
+         [](Pop3Client& pop) { pop.Noop(); },
+         "not complete within"},
+        {"a status line without end",
+         "",
+         {std::string(4096, 'x')},
+         [](Pop3Client& pop) { pop.Noop(); },
+         "line of more than"},
+        {"endless unique ids",
+         "+OK\r\n",
+         {"1 AAAAAAAAAAAAAAAAAAAA\r\n"},
+         [](Pop3Client& pop) { pop.Uidl(3); },
+         "more than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeltest::ScriptedServer server("+OK ready\r\n", {kNoCapa, "+OK\r\n", "+OK\r\n", c.reply},
+                                       c.tail.piece.empty(), c.tail);
+        Pop3Client pop;
+        pop.SetReadTimeout(400ms);
+        pop.Connect(kHost, server.Port());
+        pop.Login("taro", "pw", false);
+        const auto start = Clock::now();
+        const Pop3Error e = Thrown([&] { c.call(pop); });
+        EXPECT_LT(Clock::now() - start, 3s);
+        EXPECT_FALSE(e.ConnectionUsable()) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        EXPECT_FALSE(pop.Connected());
+    }
+    // Unbounded reading would have taken hundreds of megabytes in the endless cases.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident kilobytes";
+}
+
+// LIST: sizes by message number; a line without a usable size, or for a number beyond the
+// count, gives none.
+TEST(Pop3List, SizesByNumber) {
+    zeltest::ScriptedServer server(
+        "+OK ready\r\n",
+        {kNoCapa, "+OK\r\n", "+OK\r\n",
+         "+OK 4 messages\r\n1 120\r\n2 x\r\n3 -5\r\n9 100\r\n4 77 extra\r\n.\r\n"});
+    Pop3Client pop;
+    pop.Connect(kHost, server.Port());
+    pop.Login("taro", "pw", false);
+    EXPECT_EQ(pop.List(4), (std::vector<long long>{-1, 120, -1, -1, 77}));
+}
+
+// A line may end in a bare LF; the message comes back with CR LF line ends and dots unstuffed.
+TEST(Pop3Retr, LineEndsAndDots) {
+    zeltest::ScriptedServer server(
+        "+OK ready\r\n",
+        {kNoCapa, "+OK\r\n", "+OK\r\n", "+OK\r\nSubject: a\n\n..x\r\n\r\n..\r\n.\r\n", "+OK\r\n"});
+    Pop3Client pop;
+    pop.Connect(kHost, server.Port());
+    pop.Login("taro", "pw", false);
+    EXPECT_EQ(pop.Retr(1, 100), "Subject: a\r\n\r\n.x\r\n\r\n.\r\n");
+    pop.Noop();
 }
 
 // Windows repaint while an answer is awaited: the events keep running during the wait.
@@ -396,7 +489,7 @@ TEST(Pop3Connection, EventsRunWhileWaiting) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
-    EXPECT_FALSE(Thrown([&] { pop.Retr(1); }).ConnectionUsable());
+    EXPECT_FALSE(Thrown([&] { pop.Retr(1, 1000); }).ConnectionUsable());
     EXPECT_GE(ticks, 5);
 }
 
@@ -466,7 +559,7 @@ TEST_F(DovecotTlsTest, LoginAndRetrievalOverTls) {
         EXPECT_TRUE(pop->Encrypted());
         EXPECT_NE(pop->Greeting().find('<'), std::string::npos) << pop->Greeting();
         pop->Login(user_, kPassword, c.apop);
-        EXPECT_EQ(pop->Retr(1), lines);
+        EXPECT_EQ(pop->Retr(1, 1000), Join(lines));
         pop->Quit();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -16,13 +17,25 @@
 
 namespace zeltest {
 
+// What a hostile server sends after its last reply, until the client goes: piece after piece,
+// `every` apart (at once when zero).
+struct Endless {
+    std::string piece;
+    std::chrono::milliseconds every{0};
+};
+
 // A server on 127.0.0.1 for one connection: it sends greeting (nothing when empty), then
 // answers each command line with the next reply. After the last reply it closes the
-// connection, or with keepOpen stays silent until the client goes.
+// connection, or with keepOpen stays silent until the client goes, or with an endless tail
+// sends that until the client goes.
 class ScriptedServer {
   public:
-    ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false)
-        : greeting_(std::move(greeting)), replies_(std::move(replies)), keepOpen_(keepOpen) {
+    ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false,
+                   Endless tail = {})
+        : greeting_(std::move(greeting)),
+          replies_(std::move(replies)),
+          keepOpen_(keepOpen),
+          tail_(std::move(tail)) {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -48,6 +61,8 @@ class ScriptedServer {
         std::lock_guard<std::mutex> lock(mutex_);
         return commands_;
     }
+    // The bytes of the endless tail sent so far.
+    std::size_t TailSent() const { return tailSent_.load(); }
     // The first word of each command line (USER, PASS, RETR, ...).
     std::vector<std::string> Verbs() {
         std::vector<std::string> verbs;
@@ -75,22 +90,35 @@ class ScriptedServer {
                 }
                 pending.erase(0, lf + 2);
                 if (next < replies_.size()) Write(c, replies_[next++]);
+                if (next == replies_.size() && !tail_.piece.empty()) {
+                    while (Write(c, tail_.piece)) {
+                        tailSent_ += tail_.piece.size();
+                        if (tail_.every.count() > 0) std::this_thread::sleep_for(tail_.every);
+                    }
+                    client_ = -1;
+                    close(c);
+                    return;
+                }
             }
         }
         client_ = -1;
         close(c);
     }
-    static void Write(int fd, const std::string& s) {
+    // False when the client has gone.
+    static bool Write(int fd, const std::string& s) {
         for (std::size_t at = 0; at < s.size();) {
             const ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
+            if (n <= 0) return false;
             at += static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     std::string greeting_;
     std::vector<std::string> replies_;
     bool keepOpen_;
+    Endless tail_;
+    std::atomic<std::size_t> tailSent_{0};
     int listen_ = -1;
     std::atomic<int> client_{-1};
     quint16 port_ = 0;

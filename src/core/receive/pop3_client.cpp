@@ -271,23 +271,97 @@ Pop3Status Pop3Client::Stat() {
     return s;
 }
 
-std::vector<std::string> Pop3Client::Retr(long long n, const LineHandler& onLine) {
-    Command("RETR " + std::to_string(n));
-    std::vector<std::string> lines;
+std::chrono::milliseconds Pop3Client::RetrTime(std::size_t expected) const {
+    // Saturating: expected may be anything a server announced.
+    const auto extra = static_cast<long long>(std::min<std::size_t>(
+        expected / kBytesPerSecond * 1000 + expected % kBytesPerSecond * 1000 / kBytesPerSecond,
+        std::size_t{1} << 40));
+    return readTimeout_ + milliseconds(extra);
+}
+
+std::vector<long long> Pop3Client::List(long long messages) {
+    // "n size" CR LF, numbers of up to 20 digits.
+    constexpr std::size_t kLineBytes = 44;
+    const long long counted = std::clamp(messages, 0LL, 1LL << 20);
+    const std::size_t maxBytes = static_cast<std::size_t>(counted) * kLineBytes + kLineMax;
+    Command("LIST");
+    std::vector<long long> sizes(static_cast<std::size_t>(counted) + 1, -1);
     ReadMultiLine(
         [&](std::string&& line) {
-            if (onLine) onLine(lines.size(), line);
-            lines.push_back(std::move(line));
+            long long number = 0, size = 0;
+            std::size_t pos = 0;
+            if (ParseNumber(line, pos, number) && ParseNumber(line, pos, size) && number >= 1 &&
+                number <= counted && size >= 0)
+                sizes[static_cast<std::size_t>(number)] = size;
         },
-        readTimeout_);
-    return lines;
+        RetrTime(maxBytes), maxBytes);
+    return sizes;
+}
+
+std::string Pop3Client::Retr(long long n, std::size_t expected) {
+    const std::size_t limit = RetrLimit(expected);
+    const milliseconds total = RetrTime(expected);
+    const auto deadline = Clock::now() + total;
+    const std::string shown = "RETR " + std::to_string(n);
+    Send(shown, shown);
+    {
+        const std::string status = ReadLine(deadline, kLineMax, total);
+        if (!status.starts_with("+OK")) {
+            const std::string visible = Shown(status, password_);
+            if (status.starts_with("-ERR"))
+                throw Pop3Error(Pop3Error::Kind::Refused, Where() + ": " + shown + ": " + visible,
+                                visible);
+            FailConnection(shown + ": not a POP3 answer: " + visible);
+        }
+    }
+    // The lines go straight from the receive buffer into the message: no string per line.
+    std::string message;
+    message.reserve(std::min(limit, expected + expected / 32 + 1024));
+    for (;;) {
+        for (std::size_t lf; (lf = buffer_.find('\n', scanned_)) != buffer_.npos;) {
+            std::size_t begin = head_;
+            std::size_t end = lf;
+            if (end > begin && buffer_[end - 1] == '\r') --end;
+            if (end > begin && buffer_[begin] == '.') {
+                if (end - begin == 1) {
+                    head_ = scanned_ = lf + 1;
+                    if (head_ == buffer_.size()) {
+                        buffer_.clear();
+                        head_ = scanned_ = 0;
+                    }
+                    return message;
+                }
+                ++begin;
+            }
+            message.append(buffer_, begin, end - begin).append("\r\n");
+            head_ = scanned_ = lf + 1;
+        }
+        scanned_ = buffer_.size();
+        if (message.size() + (buffer_.size() - head_) > limit)
+            FailConnection(shown + ": the answer runs past " + std::to_string(limit) +
+                           " bytes (the message was expected with " + std::to_string(expected) +
+                           ")");
+        if (head_ == buffer_.size()) {
+            buffer_.clear();
+            head_ = scanned_ = 0;
+        } else if (head_ >= kCompactAt) {
+            buffer_.erase(0, head_);
+            head_ = 0;
+            scanned_ = buffer_.size();
+        }
+        ReadMore(deadline, total);
+    }
 }
 
 void Pop3Client::Dele(long long n) { Command("DELE " + std::to_string(n)); }
 
 void Pop3Client::Noop() { Command("NOOP"); }
 
-std::vector<Pop3UniqueId> Pop3Client::Uidl() {
+std::vector<Pop3UniqueId> Pop3Client::Uidl(long long messages) {
+    // A number, a blank, an id of at most 70 characters, CR LF.
+    constexpr std::size_t kLineBytes = 96;
+    const auto counted = static_cast<std::size_t>(std::clamp(messages, 0LL, 1LL << 20));
+    const std::size_t maxBytes = counted * kLineBytes + kLineMax;
     Command("UIDL");
     std::vector<Pop3UniqueId> ids;
     bool malformed = false;
@@ -302,7 +376,7 @@ std::vector<Pop3UniqueId> Pop3Client::Uidl() {
             id.uid = line.substr(line.find_first_not_of(' ', pos));
             ids.push_back(std::move(id));
         },
-        readTimeout_);
+        RetrTime(maxBytes), maxBytes);
     if (malformed) throw Pop3Error(Pop3Error::Kind::Refused, Where() + ": UIDL: unexpected answer");
     return ids;
 }
@@ -346,9 +420,14 @@ std::string Pop3Client::ReadStatusLine(std::string_view shown, milliseconds time
 }
 
 template <class OnLine>
-void Pop3Client::ReadMultiLine(OnLine&& onLine, milliseconds timeout) {
+void Pop3Client::ReadMultiLine(OnLine&& onLine, milliseconds timeout, std::size_t maxBytes) {
+    const auto deadline = Clock::now() + timeout;
+    std::size_t read = 0;
     for (;;) {
-        std::string line = ReadLine(timeout);
+        std::string line = ReadLine(deadline, std::min(kLineMax, maxBytes - read), timeout);
+        read += line.size() + 2;
+        if (read > maxBytes)
+            FailConnection("an answer of more than " + std::to_string(maxBytes) + " bytes");
         if (!line.empty() && line[0] == '.') {
             if (line.size() == 1) return;
             line.erase(0, 1);
@@ -358,11 +437,18 @@ void Pop3Client::ReadMultiLine(OnLine&& onLine, milliseconds timeout) {
 }
 
 std::string Pop3Client::ReadLine(milliseconds timeout) {
+    return ReadLine(Clock::now() + timeout, kLineMax, timeout);
+}
+
+std::string Pop3Client::ReadLine(Clock::time_point deadline, std::size_t maxLine,
+                                 milliseconds total) {
     for (;;) {
         const std::size_t lf = buffer_.find('\n', scanned_);
         if (lf != buffer_.npos) {
             std::size_t end = lf;
             if (end > head_ && buffer_[end - 1] == '\r') --end;
+            if (end - head_ > maxLine)
+                FailConnection("a line of more than " + std::to_string(maxLine) + " bytes");
             std::string line(buffer_, head_, end - head_);
             head_ = scanned_ = lf + 1;
             if (head_ == buffer_.size()) {
@@ -375,15 +461,37 @@ std::string Pop3Client::ReadLine(milliseconds timeout) {
             return line;
         }
         scanned_ = buffer_.size();
-        if (socket_->bytesAvailable() > 0) {
-            const QByteArray chunk = socket_->readAll();
-            buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-            continue;
-        }
-        if (socket_->state() != QAbstractSocket::ConnectedState)
-            FailConnection("the server closed the connection");
-        if (!WaitForSocket(timeout)) FailConnection("no answer within " + Seconds(timeout));
+        // The line so far, less a CR that may end it.
+        if (scanned_ - head_ > maxLine + 1)
+            FailConnection("a line of more than " + std::to_string(maxLine) + " bytes");
+        ReadMore(deadline, total);
     }
+}
+
+bool Pop3Client::Fill() {
+    const qint64 available = socket_->bytesAvailable();
+    if (available <= 0) return false;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + static_cast<std::size_t>(available));
+    const qint64 got = socket_->read(buffer_.data() + old, available);
+    buffer_.resize(old + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+    return got > 0;
+}
+
+void Pop3Client::ReadMore(Clock::time_point deadline, milliseconds total) {
+    if (Fill()) {
+        // A server that keeps sending is held to the deadline too.
+        if (Clock::now() < deadline) return;
+        FailConnection("the answer was not complete within " + Seconds(total));
+    }
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        FailConnection("the server closed the connection");
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) FailConnection("the answer was not complete within " + Seconds(total));
+    const milliseconds wait = std::min(left, readTimeout_);
+    if (WaitForSocket(wait)) return;
+    if (wait == readTimeout_) FailConnection("no answer within " + Seconds(readTimeout_));
+    FailConnection("the answer was not complete within " + Seconds(total));
 }
 
 // Waits until the socket has news (data, a state change, an error) or timeout passes; false

@@ -6,25 +6,33 @@
 //   pop.Connect(host, port);              // connection, greeting and TLS (see below)
 //   pop.Login(user, password, apop);
 //   auto [count, octets] = pop.Stat();
-//   std::vector<std::string> lines = pop.Retr(1, onLine);
+//   std::vector<long long> sizes = pop.List(count);
+//   std::string message = pop.Retr(1, sizes[1] >= 0 ? sizes[1] : limit);
 //   pop.Dele(1);
 //   pop.Quit();                           // deletions take effect
 //
 // Every call blocks until the server has answered, a time-out has passed or the connection is
-// gone. While it waits it runs the thread's Qt event loop with
-// QEventLoop::ExcludeUserInputEvents: windows repaint (status texts set before the call are
-// seen), but no key press or mouse click is handled until the call returns, so no command can
-// start in the middle of a conversation. Timers and socket events do run: a timer slot that
-// may start a conversation must refuse to start a second one while the first waits. Objects
-// the caller gave to deleteLater() stay until control returns to the caller's own loop.
-// A QCoreApplication must exist.
+// gone. Each call has two time limits: the read time-out for a silence of the server, and a
+// deadline for the whole call (Connect: the connect time-out; a command: the read time-out;
+// RETR, LIST and UIDL: the read time-out and more for the size expected, see RetrTime), so a server
+// that sends a byte now and then cannot hold a call for ever. What a call keeps of an answer is
+// bounded too: a line of a status answer, CAPA, LIST or UIDL by kLineMax, a LIST or UIDL answer
+// by the number of messages, a message by the size it was announced with (RetrLimit).
+//
+// While a call waits it runs the thread's Qt event loop with QEventLoop::ExcludeUserInputEvents:
+// windows repaint (status texts set before the call are seen), but no key press or mouse click is
+// handled until the call returns, so no command can start in the middle of a conversation. Timers
+// and socket events do run: a timer slot that may start a conversation must refuse to start a
+// second one while the first waits. Objects the caller gave to deleteLater() stay until control
+// returns to the caller's own loop. A QCoreApplication must exist.
 //
 // A cancel flag (SetCancelFlag) ends any call within kCancelCheck of being raised, wherever
 // it waits: the connection is dropped without QUIT and Pop3Error::Cancelled() is thrown.
 //
 // Failures throw Pop3Error. Pop3Error::ConnectionUsable() tells the two kinds apart:
-//   - false: no connection, a time-out, the server closed the connection or sent something that
-//     is not POP3. The client has dropped the connection; the conversation is over.
+//   - false: no connection, a time-out, the server closed the connection, sent something that
+//     is not POP3 or more than the bounds above. The client has dropped the connection; the
+//     conversation is over.
 //   - true: the server answered "-ERR" (or the client refused to send a command, see Login).
 //     The connection still works: the caller may go on or send QUIT.
 // No error text ever holds the password.
@@ -99,14 +107,24 @@ struct Pop3UniqueId {
 
 class Pop3Client {
   public:
-    // Called for every line of a message as it arrives: its index (from 0) and its text.
-    // It must not call the client; the message is still arriving.
-    using LineHandler = std::function<void(std::size_t index, std::string_view line)>;
-
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{60000};
     // How often a wait looks at the cancel flag.
     static constexpr std::chrono::milliseconds kCancelCheck{50};
+    // The longest line of an answer other than a message (RFC 1939 allows 512 octets).
+    static constexpr std::size_t kLineMax = 64 * 1024;
+    // The speed a RETR or UIDL answer is given time for, besides the read time-out: 1 s per
+    // 50 KB expected.
+    static constexpr std::size_t kBytesPerSecond = 50 * 1024;
+
+    // The most a RETR answer for a message announced with `expected` octets may run to: servers
+    // count a message with or without dot-stuffing and bare line feeds, so a little more is
+    // allowed (10 % and 64 KB). Each line counts with CR LF.
+    static constexpr std::size_t RetrLimit(std::size_t expected) {
+        return expected + expected / 10 + 64 * 1024;
+    }
+    // The time a RETR of a message announced with `expected` octets may take as a whole.
+    std::chrono::milliseconds RetrTime(std::size_t expected) const;
     // The port of POP3 over TLS from the first byte.
     static constexpr quint16 kPop3sPort = 995;
 
@@ -119,8 +137,8 @@ class Pop3Client {
 
     // The time Connect waits for the connection and the greeting together.
     void SetConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
-    // The longest silence of the server within any other call (not the time a whole call may
-    // take: a long message keeps arriving).
+    // The longest silence of the server within any other call, and the time a command's
+    // answer may take as a whole (RETR and UIDL: more, see RetrTime).
     void SetReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
 
     // A flag another thread may raise to end the conversation (see the top of this file);
@@ -148,15 +166,24 @@ class Pop3Client {
     void Login(const std::string& user, const std::string& password, bool apop);
     // "STAT": the number of messages and their size.
     Pop3Status Stat();
-    // "RETR n": the message's lines without their CR LF, lines of any length, the leading "."
-    // of dot-stuffed lines removed and the final "." line left out.
-    std::vector<std::string> Retr(long long n, const LineHandler& onLine = {});
+    // "LIST": the size in octets of every message as the server counts it, one round trip for
+    // the mailbox: [n] for message n (1 to messages), -1 where the answer gives none.
+    // `messages` is the number STAT gave, which bounds the answer's size and time.
+    std::vector<long long> List(long long messages);
+    // "RETR n" of a message expected to be `expected` octets long (its LIST size, or the
+    // largest size wanted when the server gave none): the message as one text, every line
+    // followed by CR LF (a bare LF from the server too), the leading "." of dot-stuffed lines
+    // removed and the final "." line left out. An answer that runs past RetrLimit(expected),
+    // a single line included, or takes longer than RetrTime(expected) ends the connection
+    // (Connection error): the server forgets the deletions of the conversation.
+    std::string Retr(long long n, std::size_t expected);
     // "DELE n": the server removes the message when QUIT ends the conversation.
     void Dele(long long n);
     // "NOOP": keeps the conversation alive.
     void Noop();
-    // "UIDL": the unique id of every message.
-    std::vector<Pop3UniqueId> Uidl();
+    // "UIDL": the unique id of every message; `messages` is the number STAT gave, which bounds
+    // the answer's size and time (an answer beyond them ends the connection).
+    std::vector<Pop3UniqueId> Uidl(long long messages);
     // "QUIT", then closes the connection (also when the server answers "-ERR", which means
     // it could not remove the deleted messages; that answer is thrown after closing).
     void Quit();
@@ -173,10 +200,21 @@ class Pop3Client {
   private:
     void Send(std::string_view command, std::string_view shown);
     std::string Command(std::string_view command, std::string_view shown = {});
+    // timeout: the whole call's time; silences are also bounded by the read time-out.
     std::string ReadLine(std::chrono::milliseconds timeout);
+    std::string ReadLine(std::chrono::steady_clock::time_point deadline, std::size_t maxLine,
+                         std::chrono::milliseconds total);
     std::string ReadStatusLine(std::string_view shown, std::chrono::milliseconds timeout);
+    // The lines of a multi-line answer, all of them within timeout and maxBytes (each line
+    // counted with CR LF).
     template <class OnLine>
-    void ReadMultiLine(OnLine&& onLine, std::chrono::milliseconds timeout);
+    void ReadMultiLine(OnLine&& onLine, std::chrono::milliseconds timeout,
+                       std::size_t maxBytes = kLineMax);
+    // Moves what the socket holds into buffer_; false when it held nothing.
+    bool Fill();
+    // Reads more of an answer into buffer_, waiting for it until deadline (each silence at
+    // most the read time-out); ends the connection when the server has gone or the time is up.
+    void ReadMore(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds total);
     bool OffersStls(std::chrono::steady_clock::time_point deadline);
     void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);

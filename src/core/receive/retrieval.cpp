@@ -78,17 +78,20 @@ void Show(const ReceiveContext& ctx, const std::string& text) {
     if (ctx.status) ctx.status(text);
 }
 
-std::size_t JoinedSize(const std::vector<std::string>& lines) {
-    std::size_t size = 0;
-    for (const std::string& l : lines) size += l.size() + 2;
-    return size;
-}
-
 std::int64_t ReserveId(TDM1& dm) {
     dm.OpenSql2("select max(m_id) from mail");
     const std::int64_t id = dm.SQLQuery3().FieldAsInt(0) + 1;
     dm.ReleaseSql2();
     return id;
+}
+
+// Makes sure the second connection is alive before work that must not meet a lost one (the
+// store server restarted since the last receive, say): a read is sent again on a new
+// connection when the old one turns out lost, where a statement that changes something or
+// opens a transaction is not.
+void ReviveSecond(TDM1& dm) {
+    dm.OpenSql2("select 1");
+    dm.ReleaseSql2();
 }
 
 void NoteError(AccountResult& result, const std::string& what) {
@@ -125,6 +128,7 @@ class StoreBatch {
     // Before a message: opens the transaction when none is open, and the message's savepoint.
     void BeginMessage() {
         if (!open_) {
+            ReviveSecond(dm_);
             Run("start transaction");
             open_ = true;
             // A lost connection now fails every statement instead of being reopened: the
@@ -463,11 +467,14 @@ class Conversation {
             if (ctx_.accountStarting) ctx_.accountStarting();
             pop.Connect(account.host, static_cast<quint16>(port));
             pop.Login(account.user, password, account.Apop());
-            long long count = pop.Stat().count;
-            if (count > kMaxMessagesPerConversation) count = kMaxMessagesPerConversation;
+            const long long onServer = pop.Stat().count;
+            long long count = std::min(onServer, kMaxMessagesPerConversation);
             const std::string uidAccount = UidAccount(account.name, account.host, account.user);
-            if (keep) ReadKeptIds(pop, uidAccount, count);
-            if (ToRetrieve(count) && ctx_.messagesWaiting) ctx_.messagesWaiting();
+            if (keep) ReadKeptIds(pop, uidAccount, onServer, count);
+            if (ToRetrieve(count)) {
+                ReadSizes(pop, onServer);
+                if (ctx_.messagesWaiting) ctx_.messagesWaiting();
+            }
             keepSources_ = EnsureSources();
             store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
                                                   [this](NewMessage m) { Listed(std::move(m)); });
@@ -592,20 +599,29 @@ class Conversation {
         const std::string where =
             account.name + ":" + std::to_string(j) + "/" + std::to_string(count);
         Show(ctx_, where);
-        std::vector<std::string> lines = pop.Retr(j);
+        // The size the server gave (LIST) decides before the download: a message over the limit
+        // is not downloaded, and the answer to RETR may not run far past that size. A message
+        // the server gave no size for is held to the limit itself.
+        const long long listed =
+            static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)] : -1;
+        if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
+            TooLarge(j);
+            return;
+        }
+        std::string source =
+            pop.Retr(j, listed >= 0 ? static_cast<std::size_t>(listed) : sizeLimit_);
         Fetched f;
         f.j = j;
         f.uid = UidOf(j);
-        f.size = JoinedSize(lines);
+        f.size = source.size();
         if (f.size > sizeLimit_) {
-            ++r_.errors;
-            NoteError(r_, "message " + std::to_string(j) + " exceeds MaxMailSize");
+            TooLarge(j);
             return;
         }
         try {
             // Parsed here: the store thread, which waits on the store server for each
             // statement, has the longer part of the work (and compresses the source).
-            f.message = ParseMessage(JoinMessageLines(lines), [&](std::size_t i, std::size_t n) {
+            f.message = ParseMessage(std::move(source), [&](std::size_t i, std::size_t n) {
                 pop.Noop();
                 const std::size_t percent = n == 0 ? 0 : i * 100 / n;
                 Show(ctx_, where + ":" + std::to_string(percent) + "%");
@@ -636,15 +652,32 @@ class Conversation {
         ++pushed_;
     }
 
+    // The sizes of the messages, one LIST for the mailbox. A server that refuses LIST leaves
+    // every message held to the size limit.
+    void ReadSizes(Pop3Client& pop, long long onServer) {
+        try {
+            sizes_ = pop.List(onServer);
+        } catch (const Pop3Error& e) {
+            if (!e.ConnectionUsable()) throw;
+        }
+    }
+
+    // A message over MaxMailSize: counted as an error, left on the server.
+    void TooLarge(long long j) {
+        ++r_.errors;
+        NoteError(r_, "message " + std::to_string(j) + " exceeds MaxMailSize");
+    }
+
     // A kept mailbox: asks the server for the unique ids and reads those recorded for the
     // account (making the table when the store has none yet). On success count becomes the
     // number of messages on the server. A server without UIDL, or a store that refuses the
     // table, leaves the messages to the duplicate test alone.
-    void ReadKeptIds(Pop3Client& pop, const std::string& account, long long& count) {
+    void ReadKeptIds(Pop3Client& pop, const std::string& account, long long onServer,
+                     long long& count) {
         if (!RecordableAccount(account)) return;
         std::vector<Pop3UniqueId> listed;
         try {
-            listed = pop.Uidl();
+            listed = pop.Uidl(onServer);
         } catch (const Pop3Error& e) {
             if (!e.ConnectionUsable()) throw;
             return;
@@ -670,6 +703,7 @@ class Conversation {
     // receives as before, only without keeping the sources: false.
     bool EnsureSources() {
         try {
+            ReviveSecond(*ctx_.dm);
             EnsureSourceTable(*ctx_.dm, Conn::Second);
             ctx_.dm->ReleaseSql2();
             return true;
@@ -733,6 +767,7 @@ class Conversation {
     const ReceiveContext& ctx_;
     AccountResult& r_;
     std::size_t sizeLimit_ = 0;
+    std::vector<long long> sizes_;  // [j]: message j's size from LIST; -1 or missing: not given
     std::vector<std::string> filters_;
     std::size_t pushed_ = 0;  // messages handed to the store thread
     bool keepSources_ = false;  // the store has table source: originals are kept
