@@ -58,6 +58,7 @@ void TFrmZel::RunReceive() {
     zel::ReceiveContext ctx;
     ctx.dm = &DM1;
     ctx.settings = &Settings;
+    ctx.remember = &Settings;
     ctx.credentials = &Credentials;
     ctx.headerLogPath = HeaderLogPath;
     ctx.tenpDir = Settings.Get(keys::TenpDir);

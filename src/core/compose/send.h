@@ -54,6 +54,11 @@ struct OutgoingMail {
     std::string password;       // the login's password; never logged, never written anywhere
     std::string caFile;         // a PEM file (Shift_JIS path) whose certificates are trusted too
     bool tlsFromStart = false;  // TLS from the first byte on any port (always so on 465)
+    // SmtpSecurity: "tls" (TLS from the first byte on any port), "starttls" (STARTTLS, which
+    // the server must offer: nothing is sent otherwise), "none" (plain text, never STARTTLS);
+    // anything else: TLS from the start on 465, else STARTTLS whenever offered and required
+    // for a login.
+    std::string security;
 };
 
 // The message's charset: ISO-2022-JP when the subject (brackets widened), To, Cc, Bcc, From,
@@ -89,9 +94,9 @@ struct SmtpLimits {
     }
 };
 
-// Sends mail to the SMTP server. Port 465 (or tlsFromStart) speaks TLS from the first byte
-// (RFC 8314); any other port starts plain and turns to TLS with STARTTLS (RFC 3207) whenever the
-// server offers it. With a user name the login (RFC 4954; PLAIN or LOGIN, whichever the server
+// Sends mail to the SMTP server, protected as mail.security says. Without a choice: port 465 (or
+// tlsFromStart) speaks TLS from the first byte (RFC 8314); any other port starts plain and turns
+// to TLS with STARTTLS (RFC 3207) whenever the server offers it. With a user name the login (RFC 4954; PLAIN or LOGIN, whichever the server
 // offers) is only ever made inside TLS: a server on a plain port that offers no STARTTLS gets
 // nothing, and the send fails. The server's certificate must chain to the system's trusted
 // authorities or to one in caFile (added to them, never replacing them) and name the host as
