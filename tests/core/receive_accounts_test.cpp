@@ -388,16 +388,10 @@ TEST_F(Accounts, OnlyNewServersWithoutAChoiceAreProbed) {
     typed.host = "pop.example.jp";
     ASSERT_TRUE(a.StoreAccount(2, typed));
     EXPECT_EQ(a.ToProbe(), (std::vector<std::size_t>{2}));
-    // The first account gets another server.
-    ASSERT_TRUE(a.ChangeAccount(0, typed));
-    AccountFields moved = a.ShowAccount(0);
-    moved.host = "pop.other.jp";
-    ASSERT_TRUE(a.StoreAccount(0, moved));
-    EXPECT_EQ(a.ToProbe(), (std::vector<std::size_t>{0, 2}));
     a.SetSecurity(2, kSecurityTls, "995");
     EXPECT_EQ(a.Record(2).port, "995");
     EXPECT_EQ(a.ShowAccount(2).security, "tls");
-    EXPECT_EQ(a.ToProbe(), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(a.ToProbe().empty());
 }
 
 }  // namespace

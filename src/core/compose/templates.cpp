@@ -229,7 +229,8 @@ std::string ExpressionStatement(std::string_view expression) {
     return SqlTestStatement(expression);
 }
 
-ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask) {
+ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask,
+                            const ConfirmFn& confirm) {
     FieldText t(text);
     // Prompt fields: each asked once, its answer put in every occurrence.
     for (std::size_t start; (start = t.Find(kPromptStart, 0)) != std::string::npos;) {

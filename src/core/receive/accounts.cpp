@@ -123,7 +123,6 @@ void PopAccounts::LoadAccounts(const Settings& settings, CredentialStore& store)
         entry.password = ReadPopPassword(store, entry.record.name, entry.record.passwordPlace);
         entry.oldForm = entry.record.passwordPlace;
         entry.oldKey = PasswordKey(entry.record.name);
-        entry.loadedHost = entry.record.host;
         names_.push_back(entry.record.name);
         accounts_.push_back(std::move(entry));
     }
@@ -172,9 +171,7 @@ std::vector<std::size_t> PopAccounts::ToProbe() const {
     std::vector<std::size_t> out;
     for (std::size_t k = 0; k < accounts_.size(); ++k) {
         const Entry& e = accounts_[k];
-        if (!e.record.host.empty() && e.record.security.empty() &&
-            (e.added || e.record.host != e.loadedHost))
-            out.push_back(k);
+        if (e.added && !e.record.host.empty() && e.record.security.empty()) out.push_back(k);
     }
     return out;
 }

@@ -137,9 +137,9 @@ class PopAccounts {
     // Another account of the list than index has the name of index (as StoreAccount would
     // store it).
     bool DuplicateName(std::size_t index) const;
-    // The accounts whose server is to be probed before they are written: a host given, no
-    // connection security chosen, and the account added in this dialog or its host changed
-    // since it was loaded. In list order.
+    // The accounts whose server is to be probed before they are written: added in this
+    // dialog, a host given, no connection security chosen. In list order. (An account of an
+    // older file keeps its behaviour until the user chooses.)
     std::vector<std::size_t> ToProbe() const;
     // Sets the connection security of account index and, when port is not empty, its port.
     void SetSecurity(std::size_t index, std::string_view security, std::string_view port = {});
@@ -157,9 +157,7 @@ class PopAccounts {
         // A scrambled password the file held for this account when loaded, and its key.
         std::string oldForm;
         char oldKey = 0;
-        // The host as loaded; "" for an account added in the dialog.
-        std::string loadedHost;
-        bool added = false;
+        bool added = false;  // added in this dialog
     };
 
     std::vector<Entry> accounts_;
