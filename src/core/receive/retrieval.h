@@ -93,7 +93,8 @@ struct AccountResult {
     // The status piece: name + ":Ok", name + ":ｴﾗｰ" + n + "通", name + ":接続ｴﾗｰ",
     // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ", or for a refused TLS connection or CAFile the reason
     // (":証明書が信頼できません", ":ﾎｽﾄ名が証明書と一致しません", ":証明書ｴﾗｰ", ":TLSｴﾗｰ",
-    // ":CAFileｴﾗｰ"); failed sorting rules add " " + SortingFailureStatus.
+    // ":サーバーがSTARTTLSを提供していません", ":CAFileｴﾗｰ"); failed sorting rules add " " +
+    // SortingFailureStatus.
     std::string StatusPiece() const;
 };
 
