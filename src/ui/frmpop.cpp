@@ -70,7 +70,8 @@ TFrmPop::TFrmPop(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     ChkApop->setObjectName(QStringLiteral("ChkApop"));
     ChkApop->setGeometry(144, 125, 112, 17);
     Label7 = NewLabel(this, QStringLiteral("Label7"), Q(zel::text::kSecurityLabel), 8, 155);
-    CmbSecurity = zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSecurity"), {72, 151, 100, 21});
+    CmbSecurity =
+        zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSecurity"), {72, 151, 100, 21});
 
     Button3 =
         NewButton(this, QStringLiteral("Button3"), QStringLiteral("新規(&N)"), {8, 184, 57, 25});
@@ -88,9 +89,8 @@ TFrmPop::TFrmPop(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
 
     for (QLineEdit* edit : {EdtHost, EdtUser, EdtPort, EdtDeleteDay}) RefuseSeparators(edit);
 
-    QWidget* order[] = {CmbName, EdtHost, EdtUser, EdtPasswd,   EdtPort,     ChkApop,
-                        CmbSecurity, Button3, Button4, Button1, Button2, ChkNoDelete,
-                        EdtDeleteDay};
+    QWidget* order[] = {CmbName, EdtHost, EdtUser, EdtPasswd, EdtPort,     ChkApop,     CmbSecurity,
+                        Button3, Button4, Button1, Button2,   ChkNoDelete, EdtDeleteDay};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
@@ -137,9 +137,10 @@ void TFrmPop::ShowFields(const zel::AccountFields& fields) {
 }
 
 zel::AccountFields TFrmPop::Shown() const {
-    return {S(CmbName->currentText()), S(EdtHost->text()),     S(EdtUser->text()),
-            S(EdtPasswd->text()),      S(EdtPort->text()),     ChkApop->isChecked(),
-            ChkNoDelete->isChecked(),  S(EdtDeleteDay->text()), zel::ui::ChosenSecurity(CmbSecurity)};
+    return {
+        S(CmbName->currentText()), S(EdtHost->text()),      S(EdtUser->text()),
+        S(EdtPasswd->text()),      S(EdtPort->text()),      ChkApop->isChecked(),
+        ChkNoDelete->isChecked(),  S(EdtDeleteDay->text()), zel::ui::ChosenSecurity(CmbSecurity)};
 }
 
 void TFrmPop::NameMissing() {
@@ -203,10 +204,9 @@ bool TFrmPop::ProbeAccounts() {
                 break;
             case Outcome::Unreachable:
                 showAccount(k);
-                zel::ui::MessageBox(record.name + ": " + zel::text::kProbeFailed + "\n" +
-                                        found.error,
-                                    zel::text::kSecurityLabel, zel::ui::MsgButtons::Ok,
-                                    zel::ui::MsgIcon::Warning);
+                zel::ui::MessageBox(
+                    record.name + ": " + zel::text::kProbeFailed + "\n" + found.error,
+                    zel::text::kSecurityLabel, zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
                 return false;
         }
         if (k == Accounts.CurrentAccount()) ShowAccount(k);

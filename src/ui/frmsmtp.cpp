@@ -53,16 +53,16 @@ TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     EdtInterval->setMaxLength(3);
     Label9 = NewLabel(this, QStringLiteral("Label9"), QStringLiteral("分(1～60)"), 174, 208);
     Label12 = NewLabel(this, QStringLiteral("Label12"), Q(zel::text::kSecurityLabel), 8, 236);
-    CmbSmtpSecurity = zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSmtpSecurity"),
-                                                {128, 232, 100, 21});
+    CmbSmtpSecurity =
+        zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSmtpSecurity"), {128, 232, 100, 21});
 
     BtnOk = NewButton(this, QStringLiteral("BtnOk"), QStringLiteral("&OK"), {190, 269, 65, 25});
     BtnCancel =
         NewButton(this, QStringLiteral("BtnCancel"), QStringLiteral("&Cancel"), {259, 269, 65, 25});
 
-    QWidget* order[] = {EdtSmtp,     EdtSmtpPort, EdtSmtpUser,    EdtSmtpPasswd,
-                        EdtSender,   EdtReplyTo,  EdtMaxMailSize, EdtAllFilter,
-                        EdtInterval, CmbSmtpSecurity, BtnOk, BtnCancel};
+    QWidget* order[] = {EdtSmtp,     EdtSmtpPort,     EdtSmtpUser,    EdtSmtpPasswd,
+                        EdtSender,   EdtReplyTo,      EdtMaxMailSize, EdtAllFilter,
+                        EdtInterval, CmbSmtpSecurity, BtnOk,          BtnCancel};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     connect(BtnOk, &QPushButton::clicked, this, Guarded([this] { BtnOkClick(); }));
@@ -84,9 +84,15 @@ void TFrmSmtp::LoadFields() {
 }
 
 zel::SmtpFields TFrmSmtp::Fields() const {
-    return {S(EdtSmtp->text()),     S(EdtSmtpPort->text()),    S(EdtSender->text()),
-            S(EdtReplyTo->text()),  S(EdtMaxMailSize->text()), S(EdtAllFilter->text()),
-            S(EdtInterval->text()), S(EdtSmtpUser->text()),    zel::ui::ChosenSecurity(CmbSmtpSecurity)};
+    return {S(EdtSmtp->text()),
+            S(EdtSmtpPort->text()),
+            S(EdtSender->text()),
+            S(EdtReplyTo->text()),
+            S(EdtMaxMailSize->text()),
+            S(EdtAllFilter->text()),
+            S(EdtInterval->text()),
+            S(EdtSmtpUser->text()),
+            zel::ui::ChosenSecurity(CmbSmtpSecurity)};
 }
 
 std::string TFrmSmtp::PasswordText() const { return S(EdtSmtpPasswd->text()); }

@@ -57,8 +57,8 @@ class TFrmSmtp : public QDialog {
     QLineEdit* EdtAllFilter;
     QLabel* Label8;  // 自動受信の間隔
     QLineEdit* EdtInterval;
-    QLabel* Label9;          // 分(1～60)
-    QLabel* Label12;         // 接続の保護
+    QLabel* Label9;   // 分(1～60)
+    QLabel* Label12;  // 接続の保護
     QComboBox* CmbSmtpSecurity;
     QPushButton* BtnOk;      // &OK
     QPushButton* BtnCancel;  // &Cancel

@@ -227,9 +227,10 @@ TEST(SendRequest, LoginAndCaFileBeforeTheBodyNeverThePassword) {
         std::string::npos);
     // The connection security chosen goes along, before the body.
     m.security = "starttls";
-    EXPECT_NE(zel::SendRequestText(m).find(
-                  "\r\nReplay-To=Reply-To: \r\nsecurity=starttls\r\ncharset=ISO-2022-JP\r\nbody\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        zel::SendRequestText(m).find(
+            "\r\nReplay-To=Reply-To: \r\nsecurity=starttls\r\ncharset=ISO-2022-JP\r\nbody\r\n"),
+        std::string::npos);
 }
 
 TEST(SendSettings, CaFileRelativeToTheProgramFolder) {
@@ -559,9 +560,9 @@ TEST_F(SmtpSend, ChosenStartTlsIsRequiredEvenWithoutALogin) {
     try {
         zel::SendSmtp(m);
     } catch (const zel::ZelError& error) {
-        EXPECT_TRUE(std::string(error.what())
-                        .starts_with(std::string(zel::text::kSendFailed) + "\n" +
-                                     zel::text::kTlsRequired))
+        EXPECT_TRUE(
+            std::string(error.what())
+                .starts_with(std::string(zel::text::kSendFailed) + "\n" + zel::text::kTlsRequired))
             << error.what();
     }
     EXPECT_EQ(Received(), before);

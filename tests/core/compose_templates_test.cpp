@@ -222,7 +222,8 @@ TEST_F(Templates, WithoutAConnectionAnExpressionThrows) {
 // A template the user did not write: its statements are shown before any runs, and only
 // those shown ever run.
 TEST_F(Templates, ForeignStatementsRunOnlyOnceConfirmed) {
-    const std::string text = "Hi <#=who#>, <#count(*) from address#> <#1+1#> <#count(*) from address#>";
+    const std::string text =
+        "Hi <#=who#>, <#count(*) from address#> <#1+1#> <#count(*) from address#>";
     const Lines shown = {"select count(*) from address", "select 1+1 from state"};
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -236,8 +237,9 @@ TEST_F(Templates, ForeignStatementsRunOnlyOnceConfirmed) {
         EXPECT_EQ(zel::ExpandTemplate(dm, expanded, prompter.Fn(), confirm),
                   ok ? ExpandResult::Done : ExpandResult::Declined);
         EXPECT_EQ(asked, (std::vector<Lines>{shown}));
-        EXPECT_EQ(expanded, ok ? "Hi Hanako, 4 2 4"
-                               : "Hi Hanako, <#count(*) from address#> <#1+1#> <#count(*) from address#>");
+        EXPECT_EQ(expanded,
+                  ok ? "Hi Hanako, 4 2 4"
+                     : "Hi Hanako, <#count(*) from address#> <#1+1#> <#count(*) from address#>");
     }
 
     // Cancel: a statement that would fail is never sent.

@@ -325,7 +325,6 @@ TEST_F(Accounts, AnOldScrambledPasswordMovesWithItsAccount) {
     }
 }
 
-
 // ---- Connection security beside the record ----
 
 TEST_F(Accounts, SecurityFollowsItsAccountAndALineForAnotherIsNotTaken) {
@@ -347,10 +346,9 @@ TEST_F(Accounts, SecurityFollowsItsAccountAndALineForAnotherIsNotTaken) {
     second.security = "tls";
     ASSERT_TRUE(a.StoreAccount(1, second));
     a.WriteAccounts(s, store_);
-    EXPECT_EQ(s.Lines(), (std::vector<std::string>{"Pop0=a2|ha|||110|0|0|",
-                                                   "Security0=a2|ha|starttls|1",
-                                                   "Pop1=b|hb|||110|0|0|",
-                                                   "Security1=b|hb|tls|"}));
+    EXPECT_EQ(s.Lines(),
+              (std::vector<std::string>{"Pop0=a2|ha|||110|0|0|", "Security0=a2|ha|starttls|1",
+                                        "Pop1=b|hb|||110|0|0|", "Security1=b|hb|tls|"}));
 
     // Another host: what the old one offered means nothing for it.
     a = Load(s);
@@ -378,8 +376,8 @@ TEST_F(Accounts, TwoAccountsWithOneNameAreRefused) {
 }
 
 TEST_F(Accounts, OnlyNewServersWithoutAChoiceAreProbed) {
-    PopAccounts a = Load(Loaded({"Pop0=a|ha|||110|0|0|", "Pop1=b|hb|||110|0|0|",
-                                 "Security1=b|hb|starttls|"}));
+    PopAccounts a =
+        Load(Loaded({"Pop0=a|ha|||110|0|0|", "Pop1=b|hb|||110|0|0|", "Security1=b|hb|starttls|"}));
     EXPECT_TRUE(a.ToProbe().empty());  // an older file's account keeps its behaviour
     const std::optional<AccountFields> fresh = a.NewAccount(a.ShowAccount(0));
     ASSERT_TRUE(fresh.has_value());

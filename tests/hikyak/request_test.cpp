@@ -81,7 +81,8 @@ TEST(RequestOptionalKeys, OnlyBeforeTheBody) {
     EXPECT_EQ(r.user, "");
     EXPECT_EQ(r.caFile, "");
     // The connection security likewise: a body line cannot choose plain text.
-    r = hikyak::ReadRequest(SplitLines("smtphost=h\r\nsecurity=starttls\r\nbody\r\nsecurity=none\r\n"));
+    r = hikyak::ReadRequest(
+        SplitLines("smtphost=h\r\nsecurity=starttls\r\nbody\r\nsecurity=none\r\n"));
     EXPECT_EQ(r.security, "starttls");
     r = hikyak::ReadRequest(SplitLines(kRequest + "security=none\r\n"));
     EXPECT_EQ(r.security, "");

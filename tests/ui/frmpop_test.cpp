@@ -11,10 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -97,9 +97,9 @@ void FrmPopTest::controlsAndTabOrder() {
     QCOMPARE(pop.minimumSize(), pop.maximumSize());
     QVERIFY(pop.CmbName->isEditable());
     const std::pair<QLabel*, QString> labels[] = {
-        {pop.Label1, QStringLiteral("名前")}, {pop.Label2, QStringLiteral("ｻｰﾊﾞｰ名")},
-        {pop.Label3, QStringLiteral("ﾕｰｻﾞ")}, {pop.Label4, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ")},
-        {pop.Label5, QStringLiteral("ﾎﾟｰﾄ")}, {pop.Label6, QStringLiteral("日")},
+        {pop.Label1, QStringLiteral("名前")},      {pop.Label2, QStringLiteral("ｻｰﾊﾞｰ名")},
+        {pop.Label3, QStringLiteral("ﾕｰｻﾞ")},      {pop.Label4, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ")},
+        {pop.Label5, QStringLiteral("ﾎﾟｰﾄ")},      {pop.Label6, QStringLiteral("日")},
         {pop.Label7, QStringLiteral("接続の保護")}};
     for (const auto& [label, text] : labels) QCOMPARE(label->text(), text);
     QCOMPARE(pop.ChkApop->text(), QStringLiteral("APOP"));
@@ -120,9 +120,9 @@ void FrmPopTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&pop);
     QVERIFY(QTest::qWaitForWindowActive(&pop));
     QCOMPARE(QApplication::focusWidget(), pop.CmbName);  // FormShow
-    const QWidget* order[] = {pop.EdtHost,     pop.EdtUser, pop.EdtPasswd,     pop.EdtPort,
-                              pop.ChkApop,     pop.CmbSecurity, pop.Button3, pop.Button4,
-                              pop.Button1,     pop.Button2, pop.ChkNoDelete, pop.EdtDeleteDay,
+    const QWidget* order[] = {pop.EdtHost, pop.EdtUser,     pop.EdtPasswd,   pop.EdtPort,
+                              pop.ChkApop, pop.CmbSecurity, pop.Button3,     pop.Button4,
+                              pop.Button1, pop.Button2,     pop.ChkNoDelete, pop.EdtDeleteDay,
                               pop.CmbName};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -135,9 +135,9 @@ void FrmSmtpTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.EdtSmtp->setFocus();
-    const QWidget* order[] = {d.EdtSmtpPort, d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
-                              d.EdtReplyTo,  d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval,
-                              d.CmbSmtpSecurity, d.BtnOk,      d.BtnCancel,     d.EdtSmtp};
+    const QWidget* order[] = {d.EdtSmtpPort,     d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
+                              d.EdtReplyTo,      d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval,
+                              d.CmbSmtpSecurity, d.BtnOk,          d.BtnCancel,     d.EdtSmtp};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);

@@ -505,11 +505,11 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
 
     Upload upload{message};
     char errorText[CURL_ERROR_SIZE] = {};
-    const bool fromStart = mail.security == "tls" ||
-                           (mail.security != "starttls" && mail.security != "none" &&
-                            (port == 465 || mail.tlsFromStart));
-    const std::string url = (fromStart ? "smtps://" : "smtp://") + mail.host + ":" +
-                            std::to_string(port);
+    const bool fromStart =
+        mail.security == "tls" || (mail.security != "starttls" && mail.security != "none" &&
+                                   (port == 465 || mail.tlsFromStart));
+    const std::string url =
+        (fromStart ? "smtps://" : "smtp://") + mail.host + ":" + std::to_string(port);
     const std::string sender = "<" + env.sender + ">";
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());

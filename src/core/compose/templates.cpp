@@ -244,7 +244,8 @@ ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask,
     std::set<std::string> confirmed;
     if (confirm) {
         std::vector<std::string> statements;
-        for (std::size_t from = 0, start; (start = t.Find(kFieldStart, from)) != std::string::npos;) {
+        for (std::size_t from = 0, start;
+             (start = t.Find(kFieldStart, from)) != std::string::npos;) {
             const std::size_t end = t.Find(kFieldEnd, start + kFieldStart.size());
             if (end == std::string::npos) break;
             std::string statement = ExpressionStatement(t.Expression(start, end));

@@ -82,7 +82,8 @@ PopAccount ParsePopRecord(std::string_view record) {
     }
     fields.emplace_back(record.substr(std::min(start, record.size())));
     fields.resize(kFieldCount);
-    return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], {}, {}};
+    return {fields[0], fields[1], fields[2], fields[3], fields[4],
+            fields[5], fields[6], fields[7], {},        {}};
 }
 
 std::string FormatPopRecord(const PopAccount& a) {
@@ -109,8 +110,8 @@ void WritePopSecurity(Settings& settings, std::size_t n, const PopAccount& accou
         settings.Set(key, "");
         return;
     }
-    settings.Set(key, account.name + '|' + account.host + '|' + account.security + '|' +
-                          account.stlsSeen);
+    settings.Set(
+        key, account.name + '|' + account.host + '|' + account.security + '|' + account.stlsSeen);
 }
 
 void PopAccounts::LoadAccounts(const Settings& settings, CredentialStore& store) {
@@ -133,8 +134,8 @@ AccountFields PopAccounts::ShowAccount(std::size_t index) const {
     if (index >= accounts_.size()) return {};
     const Entry& e = accounts_[index];
     const PopAccount& r = e.record;
-    return {r.name,         r.host,   r.user,    e.password, r.port, r.Apop(), r.KeepOnServer(),
-            r.dayCount,     r.security};
+    return {r.name,   r.host,           r.user,     e.password, r.port,
+            r.Apop(), r.KeepOnServer(), r.dayCount, r.security};
 }
 
 bool PopAccounts::StoreAccount(std::size_t index, const AccountFields& shown) {
@@ -176,8 +177,7 @@ std::vector<std::size_t> PopAccounts::ToProbe() const {
     return out;
 }
 
-void PopAccounts::SetSecurity(std::size_t index, std::string_view security,
-                              std::string_view port) {
+void PopAccounts::SetSecurity(std::size_t index, std::string_view security, std::string_view port) {
     if (index >= accounts_.size() || !KnownSecurity(security)) return;
     accounts_[index].record.security = std::string(security);
     if (!port.empty()) accounts_[index].record.port = std::string(port);

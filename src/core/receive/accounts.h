@@ -106,14 +106,14 @@ class PopAccounts {
     // list (a dialog without accounts) has nothing to store and gives true.
     bool StoreAccount(std::size_t index, const AccountFields& shown);
     // Replaces the account records in settings: every line whose name begins with "Pop"
-    // exactly goes (and every Security<n> line, written anew beside its record), then Pop0 ... Pop(n-1) are set (replacing a line of the same name in
-    // other letter case, such as the first start's "pop0"); a remaining line of such a
-    // spelling numbered n or higher goes too, or a reader by number would take it for an
-    // account. Each password is filed under its account's present name; the entry of every
-    // account name the file held and the list no longer does is removed, so a password
-    // follows its account through renaming and renumbering and leaves with it. A password
-    // place is emptied once the store keeps the password for good; while the store keeps it
-    // for the session only, an old scrambled password stays (keyed anew after a rename).
+    // exactly goes (and every Security<n> line, written anew beside its record), then Pop0 ...
+    // Pop(n-1) are set (replacing a line of the same name in other letter case, such as the first
+    // start's "pop0"); a remaining line of such a spelling numbered n or higher goes too, or a
+    // reader by number would take it for an account. Each password is filed under its account's
+    // present name; the entry of every account name the file held and the list no longer does is
+    // removed, so a password follows its account through renaming and renumbering and leaves with
+    // it. A password place is emptied once the store keeps the password for good; while the store
+    // keeps it for the session only, an old scrambled password stays (keyed anew after a rename).
     // A record with a line break throws ZelError before anything changes.
     void WriteAccounts(Settings& settings, CredentialStore& store) const;
 

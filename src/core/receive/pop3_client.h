@@ -139,8 +139,7 @@ class Pop3Client {
     // sent. None: plain text. A connection left from an earlier conversation is dropped first.
     // Nothing but CAPA and STLS is sent before the connection is encrypted, and nothing at all
     // when the certificate is refused.
-    void Connect(const std::string& host, quint16 port,
-                 Pop3Security security = Pop3Security::Auto);
+    void Connect(const std::string& host, quint16 port, Pop3Security security = Pop3Security::Auto);
     // With apop: "APOP user digest", the digest being the lower-case hexadecimal MD5 of the
     // greeting's time stamp (the text from "<" to ">") followed by the password; a greeting
     // without a time stamp fails (Refused) without sending anything. Without apop: "USER",

@@ -9,8 +9,8 @@ namespace {
 
 enum class Tried { Works, RefusedCertificate, NotOffered, NoTls, Failed };
 
-Tried Try(const std::string& host, quint16 port, Pop3Security security,
-          const ProbeOptions& options, std::string& error) {
+Tried Try(const std::string& host, quint16 port, Pop3Security security, const ProbeOptions& options,
+          std::string& error) {
     Pop3Client pop;
     pop.SetConnectTimeout(options.timeout);
     pop.SetReadTimeout(options.timeout);

@@ -96,7 +96,7 @@ inline constexpr Key Sign = "Sign";            // Sign<n>: signature lines
 inline constexpr Key KeyAlt = "KeyAlt";        // KeyAlt<L>: boilerplate per letter A-Z
 inline constexpr Key DelFilter = "DelFilter";  // DelFilter<n>: from 1
 // PopSecurity is not a possible name: every line whose name begins with "Pop" is an account.
-inline constexpr Key Security = "Security";    // Security<n>: connection security of Pop<n>
+inline constexpr Key Security = "Security";  // Security<n>: connection security of Pop<n>
 
 inline std::string PopKey(int n) { return std::string(Pop) + std::to_string(n); }
 inline std::string SecurityKey(int n) { return std::string(Security) + std::to_string(n); }
