@@ -10,6 +10,7 @@
 
 #include "core/compose/drafts.h"
 #include "core/compose/reply.h"
+#include "core/compose/templates.h"
 #include "core/qtext.h"
 #include "core/settings/settings_keys.h"
 #include "core/texts.h"
