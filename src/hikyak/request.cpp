@@ -80,6 +80,7 @@ SendRequest ReadRequest(const std::vector<std::string>& lines) {
     r.caFile = HeaderValue(lines, "cafile");
     r.inReplyTo = HeaderValue(lines, "inreplyto");
     r.references = HeaderValue(lines, "references");
+    r.security = HeaderValue(lines, "security");
     if (SameKey(HeaderValue(lines, "charset"), "UTF-8")) r.charset = "UTF-8";
     return r;
 }

@@ -24,13 +24,15 @@ std::string RequestBody(const std::vector<std::string>& lines);
 
 // What goes to the mail library, in its order; then the optional keys "smtpuser" (the login's
 // user name; none when empty), "cafile" (a PEM file of further trusted authorities),
-// "inreplyto" and "references" (the threading message ids), and "charset": the body's,
+// "inreplyto" and "references" (the threading message ids), "security" (how the connection is
+// protected: "tls", "starttls", "none"; anything else or none: as the port and login decide),
+// and "charset": the body's,
 // "UTF-8" or "ISO-2022-JP" (the latter also when the line is missing or says anything else).
 // attachments stays as written: paths joined by ",", inside each "%" as "%25" and "," as
 // "%2C" (the mail library reads that form).
 struct SendRequest {
     std::string host, port, to, cc, bcc, from, subject, attachments, body, extraHeader;
-    std::string user, caFile, inReplyTo, references;
+    std::string user, caFile, inReplyTo, references, security;
     std::string charset = "ISO-2022-JP";
 };
 SendRequest ReadRequest(const std::vector<std::string>& lines);

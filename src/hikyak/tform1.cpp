@@ -179,6 +179,7 @@ void TForm1::StartSend() {
     nmail_option_text(5, r.charset.c_str());
     nmail_option_text(6, r.inReplyTo.c_str());
     nmail_option_text(7, r.references.c_str());
+    nmail_option_text(8, r.security.c_str());
     std::string password = TakePassword();
     nmail_option_text(3, password.c_str());
     std::fill(password.begin(), password.end(), '\0');

@@ -1,9 +1,13 @@
 #include "ui/dialogparts.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+
+#include "core/qtext.h"
+#include "core/texts.h"
 
 namespace zel::ui {
 
@@ -29,6 +33,33 @@ QPushButton* NewButton(QWidget* owner, const QString& name, const QString& capti
     button->setGeometry(place);
     button->setAutoDefault(false);
     return button;
+}
+
+namespace {
+const char* const kSecurityTexts[] = {"tls", "starttls", "none"};
+}
+
+QComboBox* NewSecurityCombo(QWidget* owner, const QString& name, const QRect& place) {
+    auto* combo = new QComboBox(owner);
+    combo->setObjectName(name);
+    combo->setGeometry(place);
+    combo->addItem(QStringLiteral("SSL/TLS"));
+    combo->addItem(QStringLiteral("STARTTLS"));
+    combo->addItem(zel::Q(zel::text::kSecurityNoneItem));
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+void ShowSecurity(QComboBox* combo, const std::string& security) {
+    int index = -1;
+    for (int i = 0; i < 3; ++i)
+        if (security == kSecurityTexts[i]) index = i;
+    combo->setCurrentIndex(index);
+}
+
+std::string ChosenSecurity(const QComboBox* combo) {
+    const int index = combo->currentIndex();
+    return index >= 0 && index < 3 ? kSecurityTexts[index] : "";
 }
 
 }  // namespace zel::ui

@@ -2,7 +2,9 @@
 // Controls of the fixed-layout settings dialogs, placed where their form puts them.
 
 #include <QString>
+#include <string>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,5 +20,13 @@ QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place);
 // A button at place. Enter in a field presses no button: each is chosen on purpose.
 QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
                        const QRect& place);
+
+// The choice "接続の保護" of a POP3 account or the SMTP server: "SSL/TLS", "STARTTLS", "なし"
+// (the settings' "tls", "starttls", "none"). No item is chosen while the setting holds none.
+QComboBox* NewSecurityCombo(QWidget* owner, const QString& name, const QRect& place);
+// Chooses the item of security ("tls", "starttls", "none"); none for anything else.
+void ShowSecurity(QComboBox* combo, const std::string& security);
+// The chosen item's setting text; "" when none is chosen.
+std::string ChosenSecurity(const QComboBox* combo);
 
 }  // namespace zel::ui

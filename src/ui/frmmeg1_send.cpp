@@ -108,6 +108,7 @@ zel::OutgoingMail TFrmMeg1::MailOfShownTab(const std::string& host) {
     // The same extra authorities as receiving uses.
     mail.caFile = zel::CaFilePath(settings.Get(keys::CAFile), frmZel_.ProgramFolder);
     mail.port = settings.Get(keys::SmtpPort);
+    mail.security = settings.Get(keys::SmtpSecurity);
     mail.subject = S(EdtSubject->text());
     mail.to = S(EdtTo->text());
     mail.cc = S(EdtCc->text());

@@ -10,6 +10,7 @@
 
 #include "core/compose/drafts.h"
 #include "core/compose/reply.h"
+#include "core/compose/templates.h"
 #include "core/qtext.h"
 #include "core/settings/settings_keys.h"
 #include "core/texts.h"
@@ -236,8 +237,11 @@ bool TFrmMeg1::OpenStoredMessage(long long messageId) {
     if (!message) return false;
     if (!RoomForTab()) return false;
     if (message->state == 5 && !CtrlHeld()) {
-        zel::ExpandTemplateFields(frmZel_.DM1, message->subject, this);
-        zel::ExpandTemplateFields(frmZel_.DM1, message->body, this);
+        // A template made from a received message runs its sender's statements only when the
+        // user has seen and allowed them.
+        const bool foreign = !zel::WrittenInEditor(message->header);
+        zel::ExpandTemplateFields(frmZel_.DM1, message->subject, this, foreign);
+        zel::ExpandTemplateFields(frmZel_.DM1, message->body, this, foreign);
     }
     AddTab(messageId, message->subject, zel::OpensReadOnly(message->state));
     // A reopened draft (or sent mail) of a reply keeps its threading; a received message's

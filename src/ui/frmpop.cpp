@@ -1,5 +1,6 @@
 #include "ui/frmpop.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -9,6 +10,9 @@
 #include <QRegularExpressionValidator>
 
 #include "core/qtext.h"
+#include "core/receive/ca_file.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_keys.h"
 #include "core/texts.h"
 #include "ui/dialogparts.h"
 #include "ui/errors.h"
@@ -38,7 +42,7 @@ TFrmPop::TFrmPop(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     setObjectName(QStringLiteral("FrmPop"));
     setWindowTitle(QStringLiteral("POP3設定"));
     setFont(zel::ui::PGothicFont(9));
-    setFixedSize(264, 246);  // a dialog border: no resizing
+    setFixedSize(264, 274);  // a dialog border: no resizing
 
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("名前"), 8, 15);
     CmbName = new QComboBox(this);
@@ -65,24 +69,27 @@ TFrmPop::TFrmPop(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     ChkApop = new QCheckBox(QStringLiteral("APOP"), this);
     ChkApop->setObjectName(QStringLiteral("ChkApop"));
     ChkApop->setGeometry(144, 125, 112, 17);
+    Label7 = NewLabel(this, QStringLiteral("Label7"), Q(zel::text::kSecurityLabel), 8, 155);
+    CmbSecurity =
+        zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSecurity"), {72, 151, 100, 21});
 
     Button3 =
-        NewButton(this, QStringLiteral("Button3"), QStringLiteral("新規(&N)"), {8, 156, 57, 25});
+        NewButton(this, QStringLiteral("Button3"), QStringLiteral("新規(&N)"), {8, 184, 57, 25});
     Button4 =
-        NewButton(this, QStringLiteral("Button4"), QStringLiteral("削除(&D)"), {69, 156, 57, 25});
-    Button1 = NewButton(this, QStringLiteral("Button1"), QStringLiteral("&OK"), {138, 156, 57, 25});
+        NewButton(this, QStringLiteral("Button4"), QStringLiteral("削除(&D)"), {69, 184, 57, 25});
+    Button1 = NewButton(this, QStringLiteral("Button1"), QStringLiteral("&OK"), {138, 184, 57, 25});
     Button2 =
-        NewButton(this, QStringLiteral("Button2"), QStringLiteral("&Cancel"), {199, 156, 57, 25});
+        NewButton(this, QStringLiteral("Button2"), QStringLiteral("&Cancel"), {199, 184, 57, 25});
 
     ChkNoDelete = new QCheckBox(QStringLiteral("受信したﾒｰﾙをｻｰﾊﾞｰに残す"), this);
     ChkNoDelete->setObjectName(QStringLiteral("ChkNoDelete"));
-    ChkNoDelete->setGeometry(8, 193, 248, 17);
-    EdtDeleteDay = NewEdit(this, QStringLiteral("EdtDeleteDay"), {24, 215, 41, 21});
-    Label6 = NewLabel(this, QStringLiteral("Label6"), QStringLiteral("日"), 70, 219);
+    ChkNoDelete->setGeometry(8, 221, 248, 17);
+    EdtDeleteDay = NewEdit(this, QStringLiteral("EdtDeleteDay"), {24, 243, 41, 21});
+    Label6 = NewLabel(this, QStringLiteral("Label6"), QStringLiteral("日"), 70, 247);
 
     for (QLineEdit* edit : {EdtHost, EdtUser, EdtPort, EdtDeleteDay}) RefuseSeparators(edit);
 
-    QWidget* order[] = {CmbName, EdtHost, EdtUser, EdtPasswd, EdtPort,     ChkApop,
+    QWidget* order[] = {CmbName, EdtHost, EdtUser, EdtPasswd, EdtPort,     ChkApop,     CmbSecurity,
                         Button3, Button4, Button1, Button2,   ChkNoDelete, EdtDeleteDay};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
@@ -126,22 +133,85 @@ void TFrmPop::ShowFields(const zel::AccountFields& fields) {
     ChkApop->setChecked(fields.apop);
     ChkNoDelete->setChecked(fields.keep);
     EdtDeleteDay->setText(Q(fields.dayCount));
+    zel::ui::ShowSecurity(CmbSecurity, fields.security);
 }
 
 zel::AccountFields TFrmPop::Shown() const {
-    return {S(CmbName->currentText()), S(EdtHost->text()),     S(EdtUser->text()),
-            S(EdtPasswd->text()),      S(EdtPort->text()),     ChkApop->isChecked(),
-            ChkNoDelete->isChecked(),  S(EdtDeleteDay->text())};
+    return {
+        S(CmbName->currentText()), S(EdtHost->text()),      S(EdtUser->text()),
+        S(EdtPasswd->text()),      S(EdtPort->text()),      ChkApop->isChecked(),
+        ChkNoDelete->isChecked(),  S(EdtDeleteDay->text()), zel::ui::ChosenSecurity(CmbSecurity)};
 }
 
 void TFrmPop::NameMissing() {
     zel::ui::MessageBox(zel::text::kAccountNameMissing, zel::text::kSettingCaption);
 }
 
+void TFrmPop::Refused(std::size_t index) {
+    if (Accounts.DuplicateName(index))
+        zel::ui::MessageBox(zel::text::kAccountNameTaken, zel::text::kSettingCaption);
+    else
+        NameMissing();
+}
+
 bool TFrmPop::StoreAccount(std::size_t index) {
     if (Accounts.StoreAccount(index, Shown())) return true;
-    NameMissing();
+    Refused(index);
     return false;
+}
+
+bool TFrmPop::ProbeAccounts() {
+    const std::vector<std::size_t> due = Accounts.ToProbe();
+    if (due.empty()) return true;
+    zel::ProbeOptions options = Probe;
+    const std::string caFile =
+        zel::CaFilePath(owner_.Settings.Get(zel::keys::CAFile), owner_.ProgramFolder);
+    if (!caFile.empty()) {
+        try {
+            options.caCertificates += zel::ReadCaFile(caFile);
+        } catch (const std::exception&) {
+            // Without them a certificate is refused, which still tells that TLS is spoken.
+        }
+    }
+    // Shows account k, the one the user must decide on.
+    const auto showAccount = [this](std::size_t k) {
+        if (k != Accounts.CurrentAccount()) {
+            Accounts.ChangeAccount(k, Shown());
+            CmbName->setCurrentIndex(static_cast<int>(k));
+        }
+        ShowAccount(k);
+    };
+    for (std::size_t k : due) {
+        const zel::PopAccount& record = Accounts.Record(k);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const zel::SecurityProbe found = zel::ProbePopSecurity(record.host, record.port, options);
+        QApplication::restoreOverrideCursor();
+        using Outcome = zel::SecurityProbe::Outcome;
+        switch (found.outcome) {
+            case Outcome::Tls:
+                Accounts.SetSecurity(k, zel::kSecurityTls, found.port);
+                break;
+            case Outcome::StartTls:
+                Accounts.SetSecurity(k, zel::kSecurityStartTls, found.port);
+                break;
+            case Outcome::NoTls:
+                showAccount(k);
+                if (zel::ui::MessageBox(record.name + ": " + zel::text::kProbeNoTls,
+                                        zel::text::kSecurityLabel, zel::ui::MsgButtons::YesNo,
+                                        zel::ui::MsgIcon::Warning) != zel::ui::MsgResult::Yes)
+                    return false;
+                Accounts.SetSecurity(k, zel::kSecurityNone, found.port);
+                break;
+            case Outcome::Unreachable:
+                showAccount(k);
+                zel::ui::MessageBox(
+                    record.name + ": " + zel::text::kProbeFailed + "\n" + found.error,
+                    zel::text::kSecurityLabel, zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Warning);
+                return false;
+        }
+        if (k == Accounts.CurrentAccount()) ShowAccount(k);
+    }
+    return true;
 }
 
 void TFrmPop::WriteAccounts() { Accounts.WriteAccounts(owner_.Settings, owner_.Credentials); }
@@ -193,12 +263,13 @@ void TFrmPop::CmbNameChange(int index) {
         ShowAccount(Accounts.CurrentAccount());
         return;
     }
-    NameMissing();
+    Refused(current);
     CmbName->setCurrentIndex(static_cast<int>(current));
 }
 
 void TFrmPop::Button1Click() {
     if (!StoreAccount(Accounts.CurrentAccount())) return;
+    if (!ProbeAccounts()) return;
     WriteAccounts();
     accept();
 }
@@ -208,7 +279,7 @@ void TFrmPop::Button2Click() { reject(); }
 void TFrmPop::Button3Click() {
     const std::optional<zel::AccountFields> fields = Accounts.NewAccount(Shown());
     if (!fields) {
-        NameMissing();
+        Refused(Accounts.CurrentAccount());
         return;
     }
     CmbName->addItem(Q(fields->name));

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "core/receive/accounts.h"
+#include "core/receive/security_probe.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,12 +25,21 @@ class TFrmPop : public QDialog {
 
     // AccountList, CurrentAccount and the name list.
     zel::PopAccounts Accounts;
+    // How OK probes the servers of accounts without a connection security (ProbePopSecurity);
+    // the CAFile authorities are added at each OK.
+    zel::ProbeOptions Probe;
 
     // Fills the accounts and the name box from Settings and shows the first account.
     void LoadAccounts();
     void ShowAccount(std::size_t index);
-    // Stores the controls into account index; "名前を付けて" and false when it has no name.
+    // Stores the controls into account index; "名前を付けて" (or, for a name another account
+    // has, kAccountNameTaken) and false when it cannot.
     bool StoreAccount(std::size_t index);
+    // Probes the server of every account that needs it (PopAccounts::ToProbe) and sets its
+    // connection security: SSL/TLS or STARTTLS as found; なし only when the user answers Yes to
+    // the question. False, showing that account, when the user said No or the server could
+    // not be asked: the dialog stays open.
+    bool ProbeAccounts();
     void WriteAccounts();
     // Centres the dialog on the main window and runs it modally.
     int ShowModal();
@@ -50,12 +60,14 @@ class TFrmPop : public QDialog {
     QLabel* Label4;  // ﾊﾟｽﾜｰﾄﾞ
     QLabel* Label5;  // ﾎﾟｰﾄ
     QLabel* Label6;  // 日
+    QLabel* Label7;  // 接続の保護
     QComboBox* CmbName;
     QLineEdit* EdtHost;
     QLineEdit* EdtUser;
     QLineEdit* EdtPasswd;
     QLineEdit* EdtPort;
     QCheckBox* ChkApop;
+    QComboBox* CmbSecurity;
     QPushButton* Button3;  // 新規(&N)
     QPushButton* Button4;  // 削除(&D)
     QPushButton* Button1;  // &OK
@@ -75,6 +87,8 @@ class TFrmPop : public QDialog {
     // The current account's item in the name list takes the name box's text.
     void RenameFromNameBox();
     void NameMissing();
+    // NameMissing, or the message for a name another account has.
+    void Refused(std::size_t index);
 
     TFrmZel& owner_;
 };

@@ -1,5 +1,6 @@
 #include "ui/frmsmtp.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +25,7 @@ TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     setObjectName(QStringLiteral("FrmSmtp"));
     setWindowTitle(QStringLiteral("SMTP・ﾒｰﾗｰ設定"));
     setFont(zel::ui::PGothicFont(9));
-    setFixedSize(332, 274);  // a dialog border: no resizing
+    setFixedSize(332, 302);  // a dialog border: no resizing
 
     // Labels on the left, fields from x = 128 at the widths of their values.
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("SMTPｻｰﾊﾞｰ名"), 8, 12);
@@ -51,14 +52,17 @@ TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     EdtInterval = NewEdit(this, QStringLiteral("EdtInterval"), {128, 204, 42, 21});
     EdtInterval->setMaxLength(3);
     Label9 = NewLabel(this, QStringLiteral("Label9"), QStringLiteral("分(1～60)"), 174, 208);
+    Label12 = NewLabel(this, QStringLiteral("Label12"), Q(zel::text::kSecurityLabel), 8, 236);
+    CmbSmtpSecurity =
+        zel::ui::NewSecurityCombo(this, QStringLiteral("CmbSmtpSecurity"), {128, 232, 100, 21});
 
-    BtnOk = NewButton(this, QStringLiteral("BtnOk"), QStringLiteral("&OK"), {190, 241, 65, 25});
+    BtnOk = NewButton(this, QStringLiteral("BtnOk"), QStringLiteral("&OK"), {190, 269, 65, 25});
     BtnCancel =
-        NewButton(this, QStringLiteral("BtnCancel"), QStringLiteral("&Cancel"), {259, 241, 65, 25});
+        NewButton(this, QStringLiteral("BtnCancel"), QStringLiteral("&Cancel"), {259, 269, 65, 25});
 
-    QWidget* order[] = {EdtSmtp,     EdtSmtpPort, EdtSmtpUser,    EdtSmtpPasswd,
-                        EdtSender,   EdtReplyTo,  EdtMaxMailSize, EdtAllFilter,
-                        EdtInterval, BtnOk,       BtnCancel};
+    QWidget* order[] = {EdtSmtp,     EdtSmtpPort,     EdtSmtpUser,    EdtSmtpPasswd,
+                        EdtSender,   EdtReplyTo,      EdtMaxMailSize, EdtAllFilter,
+                        EdtInterval, CmbSmtpSecurity, BtnOk,          BtnCancel};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     connect(BtnOk, &QPushButton::clicked, this, Guarded([this] { BtnOkClick(); }));
@@ -76,12 +80,19 @@ void TFrmSmtp::LoadFields() {
     EdtMaxMailSize->setText(Q(f.maxMailSize));
     EdtAllFilter->setText(Q(f.allFilter));
     EdtInterval->setText(Q(f.interval));
+    zel::ui::ShowSecurity(CmbSmtpSecurity, f.smtpSecurity);
 }
 
 zel::SmtpFields TFrmSmtp::Fields() const {
-    return {S(EdtSmtp->text()),     S(EdtSmtpPort->text()),    S(EdtSender->text()),
-            S(EdtReplyTo->text()),  S(EdtMaxMailSize->text()), S(EdtAllFilter->text()),
-            S(EdtInterval->text()), S(EdtSmtpUser->text())};
+    return {S(EdtSmtp->text()),
+            S(EdtSmtpPort->text()),
+            S(EdtSender->text()),
+            S(EdtReplyTo->text()),
+            S(EdtMaxMailSize->text()),
+            S(EdtAllFilter->text()),
+            S(EdtInterval->text()),
+            S(EdtSmtpUser->text()),
+            zel::ui::ChosenSecurity(CmbSmtpSecurity)};
 }
 
 std::string TFrmSmtp::PasswordText() const { return S(EdtSmtpPasswd->text()); }

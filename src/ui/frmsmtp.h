@@ -10,6 +10,7 @@
 
 #include "core/settings/smtp_settings.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,7 +57,9 @@ class TFrmSmtp : public QDialog {
     QLineEdit* EdtAllFilter;
     QLabel* Label8;  // 自動受信の間隔
     QLineEdit* EdtInterval;
-    QLabel* Label9;          // 分(1～60)
+    QLabel* Label9;   // 分(1～60)
+    QLabel* Label12;  // 接続の保護
+    QComboBox* CmbSmtpSecurity;
     QPushButton* BtnOk;      // &OK
     QPushButton* BtnCancel;  // &Cancel
 

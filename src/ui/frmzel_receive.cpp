@@ -92,6 +92,8 @@ void TFrmZel::RunReceive() {
     zel::ReceiveContext& ctx = job->ctx;
     ctx.dm = &DM1;
     ctx.settings = &job->settings;
+    // Into the thread's copy: ReceiveFinished takes it over on this thread.
+    ctx.remember = &job->settings;
     ctx.password = [passwords = &job->passwords](const std::string& name) {
         const auto found = passwords->find(name);
         return found == passwords->end() ? std::string() : found->second;
@@ -187,6 +189,14 @@ void TFrmZel::ReceiveFinished() {
     delete job->thread;
     ReceiveSelector = kReceiveIdle;
     ShowReceiving(false);
+    // What the servers offered (Security<n> lines), as the receive remembered it in its copy.
+    // A line names its account, so one the user changed meanwhile is ignored when read.
+    const std::size_t accounts = zel::PopLines(job->settings).size();
+    for (std::size_t k = 0; k < accounts; ++k) {
+        const std::string key = keys::SecurityKey(static_cast<int>(k));
+        const std::string seen = job->settings.Get(key);
+        if (!seen.empty() && seen != Settings.Get(key)) Settings.Set(key, seen);
+    }
     ReceiveStatus = zel::ReceiveStatus(job->results);
     if (FrmNew) FrmNew->SetStatusText(ReceiveStatus);
     try {

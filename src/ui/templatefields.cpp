@@ -1,6 +1,7 @@
 #include "ui/templatefields.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/compose/templates.h"
 #include "core/texts.h"
@@ -10,7 +11,7 @@
 
 namespace zel {
 
-void ExpandTemplateFields(TDM1& dm, std::string& text, QWidget* parent) {
+void ExpandTemplateFields(TDM1& dm, std::string& text, QWidget* parent, bool foreign) {
     std::unique_ptr<TFrmInput> own;
     TFrmInput* input = ::FrmInput;
     if (!input) {
@@ -23,7 +24,16 @@ void ExpandTemplateFields(TDM1& dm, std::string& text, QWidget* parent) {
         input->ShowModal();
         return input->Text();
     };
-    if (ExpandTemplate(dm, text, ask) == ExpandResult::UnmatchedMarker)
+    ConfirmFn confirm;
+    if (foreign)
+        confirm = [](const std::vector<std::string>& statements) {
+            std::string question = text::kForeignTemplateQuestion;
+            question += "\n";
+            for (const std::string& s : statements) question += "\n" + s;
+            return ui::MessageBox(question, text::kForeignTemplateCaption, ui::MsgButtons::OkCancel,
+                                  ui::MsgIcon::Warning) == ui::MsgResult::Ok;
+        };
+    if (ExpandTemplate(dm, text, ask, confirm) == ExpandResult::UnmatchedMarker)
         ui::MessageBox(text::kUnmatchedFieldMarker, text::kErrorCaption);
 }
 

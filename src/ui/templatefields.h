@@ -15,6 +15,9 @@ class TDM1;
 // shows "<#に対応する#>がない" (caption "ｴﾗｰ") and leaves the rest of the text as it is. An
 // expression the store rejects throws ZelError (the server's text); the caller then opens
 // nothing. parent: the window the prompt belongs to when FrmInput does not exist.
-void ExpandTemplateFields(TDM1& dm, std::string& text, QWidget* parent);
+// foreign (a template the user did not write, WrittenInEditor): before any expression runs,
+// the question kForeignTemplateQuestion lists every statement; OK runs them, Cancel leaves the
+// expression fields as they are.
+void ExpandTemplateFields(TDM1& dm, std::string& text, QWidget* parent, bool foreign = false);
 
 }  // namespace zel

@@ -587,9 +587,11 @@ TEST_F(ReplyDb, RepliesTakeTheThreadingAndDraftsKeepIt) {
     Row(3, 2, 4, "sent");
     const long long copy = zel::StoreDraft(dm, 3, 3, 3, f).messageId;
     EXPECT_EQ(zel::DraftThreading(zel::ReadStoredMessage(dm, copy)->header), expected);
-    // A save without threading clears it.
+    // A save without threading clears it; the lone line break left marks the row as the
+    // editor's (a template made of it is the user's own).
     zel::StoreDraft(dm, 2, 3, 3, Fields("d"));
-    EXPECT_EQ(zel::ReadStoredMessage(dm, 2)->header, "");
+    EXPECT_EQ(zel::ReadStoredMessage(dm, 2)->header, "\r\n");
+    EXPECT_TRUE(zel::DraftThreading("\r\n").inReplyTo.empty());
 }
 
 TEST_F(ReplyDb, BodyIsQuotedUnderTheAttribution) {

@@ -225,6 +225,12 @@ TEST(SendRequest, LoginAndCaFileBeforeTheBodyNeverThePassword) {
     EXPECT_NE(
         zel::SendRequestText(m).find("\r\nReplay-To=Reply-To: \r\ncharset=ISO-2022-JP\r\nbody\r\n"),
         std::string::npos);
+    // The connection security chosen goes along, before the body.
+    m.security = "starttls";
+    EXPECT_NE(
+        zel::SendRequestText(m).find(
+            "\r\nReplay-To=Reply-To: \r\nsecurity=starttls\r\ncharset=ISO-2022-JP\r\nbody\r\n"),
+        std::string::npos);
 }
 
 TEST(SendSettings, CaFileRelativeToTheProgramFolder) {
@@ -535,6 +541,35 @@ TEST_F(SmtpSend, LoginIsNeverMadeOverPlainText) {
     EXPECT_EQ(Received(), before);
 }
 
+// STARTTLS chosen (SmtpSecurity) and a server that does not offer it, as when someone between
+// strikes it from the answer: nothing goes out, login or not. Plain text only when chosen.
+TEST_F(SmtpSend, ChosenStartTlsIsRequiredEvenWithoutALogin) {
+    zel::OutgoingMail m;
+    m.subject = "x";
+    m.to = "a@x.jp";
+    m.from = "t@x.jp";
+    m.host = "127.0.0.1";
+    m.port = port_;
+    const QStringList before = Received();
+    for (const char* security : {"starttls", "tls"}) {
+        SCOPED_TRACE(security);
+        m.security = security;
+        EXPECT_THROW(zel::SendSmtp(m), zel::ZelError);
+    }
+    m.security = "starttls";
+    try {
+        zel::SendSmtp(m);
+    } catch (const zel::ZelError& error) {
+        EXPECT_TRUE(
+            std::string(error.what())
+                .starts_with(std::string(zel::text::kSendFailed) + "\n" + zel::text::kTlsRequired))
+            << error.what();
+    }
+    EXPECT_EQ(Received(), before);
+    m.security = "none";
+    EXPECT_EQ(SendAndRead(m)[u"rcpt_tos"].toArray(), QJsonArray{QStringLiteral("a@x.jp")});
+}
+
 // The TLS receiver: STARTTLS on one port, TLS from the start on the other, both with AUTH for
 // the account "zeltest" / "zel-pass:1" (scripts/smtpd.sh).
 class SmtpTls : public SmtpSend {
@@ -576,6 +611,11 @@ TEST_F(SmtpTls, LoginInsideTlsDelivers) {
         EXPECT_EQ(r[u"subject"].toString(), U(u"暗号化の件"));
         EXPECT_EQ(r[u"body"].toString(), U(u"本文\r\n"));
     }
+    // The choice, not the port's number: TLS from the start on a port that is not 465.
+    zel::OutgoingMail chosen = Mail(true);
+    chosen.tlsFromStart = false;
+    chosen.security = "tls";
+    EXPECT_TRUE(SendAndRead(chosen)[u"tls"].toBool());
     // Without a user name STARTTLS is taken all the same when offered.
     zel::OutgoingMail m = Mail(false);
     m.user.clear();

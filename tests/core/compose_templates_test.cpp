@@ -219,6 +219,67 @@ TEST_F(Templates, WithoutAConnectionAnExpressionThrows) {
     EXPECT_THROW(zel::ExpandTemplate(dm, text, Prompter{}.Fn()), zel::ZelError);
 }
 
+// A template the user did not write: its statements are shown before any runs, and only
+// those shown ever run.
+TEST_F(Templates, ForeignStatementsRunOnlyOnceConfirmed) {
+    const std::string text =
+        "Hi <#=who#>, <#count(*) from address#> <#1+1#> <#count(*) from address#>";
+    const Lines shown = {"select count(*) from address", "select 1+1 from state"};
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Prompter prompter{{{"who", "Hanako"}}, {}};
+        std::vector<Lines> asked;
+        const zel::ConfirmFn confirm = [&](const Lines& statements) {
+            asked.push_back(statements);
+            return ok;
+        };
+        std::string expanded = text;
+        EXPECT_EQ(zel::ExpandTemplate(dm, expanded, prompter.Fn(), confirm),
+                  ok ? ExpandResult::Done : ExpandResult::Declined);
+        EXPECT_EQ(asked, (std::vector<Lines>{shown}));
+        EXPECT_EQ(expanded,
+                  ok ? "Hi Hanako, 4 2 4"
+                     : "Hi Hanako, <#count(*) from address#> <#1+1#> <#count(*) from address#>");
+    }
+
+    // Cancel: a statement that would fail is never sent.
+    std::string failing = "<#no_such_column#>";
+    EXPECT_EQ(zel::ExpandTemplate(dm, failing, Prompter{}.Fn(), [](const Lines&) { return false; }),
+              ExpandResult::Declined);
+    EXPECT_EQ(failing, "<#no_such_column#>");
+
+    // A field that only comes about as values go in was not shown: it does not run.
+    std::string grown = "<#1#> <#2+<#1#>#>";
+    Lines seen;
+    EXPECT_EQ(zel::ExpandTemplate(dm, grown, Prompter{}.Fn(),
+                                  [&](const Lines& statements) {
+                                      seen = statements;
+                                      return true;
+                                  }),
+              ExpandResult::Declined);
+    EXPECT_EQ(seen, (Lines{"select 1 from state", "select 2+<#1 from state"}));
+    EXPECT_EQ(grown, "1 <#2+1#>");
+
+    // Nothing to run, nothing to ask.
+    std::string plain = "Dear <#=who#>";
+    bool called = false;
+    EXPECT_EQ(zel::ExpandTemplate(dm, plain, Prompter{}.Fn(),
+                                  [&](const Lines&) { return called = true; }),
+              ExpandResult::Done);
+    EXPECT_FALSE(called);
+}
+
+TEST(WrittenInEditor, OnlyTheEditorsHeaderForm) {
+    EXPECT_TRUE(zel::WrittenInEditor(zel::EditorHeader("")));
+    EXPECT_TRUE(zel::WrittenInEditor(zel::EditorHeader("In-Reply-To: <a@b>\r\n")));
+    EXPECT_EQ(zel::EditorHeader("In-Reply-To: <a@b>\r\n"), "In-Reply-To: <a@b>\r\n");
+    // A received header: its lines joined, never ending with a line break.
+    EXPECT_FALSE(zel::WrittenInEditor("From: a@b\r\nSubject: x"));
+    EXPECT_FALSE(zel::WrittenInEditor("References: <a@b>\r"));
+    // A row stored before the editor marked its headers.
+    EXPECT_FALSE(zel::WrittenInEditor(""));
+}
+
 TEST(ExpressionStatement, AddsStateOnlyWithoutFrom) {
     const struct {
         const char* expression;

@@ -325,5 +325,72 @@ TEST_F(Accounts, AnOldScrambledPasswordMovesWithItsAccount) {
     }
 }
 
+// ---- Connection security beside the record ----
+
+TEST_F(Accounts, SecurityFollowsItsAccountAndALineForAnotherIsNotTaken) {
+    // Security1 names an account an older program has since renumbered away.
+    Settings s = Loaded({"Pop0=a|ha|||110|0|0|", "Security0=a|ha|starttls|1",
+                         "Pop1=b|hb|||110|0|0|", "Security1=x|hx|none|", "Security7=y|hy|tls|"});
+    PopAccounts a = Load(s);
+    EXPECT_EQ(a.ShowAccount(0).security, "starttls");
+    EXPECT_EQ(a.Record(0).stlsSeen, "1");
+    EXPECT_EQ(a.ShowAccount(1).security, "");
+
+    // Renamed, it keeps its security and what was seen; moved to the second place, so does the
+    // line; b gets the choice made in the dialog.
+    AccountFields first = a.ShowAccount(0);
+    a.RenameCurrent("a2");
+    ASSERT_TRUE(a.StoreAccount(0, first));
+    ASSERT_TRUE(a.ChangeAccount(1, a.ShowAccount(0)));
+    AccountFields second = a.ShowAccount(1);
+    second.security = "tls";
+    ASSERT_TRUE(a.StoreAccount(1, second));
+    a.WriteAccounts(s, store_);
+    EXPECT_EQ(s.Lines(),
+              (std::vector<std::string>{"Pop0=a2|ha|||110|0|0|", "Security0=a2|ha|starttls|1",
+                                        "Pop1=b|hb|||110|0|0|", "Security1=b|hb|tls|"}));
+
+    // Another host: what the old one offered means nothing for it.
+    a = Load(s);
+    first = a.ShowAccount(0);
+    first.host = "hz";
+    ASSERT_TRUE(a.StoreAccount(0, first));
+    a.WriteAccounts(s, store_);
+    EXPECT_EQ(s.Get("Security0"), "a2|hz|starttls|");
+}
+
+TEST_F(Accounts, TwoAccountsWithOneNameAreRefused) {
+    PopAccounts a = Load(Loaded({"Pop0=a|ha|||110|0|0|", "Pop1=b|hb|||110|0|0|"}));
+    ASSERT_TRUE(a.ChangeAccount(1, a.ShowAccount(0)));
+    const AccountFields shown = a.ShowAccount(1);
+    a.RenameCurrent("a");
+    EXPECT_TRUE(a.DuplicateName(1));
+    EXPECT_FALSE(a.StoreAccount(1, shown));
+    EXPECT_FALSE(a.ChangeAccount(0, shown));
+    EXPECT_FALSE(a.NewAccount(shown).has_value());
+    EXPECT_EQ(a.Count(), 2u);
+    EXPECT_EQ(a.Record(1).name, "b");  // nothing stored
+    a.RenameCurrent("c");
+    EXPECT_FALSE(a.DuplicateName(1));
+    EXPECT_TRUE(a.StoreAccount(1, shown));
+}
+
+TEST_F(Accounts, OnlyNewServersWithoutAChoiceAreProbed) {
+    PopAccounts a =
+        Load(Loaded({"Pop0=a|ha|||110|0|0|", "Pop1=b|hb|||110|0|0|", "Security1=b|hb|starttls|"}));
+    EXPECT_TRUE(a.ToProbe().empty());  // an older file's account keeps its behaviour
+    const std::optional<AccountFields> fresh = a.NewAccount(a.ShowAccount(0));
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_TRUE(a.ToProbe().empty());  // no host yet
+    AccountFields typed = *fresh;
+    typed.host = "pop.example.jp";
+    ASSERT_TRUE(a.StoreAccount(2, typed));
+    EXPECT_EQ(a.ToProbe(), (std::vector<std::size_t>{2}));
+    a.SetSecurity(2, kSecurityTls, "995");
+    EXPECT_EQ(a.Record(2).port, "995");
+    EXPECT_EQ(a.ShowAccount(2).security, "tls");
+    EXPECT_TRUE(a.ToProbe().empty());
+}
+
 }  // namespace
 }  // namespace zel

@@ -25,7 +25,9 @@
 
 #include "../support/scripted_server.h"
 #include "../support/test_text.h"
+#include "core/receive/ca_file.h"
 #include "core/receive/retrieval.h"
+#include "core/receive/security_probe.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/store/sources.h"
@@ -812,6 +814,79 @@ TEST_F(FetchTlsTest, RefusedCertificateSendsNoLogin) {
     }
 }
 
+// The account's choice decides, not the port: SSL/TLS on a port that is not the implicit one,
+// STARTTLS where offered; an account of an older file remembers the offer.
+TEST_F(FetchTlsTest, ChosenSecurityIsUsedAndAnOfferRemembered) {
+    ctx.implicitTlsPort = 1;  // no port of the test servers
+    ctx.remember = &settings;
+    settings.Set("CAFile", caDir_ + "/ca.pem");
+    struct Case {
+        const char* what;
+        int port;
+        std::string security;
+        std::string remembered;
+    };
+    const std::vector<Case> cases = {
+        {"SSL/TLS", pop3sPort_, "tls", "acct|127.0.0.1|tls|"},
+        {"STARTTLS", stlsPort_, "starttls", "acct|127.0.0.1|starttls|"},
+        {"no choice", stlsPort_, "", "acct|127.0.0.1||1"},
+    };
+    int serial = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string user = User(std::to_string(++serial));
+        Deliver(user, Mail("secure " + std::to_string(serial), serial));
+        settings.Set("Pop0", At("127.0.0.1", user, c.port));
+        settings.Set("Security0", c.security.empty() ? "" : "acct|127.0.0.1|" + c.security + "|");
+
+        const zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_EQ(settings.Get("Security0"), c.remembered);
+        const std::vector<std::string> logins = Logins(user);
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_NE(logins[0].find(", TLS,"), std::string::npos) << logins[0];
+    }
+}
+
+// The probe of a new account: TLS from the start, else STLS, else plain; never a login.
+TEST_F(FetchTlsTest, ProbeFindsWhatTheServerOffers) {
+    using Outcome = zel::SecurityProbe::Outcome;
+    zel::ProbeOptions options;
+    options.timeout = 3s;
+    options.tlsPort = static_cast<unsigned short>(pop3sPort_);
+    options.caCertificates = zel::ReadCaFile(caDir_ + "/ca.pem");
+    struct Case {
+        const char* what;
+        std::string port;
+        Outcome outcome;
+        std::string foundPort;
+    };
+    const std::vector<Case> cases = {
+        {"no port given: the TLS port", "", Outcome::Tls, std::to_string(pop3sPort_)},
+        {"the TLS server's port", std::to_string(pop3sPort_), Outcome::Tls,
+         std::to_string(pop3sPort_)},
+        {"a port that offers STLS", std::to_string(stlsPort_), Outcome::StartTls,
+         std::to_string(stlsPort_)},
+        {"a plain server", std::to_string(port_), Outcome::NoTls, std::to_string(port_)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const zel::SecurityProbe p = zel::ProbePopSecurity("127.0.0.1", c.port, options);
+        EXPECT_EQ(p.outcome, c.outcome) << p.error;
+        EXPECT_EQ(p.port, c.foundPort);
+    }
+    // A certificate refused still shows that the server speaks TLS.
+    options.caCertificates.clear();
+    EXPECT_EQ(zel::ProbePopSecurity("127.0.0.1", std::to_string(stlsPort_), options).outcome,
+              Outcome::StartTls);
+
+    // Nothing listens: the user must choose.
+    const zel::SecurityProbe none = zel::ProbePopSecurity("127.0.0.1", "1", options);
+    EXPECT_EQ(none.outcome, Outcome::Unreachable);
+    EXPECT_FALSE(none.error.empty());
+}
+
 // A CAFile that cannot be used fails the account before the server is asked anything; it is
 // never passed over.
 TEST_F(FetchTlsTest, CaFileThatCannotBeReadFailsTheAccount) {
@@ -1053,4 +1128,66 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// ---- Connection security: a server (or whoever stands between) that does not offer STLS
+
+class ConnectionSecurityTest : public DroppedConnectionTest {};
+
+TEST_F(ConnectionSecurityTest, StlsWithdrawnNeverSendsTheLogin) {
+    const std::string capa = "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+    const std::vector<std::string> plainSession = {"+OK\r\n", "+OK\r\n", "+OK 0 0\r\n",
+                                                   "+OK bye\r\n"};
+    const std::string noStls = "acct" + std::string(zel::text::kReceiveNoStls);
+    struct Case {
+        const char* what;
+        std::string security;  // Security0, "" for none
+        bool capaAnswered;     // the server gets CAPA
+        std::vector<std::string> verbs;
+        std::string piece;
+        std::string remembered;  // Security0 afterwards
+    };
+    const std::vector<Case> cases = {
+        {"STARTTLS chosen", "acct|127.0.0.1|starttls|", true, {"CAPA"}, noStls,
+         "acct|127.0.0.1|starttls|"},
+        {"no choice, STLS offered at an earlier receive", "acct|127.0.0.1||1", true, {"CAPA"},
+         noStls, "acct|127.0.0.1||1"},
+        {"none chosen", "acct|127.0.0.1|none|", false, {"USER", "PASS", "STAT", "QUIT"},
+         "acct" + kOk, "acct|127.0.0.1|none|"},
+        {"no choice, nothing known yet", "", true, {"CAPA", "USER", "PASS", "STAT", "QUIT"},
+         "acct" + kOk, "acct|127.0.0.1||0"},
+        {"a line an older program left for another account", "other|127.0.0.1|starttls|1", true,
+         {"CAPA", "USER", "PASS", "STAT", "QUIT"}, "acct" + kOk, "acct|127.0.0.1||0"},
+    };
+    ctx.remember = &settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> replies = plainSession;
+        if (c.capaAnswered) replies.insert(replies.begin(), capa);
+        zeltest::ScriptedServer server("+OK ready <1.2@host>\r\n", replies);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        settings.Set("Security0", c.security);
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+        EXPECT_EQ(r.StatusPiece(), c.piece) << r.error;
+        const std::vector<std::string> verbs = server.Verbs();
+        EXPECT_EQ(verbs, c.verbs);
+        EXPECT_EQ(settings.Get("Security0"), c.remembered);
+    }
+}
+
+// An account set to SSL/TLS talks TLS from the first byte on any port: a server that answers
+// in plain text gets no login.
+TEST_F(ConnectionSecurityTest, TlsChosenOnAPlainServerFails) {
+    ctx.connectTimeout = 2s;
+    zeltest::ScriptedServer server("+OK ready\r\n", {"+OK\r\n", "+OK\r\n"}, true);
+    settings.Set("Pop0", Record("acct", "taro", server.Port()));
+    settings.Set("Security0", "acct|127.0.0.1|tls|");
+    const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+    EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveTlsError)) << r.error;
+    for (const std::string& command : server.Commands())
+        EXPECT_EQ(command.find("secret123"), std::string::npos);
+    for (const std::string& verb : server.Verbs()) {
+        EXPECT_NE(verb, "USER");
+        EXPECT_NE(verb, "APOP");
+    }
 }

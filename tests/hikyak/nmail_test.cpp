@@ -282,6 +282,22 @@ TEST_F(Send, StoppedReceiverFails) {
     EXPECT_EQ(Strings(r["rcpt_tos"]), QStringList({"a@example.jp"}));
 }
 
+// STARTTLS chosen (option 8) against a receiver that does not offer it: nothing goes out,
+// though there is no login. "none" sends in plain text.
+TEST_F(Send, ChosenStartTlsNotOfferedSendsNothing) {
+    Mail m;
+    m.to = "a@example.jp";
+    const int before = receiver_->Messages().size();
+    ASSERT_EQ(nmail_option_text(8, "STARTTLS"), 1);
+    EXPECT_EQ(SendTo(receiver_->Port(), m), -8);
+    EXPECT_EQ(nmail_option_text(8, "sometimes"), 0);
+    QThread::msleep(300);
+    EXPECT_EQ(receiver_->Messages().size(), before);
+    ASSERT_EQ(nmail_option_text(8, "none"), 1);
+    SendAndRead(m);
+    nmail_option_text(8, nullptr);
+}
+
 // A login is never made without TLS, and each TLS failure gives its own result.
 TEST_F(Send, LoginAndCertificateFailuresSayWhich) {
     Mail m;

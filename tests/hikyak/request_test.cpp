@@ -80,6 +80,12 @@ TEST(RequestOptionalKeys, OnlyBeforeTheBody) {
     r = hikyak::ReadRequest(SplitLines(kRequest + "smtpuser=evil\r\ncafile=/tmp/evil.pem\r\n"));
     EXPECT_EQ(r.user, "");
     EXPECT_EQ(r.caFile, "");
+    // The connection security likewise: a body line cannot choose plain text.
+    r = hikyak::ReadRequest(
+        SplitLines("smtphost=h\r\nsecurity=starttls\r\nbody\r\nsecurity=none\r\n"));
+    EXPECT_EQ(r.security, "starttls");
+    r = hikyak::ReadRequest(SplitLines(kRequest + "security=none\r\n"));
+    EXPECT_EQ(r.security, "");
 }
 
 TEST(RequestCharsetAndThreading, ReadBeforeTheBody) {

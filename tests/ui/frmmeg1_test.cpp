@@ -722,6 +722,25 @@ void FrmMeg1Test::templatesBoilerplateAndSignature() {
     ctrl = true;
     QVERIFY(e.OpenStoredMessage(tpl));
     QCOMPARE(e.EdtSubject->text(), QStringLiteral("T <#1+1#>"));
+    ctrl = false;
+
+    // That row has no header of the editor's (as a received message made a template): each
+    // text's statements were shown before they ran, and Cancel leaves the fields as they are.
+    const auto asked = s.log.WithCaption(zel::text::kForeignTemplateCaption);
+    QCOMPARE(asked.size(), size_t{2});
+    QVERIFY(asked[0].text.ends_with("\nselect 1+1 from state"));
+    QVERIFY(asked[1].text.ends_with("\nselect 2*3 from state"));
+    QCOMPARE(asked[0].buttons, zel::ui::MsgButtons::OkCancel);
+    s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Cancel};
+    QVERIFY(e.OpenStoredMessage(tpl));
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("T <#1+1#>"));
+    QCOMPARE(e.Memo1->toPlainText(), QStringLiteral("n=<#2*3#>"));
+    // Saved in the editor, it is the user's own: no question.
+    s.Dm().ExecSql("update mail set header='\\r\\n' where m_id=" + std::to_string(tpl));
+    const std::size_t before = s.log.shown.size();
+    QVERIFY(e.OpenStoredMessage(tpl));
+    QCOMPARE(e.EdtSubject->text(), QStringLiteral("T 2"));
+    QCOMPARE(s.log.shown.size(), before);
 
     // Boilerplate replaces the selection; the signature goes below the last line.
     e.New1Click();

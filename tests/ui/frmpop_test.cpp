@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,19 +85,22 @@ class FrmPopTest : public QObject {
     void choosingAnotherAccountStoresTheShownOne();
     void okWritesEveryField();
     void cancelLeavesSettingsAsTheyWere();
+    void aNameTwiceIsRefused();
+    void aNewAccountsServerIsProbed();
 };
 
 void FrmPopTest::controlsAndTabOrder() {
     Started s;
     TFrmPop& pop = s.Open();
     QCOMPARE(pop.windowTitle(), QStringLiteral("POP3設定"));
-    QCOMPARE(pop.size(), QSize(264, 246));
+    QCOMPARE(pop.size(), QSize(264, 274));
     QCOMPARE(pop.minimumSize(), pop.maximumSize());
     QVERIFY(pop.CmbName->isEditable());
     const std::pair<QLabel*, QString> labels[] = {
-        {pop.Label1, QStringLiteral("名前")}, {pop.Label2, QStringLiteral("ｻｰﾊﾞｰ名")},
-        {pop.Label3, QStringLiteral("ﾕｰｻﾞ")}, {pop.Label4, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ")},
-        {pop.Label5, QStringLiteral("ﾎﾟｰﾄ")}, {pop.Label6, QStringLiteral("日")}};
+        {pop.Label1, QStringLiteral("名前")},      {pop.Label2, QStringLiteral("ｻｰﾊﾞｰ名")},
+        {pop.Label3, QStringLiteral("ﾕｰｻﾞ")},      {pop.Label4, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ")},
+        {pop.Label5, QStringLiteral("ﾎﾟｰﾄ")},      {pop.Label6, QStringLiteral("日")},
+        {pop.Label7, QStringLiteral("接続の保護")}};
     for (const auto& [label, text] : labels) QCOMPARE(label->text(), text);
     QCOMPARE(pop.ChkApop->text(), QStringLiteral("APOP"));
     QCOMPARE(pop.ChkNoDelete->text(), QStringLiteral("受信したﾒｰﾙをｻｰﾊﾞｰに残す"));
@@ -115,9 +120,10 @@ void FrmPopTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&pop);
     QVERIFY(QTest::qWaitForWindowActive(&pop));
     QCOMPARE(QApplication::focusWidget(), pop.CmbName);  // FormShow
-    const QWidget* order[] = {pop.EdtHost, pop.EdtUser,     pop.EdtPasswd,    pop.EdtPort,
-                              pop.ChkApop, pop.Button3,     pop.Button4,      pop.Button1,
-                              pop.Button2, pop.ChkNoDelete, pop.EdtDeleteDay, pop.CmbName};
+    const QWidget* order[] = {pop.EdtHost, pop.EdtUser,     pop.EdtPasswd,   pop.EdtPort,
+                              pop.ChkApop, pop.CmbSecurity, pop.Button3,     pop.Button4,
+                              pop.Button1, pop.Button2,     pop.ChkNoDelete, pop.EdtDeleteDay,
+                              pop.CmbName};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -309,6 +315,83 @@ void FrmPopTest::cancelLeavesSettingsAsTheyWere() {
     pop.Button2->click();
     QVERIFY(!pop.isVisible());
     QCOMPARE(s.Main().Settings.Lines(), before);
+}
+
+void FrmPopTest::aNameTwiceIsRefused() {
+    Started s({"Pop0=main|pop.main.jp|me||110|0|0|"});
+    TFrmPop& pop = s.Open();
+    pop.Button3->click();
+    ClearNameBox(pop);
+    QTest::keyClicks(pop.CmbName, QStringLiteral("main"));
+    pop.Button1->click();
+    QVERIFY(pop.isVisible());
+    QCOMPARE(s.log.shown.size(), size_t{1});
+    QCOMPARE(s.log.shown[0].text, std::string(zel::text::kAccountNameTaken));
+    QCOMPARE(s.Main().Settings.Get("Pop1"), std::string());
+}
+
+namespace {
+
+// A POP3 server in plain text only, for any number of connections: it greets, lists its
+// capabilities without STLS, answers QUIT, and keeps every line it was sent.
+class PlainPop3 : public QTcpServer {
+  public:
+    PlainPop3() {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = nextPendingConnection()) {
+                c->write("+OK ready\r\n");
+                connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    while (c->canReadLine()) {
+                        const QByteArray line = c->readLine().trimmed();
+                        lines << line;
+                        if (line == "CAPA") {
+                            c->write("+OK\r\nUSER\r\n.\r\n");
+                        } else {
+                            c->write(line == "QUIT" ? "+OK\r\n" : "-ERR\r\n");
+                            c->disconnectFromHost();
+                        }
+                    }
+                });
+            }
+        });
+    }
+    QList<QByteArray> lines;
+};
+
+}  // namespace
+
+// The server of an account added in the dialog is asked what it offers; plain text only
+// when the user says so.
+void FrmPopTest::aNewAccountsServerIsProbed() {
+    Started s({"Pop0=main|pop.main.jp|me||110|0|0|"});
+    PlainPop3 server;
+    QVERIFY(server.isListening());
+    TFrmPop& pop = s.Open();
+    pop.Probe.timeout = std::chrono::milliseconds(2000);
+    pop.Button3->click();
+    pop.EdtHost->setText(QStringLiteral("127.0.0.1"));
+    pop.EdtPort->setText(QString::number(server.serverPort()));
+    pop.EdtUser->setText(QStringLiteral("taro"));
+    pop.EdtPasswd->setText(QStringLiteral("secret123"));
+    s.log.queue = {MsgResult::No};
+    pop.Button1->click();
+    QVERIFY(pop.isVisible());
+    QCOMPARE(s.log.shown.size(), size_t{1});
+    QVERIFY(s.log.shown[0].text.find(zel::text::kProbeNoTls) != std::string::npos);
+    QCOMPARE(s.log.shown[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(s.Main().Settings.Get("Pop1"), std::string());
+
+    s.log.queue = {MsgResult::Yes};
+    pop.Button1->click();
+    QVERIFY(!pop.isVisible());
+    QCOMPARE(s.Main().Settings.Get("Security1"), std::string("New2|127.0.0.1|none|"));
+    QCOMPARE(s.Main().Settings.Get("Security0"), std::string());  // the older account: no choice
+    QVERIFY(server.lines.contains("CAPA"));
+    for (const QByteArray& line : server.lines) {
+        QVERIFY2(!line.startsWith("USER") && !line.startsWith("PASS") && !line.contains("secret"),
+                 line.constData());
+    }
 }
 
 int main(int argc, char** argv) {

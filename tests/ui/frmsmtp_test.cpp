@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,7 +92,7 @@ void FrmSmtpTest::controlsAndTabOrder() {
     TFrmSmtp& d = s.Smtp();
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("SMTP・ﾒｰﾗｰ設定"));
-    QCOMPARE(d.size(), QSize(332, 274));
+    QCOMPARE(d.size(), QSize(332, 302));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     struct Field {
         QLabel* label;
@@ -135,9 +136,9 @@ void FrmSmtpTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.EdtSmtp->setFocus();
-    const QWidget* order[] = {d.EdtSmtpPort, d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
-                              d.EdtReplyTo,  d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval,
-                              d.BtnOk,       d.BtnCancel,      d.EdtSmtp};
+    const QWidget* order[] = {d.EdtSmtpPort,     d.EdtSmtpUser,    d.EdtSmtpPasswd, d.EdtSender,
+                              d.EdtReplyTo,      d.EdtMaxMailSize, d.EdtAllFilter,  d.EdtInterval,
+                              d.CmbSmtpSecurity, d.BtnOk,          d.BtnCancel,     d.EdtSmtp};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -157,6 +158,8 @@ void FrmSmtpTest::okStoresEveryField() {
         QCOMPARE(d.EdtMaxMailSize->text(), QStringLiteral("2048"));
         QCOMPARE(d.EdtAllFilter->text(), QStringLiteral("s_id<>5"));
         QCOMPARE(d.EdtInterval->text(), QStringLiteral("15"));
+        QCOMPARE(d.CmbSmtpSecurity->currentIndex(), -1);  // no choice made yet
+        d.CmbSmtpSecurity->setCurrentIndex(1);            // STARTTLS
         // Two senders with one host: stored as typed.
         d.EdtSmtp->setText(QStringLiteral("smtp.x.jp"));
         d.EdtSmtpPort->setText(QStringLiteral("587"));
@@ -170,6 +173,7 @@ void FrmSmtpTest::okStoresEveryField() {
     const zel::Settings& set = s.Main().Settings;
     QCOMPARE(set.Get("Smtp"), std::string("smtp.x.jp"));
     QCOMPARE(set.Get("SmtpPort"), std::string("587"));
+    QCOMPARE(set.Get("SmtpSecurity"), std::string("starttls"));
     QCOMPARE(set.Get("Sender"), zel::S(QStringLiteral("a@x.jp|業務 <b@x.jp>")));
     QCOMPARE(set.Get("ReplyTo"), std::string("r@x.jp"));
     QCOMPARE(set.Get("MaxMailSize"), std::string("4096"));

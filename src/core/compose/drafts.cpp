@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/charset.h"
+#include "core/compose/templates.h"
 #include "core/compose/textfile.h"
 #include "core/qtext.h"
 #include "core/store/sources.h"
@@ -112,7 +113,8 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
     for (int attempt = 1;; ++attempt) {
         try {
             dm.ExecParams(Conn::Main, InsertSql(id, m),
-                          {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate, m.header});
+                          {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate,
+                           EditorHeader(m.header)});
             return id;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
@@ -167,7 +169,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
         // The row may have gone since it was read (another program deleted it).
         if (dm.ExecParams(Conn::Main, UpdateSql(messageId, folder, state, fields.body.size()),
                           {fields.from, fields.to, fields.cc, fields.bcc, NowText(), fields.subject,
-                           fields.body, fields.header}) == 0)
+                           fields.body, EditorHeader(fields.header)}) == 0)
             throw ZelError(text::DraftRowMissingMessage(messageId));
         keepSource(messageId);
         return {DraftStore::Updated, messageId};

@@ -30,6 +30,8 @@ struct OutgoingMessage {
 // took that one meanwhile. Body and subject are made Shift_JIS first (text that is valid
 // Shift_JIS already is kept byte for byte). Throws ZelError (also without a connection, or
 // for a date that is not "yyyy-mm-dd hh:nn:ss").
+// The header column is stored as EditorHeader(m.header) (templates.h): it tells a row the
+// editor wrote from a received one.
 long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m);
 
 struct DraftFields {

@@ -505,17 +505,23 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
 
     Upload upload{message};
     char errorText[CURL_ERROR_SIZE] = {};
-    const std::string url = (port == 465 || mail.tlsFromStart ? "smtps://" : "smtp://") +
-                            mail.host + ":" + std::to_string(port);
+    const bool fromStart =
+        mail.security == "tls" || (mail.security != "starttls" && mail.security != "none" &&
+                                   (port == 465 || mail.tlsFromStart));
+    const std::string url =
+        (fromStart ? "smtps://" : "smtp://") + mail.host + ":" + std::to_string(port);
     const std::string sender = "<" + env.sender + ">";
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    // A login waits for TLS, and a server that cannot give it gets no password. Without one,
-    // STARTTLS is used whenever offered; a certificate that fails the check after it is an
-    // error all the same, never a quiet return to plain text.
-    curl_easy_setopt(c, CURLOPT_USE_SSL,
-                     static_cast<long>(mail.user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    // STARTTLS chosen, or a login: TLS or nothing is sent, so a server (or whoever stands in
+    // between) that offers no STARTTLS gets neither password nor mail. Plain text only when the
+    // user chose it. Otherwise STARTTLS is used whenever offered; a certificate that fails the
+    // check is an error all the same, never a quiet return to plain text.
+    long useSsl = mail.user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL;
+    if (mail.security == "starttls" || mail.security == "tls") useSsl = CURLUSESSL_ALL;
+    if (mail.security == "none") useSsl = CURLUSESSL_NONE;
+    curl_easy_setopt(c, CURLOPT_USE_SSL, useSsl);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caCertificates.empty()) {
@@ -584,6 +590,7 @@ std::string SendRequestText(const OutgoingMail& mail) {
         "Replay-To=Reply-To: " + EncodeAddressList(mail.replyTo, charset),
         mail.user.empty() ? std::string() : "smtpuser=" + mail.user,
         mail.caFile.empty() ? std::string() : "cafile=" + mail.caFile,
+        mail.security.empty() ? std::string() : "security=" + mail.security,
         Trim(mail.inReplyTo).empty() ? std::string() : "inreplyto=" + Trim(mail.inReplyTo),
         Trim(mail.references).empty() ? std::string() : "references=" + Trim(mail.references),
         std::string("charset=") + CharsetName(charset),

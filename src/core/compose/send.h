@@ -54,6 +54,11 @@ struct OutgoingMail {
     std::string password;       // the login's password; never logged, never written anywhere
     std::string caFile;         // a PEM file (Shift_JIS path) whose certificates are trusted too
     bool tlsFromStart = false;  // TLS from the first byte on any port (always so on 465)
+    // SmtpSecurity: "tls" (TLS from the first byte on any port), "starttls" (STARTTLS, which
+    // the server must offer: nothing is sent otherwise), "none" (plain text, never STARTTLS);
+    // anything else: TLS from the start on 465, else STARTTLS whenever offered and required
+    // for a login.
+    std::string security;
 };
 
 // The message's charset: ISO-2022-JP when the subject (brackets widened), To, Cc, Bcc, From,
@@ -89,18 +94,19 @@ struct SmtpLimits {
     }
 };
 
-// Sends mail to the SMTP server. Port 465 (or tlsFromStart) speaks TLS from the first byte
-// (RFC 8314); any other port starts plain and turns to TLS with STARTTLS (RFC 3207) whenever the
-// server offers it. With a user name the login (RFC 4954; PLAIN or LOGIN, whichever the server
-// offers) is only ever made inside TLS: a server on a plain port that offers no STARTTLS gets
-// nothing, and the send fails. The server's certificate must chain to the system's trusted
-// authorities or to one in caFile (added to them, never replacing them) and name the host as
-// written in Smtp; there is no way to skip that check. Throws ZelError on any failure, its text
-// kSendFailed, then a line saying why (an untrusted certificate, a wrong host name, a refused
-// login, no STARTTLS for a login, a CA file that cannot be read) when that is known, then the
-// library's own words: a port that is not a number, no recipient, an unreadable attachment, a
-// refused or broken connection, an error reply, a server that stops answering.
-// Gives the message as it was sent (BuildMimeMessage's bytes), to be kept as its original.
+// Sends mail to the SMTP server, protected as mail.security says. Without a choice: port 465 (or
+// tlsFromStart) speaks TLS from the first byte (RFC 8314); any other port starts plain and turns
+// to TLS with STARTTLS (RFC 3207) whenever the server offers it. With a user name the login (RFC
+// 4954; PLAIN or LOGIN, whichever the server offers) is only ever made inside TLS: a server on a
+// plain port that offers no STARTTLS gets nothing, and the send fails. The server's certificate
+// must chain to the system's trusted authorities or to one in caFile (added to them, never
+// replacing them) and name the host as written in Smtp; there is no way to skip that check. Throws
+// ZelError on any failure, its text kSendFailed, then a line saying why (an untrusted certificate,
+// a wrong host name, a refused login, no STARTTLS for a login, a CA file that cannot be read) when
+// that is known, then the library's own words: a port that is not a number, no recipient, an
+// unreadable attachment, a refused or broken connection, an error reply, a server that stops
+// answering. Gives the message as it was sent (BuildMimeMessage's bytes), to be kept as its
+// original.
 std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
 
 // The request file that hikyak reads, with CR LF line ends, ending in CR LF:

@@ -1,6 +1,7 @@
 #include "core/compose/templates.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -204,8 +205,8 @@ class FieldText {
 };
 
 // The first column of the first row of the expression's statement, "" without a row.
-std::string ExpressionValue(TDM1& dm, const std::string& expression) {
-    dm.OpenSql(ExpressionStatement(expression));
+std::string ExpressionValue(TDM1& dm, const std::string& statement) {
+    dm.OpenSql(statement);
     ScopedRelease release(dm);
     if (!dm.SQLQuery2().Active()) throw ZelError(kNotConnectedMessage);
     return dm.SQLQuery2().Eof() ? std::string() : dm.SQLQuery2().Field(0);
@@ -228,7 +229,8 @@ std::string ExpressionStatement(std::string_view expression) {
     return SqlTestStatement(expression);
 }
 
-ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask) {
+ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask,
+                            const ConfirmFn& confirm) {
     FieldText t(text);
     // Prompt fields: each asked once, its answer put in every occurrence.
     for (std::size_t start; (start = t.Find(kPromptStart, 0)) != std::string::npos;) {
@@ -239,14 +241,38 @@ ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask) {
         t.ReplaceEvery(start, end + kFieldEnd.size() - start, answer);
     }
     // Expression fields, the prompts' answers inside them as text literals.
+    std::set<std::string> confirmed;
+    if (confirm) {
+        std::vector<std::string> statements;
+        for (std::size_t from = 0, start;
+             (start = t.Find(kFieldStart, from)) != std::string::npos;) {
+            const std::size_t end = t.Find(kFieldEnd, start + kFieldStart.size());
+            if (end == std::string::npos) break;
+            std::string statement = ExpressionStatement(t.Expression(start, end));
+            if (confirmed.insert(statement).second) statements.push_back(std::move(statement));
+            from = end + kFieldEnd.size();
+        }
+        if (!statements.empty() && !confirm(statements)) return ExpandResult::Declined;
+    }
     for (std::size_t start; (start = t.Find(kFieldStart, 0)) != std::string::npos;) {
         const std::size_t inner = start + kFieldStart.size();
         const std::size_t end = t.Find(kFieldEnd, inner);
         if (end == std::string::npos) return ExpandResult::UnmatchedMarker;
-        const std::string value = ExpressionValue(dm, t.Expression(start, end));
+        const std::string statement = ExpressionStatement(t.Expression(start, end));
+        if (confirm && !confirmed.contains(statement)) return ExpandResult::Declined;
+        const std::string value = ExpressionValue(dm, statement);
         t.ReplaceEvery(start, end + kFieldEnd.size() - start, value);
     }
     return ExpandResult::Done;
+}
+
+bool WrittenInEditor(std::string_view header) { return header.ends_with("\r\n"); }
+
+std::string EditorHeader(std::string_view header) {
+    if (header.empty()) return "\r\n";
+    std::string out(header);
+    if (!out.ends_with("\r\n")) out += "\r\n";
+    return out;
 }
 
 }  // namespace zel

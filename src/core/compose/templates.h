@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel {
 
@@ -33,17 +34,39 @@ bool ReplaceAllOccurrences(std::string& text, std::string_view find, std::string
 // Asks the user with prompt and gives the typed text.
 using PromptFn = std::function<std::string(const std::string& prompt)>;
 
+// Shown the statements of a text's expression fields, after its prompt fields and before any
+// statement runs; true lets them run.
+using ConfirmFn = std::function<bool(const std::vector<std::string>& statements)>;
+
 enum class ExpandResult {
     Done,             // no field is left
     UnmatchedMarker,  // a start marker without an end marker after it: the fields before it
                       // are filled in, the rest of the text is as it was
+    Declined,         // the statements were not confirmed: the expression fields are left as
+                      // they are (the prompt fields are filled in)
 };
 
 // Expands the fields of text in place, asking through ask for each prompt field. Throws
 // ZelError with the server's text when the store rejects an expression (text is then
 // partly expanded and the caller opens nothing), and the not-connected message without a
 // connection.
-ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask);
+// With confirm, no statement runs unless confirm was shown it first: it gets every distinct
+// statement of the text's expression fields at once (none when the text has none: confirm is
+// then not called), and a statement that comes about only while the fields are filled in (a
+// value completing a field) is not run either: the expansion stops there (Declined).
+ExpandResult ExpandTemplate(TDM1& dm, std::string& text, const PromptFn& ask,
+                            const ConfirmFn& confirm = {});
+
+// Whether a template row's header column shows that the user wrote it: the editor ends every
+// header it stores with CR LF, and stores a lone CR LF when there is nothing else. A received
+// message's header is its header lines joined by CR LF, never ending with one: a received
+// message made a template (its state set to 5) is not the user's, nor a row stored before the
+// editor marked its headers (header empty), until the editor saves it again.
+bool WrittenInEditor(std::string_view header);
+
+// The header column the editor stores for a draft, sent mail or template whose header lines
+// are header (each ending with CR LF, or empty): header, or a lone CR LF for none.
+std::string EditorHeader(std::string_view header);
 
 // The statement an expression field runs: "select " + expression, followed by " from state"
 // when the lower-case expression does not hold "from" (also inside a name such as mailfrom).

@@ -1,2 +1,2 @@
-# Receiving sources: accounts.
-target_sources(zelcore PRIVATE accounts.cpp)
+# Receiving sources: accounts, and the probe of a new account's connection security.
+target_sources(zelcore PRIVATE accounts.cpp security_probe.cpp)

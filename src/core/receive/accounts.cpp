@@ -45,6 +45,17 @@ bool IsOtherCaseAccountName(std::string_view name) {
     return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool IsSecurityName(std::string_view name) {
+    if (!NameStartsWith(name, keys::Security)) return false;
+    std::string_view number = name.substr(keys::Security.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool KnownSecurity(std::string_view s) {
+    return s == kSecurityTls || s == kSecurityStartTls || s == kSecurityNone;
+}
+
 // Account names of every line WriteAccounts takes away or replaces.
 std::set<std::string> AccountNamesIn(const Settings& settings) {
     std::set<std::string> names;
@@ -71,12 +82,36 @@ PopAccount ParsePopRecord(std::string_view record) {
     }
     fields.emplace_back(record.substr(std::min(start, record.size())));
     fields.resize(kFieldCount);
-    return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
+    return {fields[0], fields[1], fields[2], fields[3], fields[4],
+            fields[5], fields[6], fields[7], {},        {}};
 }
 
 std::string FormatPopRecord(const PopAccount& a) {
     return a.name + '|' + a.host + '|' + a.user + '|' + a.passwordPlace + '|' + a.port + '|' +
            a.apop + '|' + a.keep + '|' + a.dayCount;
+}
+
+void ReadPopSecurity(const Settings& settings, std::size_t n, PopAccount& account) {
+    account.security.clear();
+    account.stlsSeen.clear();
+    const std::string value = settings.Get(keys::SecurityKey(static_cast<int>(n)));
+    if (value.empty()) return;
+    // The name may hold a half-kanji "|" byte: the record's parser splits it rightly.
+    const PopAccount fields = ParsePopRecord(value);
+    if (fields.name != account.name || fields.host != account.host) return;
+    if (KnownSecurity(fields.user)) account.security = fields.user;
+    if (fields.passwordPlace == "1" || fields.passwordPlace == "0")
+        account.stlsSeen = fields.passwordPlace;
+}
+
+void WritePopSecurity(Settings& settings, std::size_t n, const PopAccount& account) {
+    const std::string key = keys::SecurityKey(static_cast<int>(n));
+    if (account.security.empty() && account.stlsSeen.empty()) {
+        settings.Set(key, "");
+        return;
+    }
+    settings.Set(
+        key, account.name + '|' + account.host + '|' + account.security + '|' + account.stlsSeen);
 }
 
 void PopAccounts::LoadAccounts(const Settings& settings, CredentialStore& store) {
@@ -85,6 +120,7 @@ void PopAccounts::LoadAccounts(const Settings& settings, CredentialStore& store)
     for (const std::string& value : PopRecordsByNumber(settings)) {
         Entry entry;
         entry.record = ParsePopRecord(value);
+        ReadPopSecurity(settings, accounts_.size(), entry.record);
         entry.password = ReadPopPassword(store, entry.record.name, entry.record.passwordPlace);
         entry.oldForm = entry.record.passwordPlace;
         entry.oldKey = PasswordKey(entry.record.name);
@@ -98,14 +134,17 @@ AccountFields PopAccounts::ShowAccount(std::size_t index) const {
     if (index >= accounts_.size()) return {};
     const Entry& e = accounts_[index];
     const PopAccount& r = e.record;
-    return {r.name, r.host, r.user, e.password, r.port, r.Apop(), r.KeepOnServer(), r.dayCount};
+    return {r.name,   r.host,           r.user,     e.password, r.port,
+            r.Apop(), r.KeepOnServer(), r.dayCount, r.security};
 }
 
 bool PopAccounts::StoreAccount(std::size_t index, const AccountFields& shown) {
     if (index >= accounts_.size()) return true;
     const std::string name = WithoutBars(names_[index]);
-    if (name.empty()) return false;
+    if (name.empty() || DuplicateName(index)) return false;
     Entry& e = accounts_[index];
+    const std::string host = WithoutBars(shown.host);
+    std::string seen = host == e.record.host ? e.record.stlsSeen : "";
     e.record = {name,
                 WithoutBars(shown.host),
                 WithoutBars(shown.user),
@@ -113,10 +152,35 @@ bool PopAccounts::StoreAccount(std::size_t index, const AccountFields& shown) {
                 WithoutBars(shown.port),
                 Switch(shown.apop),
                 Switch(shown.keep),
-                WithoutBars(shown.dayCount)};
+                WithoutBars(shown.dayCount),
+                KnownSecurity(shown.security) ? shown.security : "",
+                std::move(seen)};
     e.password = shown.password;
     names_[index] = name;
     return true;
+}
+
+bool PopAccounts::DuplicateName(std::size_t index) const {
+    if (index >= names_.size()) return false;
+    const std::string name = WithoutBars(names_[index]);
+    for (std::size_t k = 0; k < names_.size(); ++k)
+        if (k != index && WithoutBars(names_[k]) == name) return true;
+    return false;
+}
+
+std::vector<std::size_t> PopAccounts::ToProbe() const {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < accounts_.size(); ++k) {
+        const Entry& e = accounts_[k];
+        if (e.added && !e.record.host.empty() && e.record.security.empty()) out.push_back(k);
+    }
+    return out;
+}
+
+void PopAccounts::SetSecurity(std::size_t index, std::string_view security, std::string_view port) {
+    if (index >= accounts_.size() || !KnownSecurity(security)) return;
+    accounts_[index].record.security = std::string(security);
+    if (!port.empty()) accounts_[index].record.port = std::string(port);
 }
 
 void PopAccounts::WriteAccounts(Settings& settings, CredentialStore& store) const {
@@ -150,8 +214,14 @@ void PopAccounts::WriteAccounts(Settings& settings, CredentialStore& store) cons
         auto name = LineName(line);
         return name && name->starts_with(keys::Pop);
     });
-    for (std::size_t n = 0; n < records.size(); ++n)
+    std::erase_if(lines, [](const std::string& line) {
+        auto name = LineName(line);
+        return name && IsSecurityName(*name);
+    });
+    for (std::size_t n = 0; n < records.size(); ++n) {
         settings.Set(keys::PopKey(static_cast<int>(n)), FormatPopRecord(records[n]));
+        WritePopSecurity(settings, n, records[n]);
+    }
     std::erase_if(lines, [](const std::string& line) {
         auto name = LineName(line);
         return name && IsOtherCaseAccountName(*name);
@@ -162,6 +232,7 @@ std::optional<AccountFields> PopAccounts::NewAccount(const AccountFields& shown)
     if (!StoreAccount(current_, shown)) return std::nullopt;
     Entry entry;
     entry.record.name = "New" + std::to_string(accounts_.size() + 1);
+    entry.added = true;
     names_.push_back(entry.record.name);
     accounts_.push_back(std::move(entry));
     current_ = accounts_.size() - 1;

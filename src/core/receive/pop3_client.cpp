@@ -122,9 +122,10 @@ void Pop3Client::FailTls(TlsFailure why, const std::string& what) {
     throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": TLS: " + what, {}, why);
 }
 
-void Pop3Client::Connect(const std::string& host, quint16 port) {
+void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security security) {
     Close();
     greeting_.clear();
+    stlsOffered_ = false;
     host_ = host;
     port_ = port;
     const auto deadline = Clock::now() + connectTimeout_;
@@ -148,13 +149,20 @@ void Pop3Client::Connect(const std::string& host, quint16 port) {
         if (left().count() == 0 || !WaitForSocket(left()))
             FailConnection("no connection within " + Seconds(connectTimeout_));
     }
-    if (port == implicitTlsPort_) {
+    if (security == Pop3Security::Tls ||
+        (security == Pop3Security::Auto && port == implicitTlsPort_)) {
         StartTls(deadline);
         greeting_ = ReadStatusLine("greeting", left());
         return;
     }
     greeting_ = ReadStatusLine("greeting", left());
-    if (!OffersStls(deadline)) return;
+    if (security == Pop3Security::None) return;
+    stlsOffered_ = OffersStls(deadline);
+    if (!stlsOffered_) {
+        if (security == Pop3Security::StartTls)
+            FailTls(TlsFailure::NotOffered, "the server does not offer STLS");
+        return;
+    }
     Send("STLS", "STLS");
     const std::string answer = ReadLine(left());
     if (!answer.starts_with("+OK"))

@@ -69,6 +69,15 @@ enum class TlsFailure {
     HostName,     // the certificate is not made out to the host asked for
     Certificate,  // another fault of the certificate: expired, not yet valid, revoked, ...
     Handshake,    // no TLS came about: the handshake failed, or STLS was offered and refused
+    NotOffered,   // the connection must be upgraded by STLS and the server does not offer it
+};
+
+// How a connection is protected.
+enum class Pop3Security {
+    Auto,      // TLS from the start on the implicit TLS port, else STLS when CAPA lists it
+    Tls,       // TLS from the first byte, on any port
+    StartTls,  // STLS, which the server must offer: without it nothing more is sent
+    None,      // plain text; no CAPA, no STLS
 };
 
 class Pop3Error : public ZelError {
@@ -153,12 +162,14 @@ class Pop3Client {
         caCertificates_ = std::move(certificates);
     }
 
-    // Opens the connection, reads the greeting ("+OK" expected) and sets up TLS: from the
-    // start on port 995 (SetImplicitTlsPort), else by STLS when CAPA lists it (see the top of this
-    // file). A connection left from an earlier conversation is dropped first. Nothing but CAPA and
-    // STLS is sent before the connection is encrypted, and nothing at all when the certificate is
-    // refused.
-    void Connect(const std::string& host, quint16 port);
+    // Opens the connection, reads the greeting ("+OK" expected) and sets up TLS as security
+    // asks. Auto: from the start on port 995 (SetImplicitTlsPort), else by STLS when CAPA lists
+    // it (see the top of this file). Tls: from the start on any port. StartTls: by STLS; a server
+    // that does not list it fails the connection (TlsFailure::NotOffered) before anything else is
+    // sent. None: plain text. A connection left from an earlier conversation is dropped first.
+    // Nothing but CAPA and STLS is sent before the connection is encrypted, and nothing at all
+    // when the certificate is refused.
+    void Connect(const std::string& host, quint16 port, Pop3Security security = Pop3Security::Auto);
     // With apop: "APOP user digest", the digest being the lower-case hexadecimal MD5 of the
     // greeting's time stamp (the text from "<" to ">") followed by the password; a greeting
     // without a time stamp fails (Refused) without sending anything. Without apop: "USER",
@@ -194,6 +205,9 @@ class Pop3Client {
     bool Connected() const;
     // The current connection is encrypted.
     bool Encrypted() const;
+    // The server listed STLS in its CAPA answer on the current connection (asked by Auto and
+    // StartTls on a plain start).
+    bool StlsOffered() const noexcept { return stlsOffered_; }
     // The greeting line of the current connection.
     const std::string& Greeting() const noexcept { return greeting_; }
 
@@ -233,6 +247,7 @@ class Pop3Client {
     std::string host_;
     quint16 port_ = 0;
     std::string greeting_;
+    bool stlsOffered_ = false;
     std::string password_;  // only while Login runs, to keep it out of server lines we show
     std::string buffer_;    // received, not yet read; lines start at head_
     std::size_t head_ = 0;

@@ -431,7 +431,10 @@ class Conversation {
     Conversation(const ReceiveContext& ctx, AccountResult& result) : ctx_(ctx), r_(result) {}
 
     // Steps after the header log is open; throws nothing.
-    void Run(const PopAccount& account, HeaderLog& log) {
+    // remember: called with whether the server offered STLS, for an account without a chosen
+    // security, once the connection is set up.
+    void Run(const PopAccount& account, HeaderLog& log,
+             const std::function<void(bool offered)>& remember = {}) {
         Pop3Client pop;
         pop.SetConnectTimeout(ctx_.connectTimeout);
         pop.SetReadTimeout(ctx_.readTimeout);
@@ -465,7 +468,8 @@ class Conversation {
 
             Show(ctx_, text::kReceiveConnecting + account.host);
             if (ctx_.accountStarting) ctx_.accountStarting();
-            pop.Connect(account.host, static_cast<quint16>(port));
+            pop.Connect(account.host, static_cast<quint16>(port), SecurityOf(account));
+            if (account.security.empty() && remember) remember(pop.StlsOffered());
             pop.Login(account.user, password, account.Apop());
             const long long onServer = pop.Stat().count;
             long long count = std::min(onServer, kMaxMessagesPerConversation);
@@ -529,6 +533,14 @@ class Conversation {
         if (!ctx_.cancel || !ctx_.cancel->load()) return;
         pop.Close();
         throw Pop3Error(Pop3Error::Kind::Cancelled, "cancelled");
+    }
+
+    // An account without a choice that has seen STLS offered needs it from then on.
+    static Pop3Security SecurityOf(const PopAccount& account) {
+        if (account.security == kSecurityTls) return Pop3Security::Tls;
+        if (account.security == kSecurityStartTls) return Pop3Security::StartTls;
+        if (account.security == kSecurityNone) return Pop3Security::None;
+        return account.stlsSeen == "1" ? Pop3Security::StartTls : Pop3Security::Auto;
     }
 
     void Failed(const std::exception& e) {
@@ -799,6 +811,8 @@ std::string AccountResult::StatusPiece() const {
         piece += text::kReceiveCertificateError;
     else if (errors < 0 && tls == TlsFailure::Handshake)
         piece += text::kReceiveTlsError;
+    else if (errors < 0 && tls == TlsFailure::NotOffered)
+        piece += text::kReceiveNoStls;
     else if (errors < 0)
         piece += text::kReceiveConnectionError;
     else if (errors > 0)
@@ -813,7 +827,8 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
     if (!ctx.dm || !ctx.dm->Connected()) return std::nullopt;
     AccountResult result;
     const std::string record = ctx.settings->Get(std::string(keys::Pop) + std::to_string(n));
-    const PopAccount account = ParsePopRecord(record);
+    PopAccount account = ParsePopRecord(record);
+    ReadPopSecurity(*ctx.settings, n, account);
     result.name = account.name;
     if (record.empty()) {
         result.errors = -1;
@@ -830,7 +845,17 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
         result.error = "cannot open the header log " + log.Error();
         return result;
     }
-    Conversation(ctx, result).Run(account, log);
+    std::function<void(bool)> remember;
+    if (ctx.remember)
+        remember = [&](bool offered) {
+            const std::string seen = offered ? "1" : "0";
+            // Once seen, an offer is never forgotten by a receive that did not see it.
+            if (account.stlsSeen == seen || account.stlsSeen == "1") return;
+            PopAccount changed = account;
+            changed.stlsSeen = seen;
+            WritePopSecurity(*ctx.remember, n, changed);
+        };
+    Conversation(ctx, result).Run(account, log, remember);
     return result;
 }
 

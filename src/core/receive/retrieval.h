@@ -69,6 +69,10 @@ struct ReceiveContext {
     // The account's password, when given; otherwise read from credentials (or the record).
     // For a receive off the thread that owns the credential store.
     std::function<std::string(const std::string& accountName)> password;
+    // Where what the server offered is remembered for an account that has no connection
+    // security chosen (Security<n>, accounts.h); null: it is not remembered. Normally the
+    // same object as settings.
+    Settings* remember = nullptr;
 
     // Status bar texts while an account is received: "接続" + host, name + ":" + j + "/" +
     // count, and name + ":" + j + "/" + count + ":" + percent + "%" while a long message is
@@ -111,12 +115,16 @@ struct AccountResult {
     // name + ":ﾍｯﾀﾞﾛｸﾞｴﾗｰ", name + ":中止" when cancelled, or for a refused TLS connection or
     // CAFile the reason
     // (":証明書が信頼できません", ":ﾎｽﾄ名が証明書と一致しません", ":証明書ｴﾗｰ", ":TLSｴﾗｰ",
-    // ":CAFileｴﾗｰ"); failed sorting rules add " " + SortingFailureStatus.
+    // ":サーバーがSTARTTLSを提供していません", ":CAFileｴﾗｰ"); failed sorting rules add " " +
+    // SortingFailureStatus.
     std::string StatusPiece() const;
 };
 
-// One conversation for the account record Pop<n> of the settings, over TLS when the port is
-// 995 or the server offers STLS (see pop3_client.h), trusting the authorities of the setting
+// One conversation for the account record Pop<n> of the settings, protected as its Security<n>
+// says: SSL/TLS, STARTTLS (which the server must offer) or none. An account without a choice
+// (from an older file) needs STLS once a receive has seen the server offer it; until then it is
+// talked to over TLS when the port is 995 or the server offers STLS, in plain text otherwise
+// (see pop3_client.h), and what the server offered is remembered (ctx.remember). Trusting the authorities of the setting
 // CAFile besides the system's. Never throws: every failure ends in the result. A missing record, or
 // a port, day count or MaxMailSize that is not a whole number, fails the account as a conversation
 // failure with the reason in error. Returns nullopt, doing nothing, when the store is not

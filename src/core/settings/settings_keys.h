@@ -75,6 +75,9 @@ inline constexpr Key DBPasswd = "DBPasswd";  // only ever an old scrambled value
 // Sending and receiving.
 inline constexpr Key Smtp = "Smtp";
 inline constexpr Key SmtpPort = "SmtpPort";
+// How the SMTP connection is protected: "tls", "starttls" or "none"; absent: STARTTLS when
+// offered, and required only for a login.
+inline constexpr Key SmtpSecurity = "SmtpSecurity";
 inline constexpr Key SmtpUser = "SmtpUser";  // login names, "|"-separated beside Smtp
 inline constexpr Key Sender = "Sender";
 inline constexpr Key ReplyTo = "ReplyTo";
@@ -92,8 +95,11 @@ inline constexpr Key Div = "Div";              // Div<n>: sorting rules
 inline constexpr Key Sign = "Sign";            // Sign<n>: signature lines
 inline constexpr Key KeyAlt = "KeyAlt";        // KeyAlt<L>: boilerplate per letter A-Z
 inline constexpr Key DelFilter = "DelFilter";  // DelFilter<n>: from 1
+// PopSecurity is not a possible name: every line whose name begins with "Pop" is an account.
+inline constexpr Key Security = "Security";  // Security<n>: connection security of Pop<n>
 
 inline std::string PopKey(int n) { return std::string(Pop) + std::to_string(n); }
+inline std::string SecurityKey(int n) { return std::string(Security) + std::to_string(n); }
 inline std::string DivKey(int n) { return std::string(Div) + std::to_string(n); }
 inline std::string SignKey(int n) { return std::string(Sign) + std::to_string(n); }
 inline std::string DelFilterKey(int n) { return std::string(DelFilter) + std::to_string(n); }

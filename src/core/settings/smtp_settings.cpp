@@ -15,7 +15,8 @@ SmtpFields ReadSmtpSettings(const Settings& settings) {
     return {settings.Get(keys::Smtp),        settings.Get(keys::SmtpPort),
             settings.Get(keys::Sender),      settings.Get(keys::ReplyTo),
             settings.Get(keys::MaxMailSize), settings.Get(keys::AllFilter),
-            settings.Get(keys::Interval),    settings.Get(keys::SmtpUser)};
+            settings.Get(keys::Interval),    settings.Get(keys::SmtpUser),
+            settings.Get(keys::SmtpSecurity)};
 }
 
 std::optional<int> WholeNumberIn(std::string_view text, int lo, int hi) {
@@ -46,6 +47,7 @@ void WriteSmtpSettings(Settings& settings, const SmtpFields& fields) {
     written.Set(keys::Smtp, fields.smtp);
     written.Set(keys::SmtpUser, fields.smtpUser);
     written.Set(keys::SmtpPort, fields.smtpPort);
+    written.Set(keys::SmtpSecurity, fields.smtpSecurity);
     written.Set(keys::Sender, fields.sender);
     written.Set(keys::ReplyTo, fields.replyTo);
     written.Set(keys::MaxMailSize, fields.maxMailSize);

@@ -24,6 +24,9 @@ struct SmtpFields {
     std::string allFilter;
     std::string interval;
     std::string smtpUser;
+    // SmtpSecurity: "tls", "starttls", "none", or "" (no choice made: STARTTLS when offered,
+    // required for a login).
+    std::string smtpSecurity;
 };
 
 // Each setting's value; an absent setting gives "".
@@ -40,7 +43,8 @@ std::optional<SmtpField> CheckSmtpFields(const SmtpFields& fields);
 // Decimal digits only, within lo..hi; nullopt otherwise (an empty text included).
 std::optional<int> WholeNumberIn(std::string_view text, int lo, int hi);
 
-// Stores each text into its setting, in the order Smtp, SmtpUser, SmtpPort, Sender, ReplyTo,
+// Stores each text into its setting, in the order Smtp, SmtpUser, SmtpPort, SmtpSecurity,
+// Sender, ReplyTo,
 // MaxMailSize, AllFilter, Interval; an empty text deletes its line. All or nothing: a text
 // that cannot stand in zel.ini (a line break) throws ZelError and leaves settings as they were.
 void WriteSmtpSettings(Settings& settings, const SmtpFields& fields);

@@ -24,6 +24,8 @@ namespace {
 long g_bufferSize = 0;  // 0: libcurl's own
 long g_sendSeconds = 60;  // the whole send's limit, before what the message's size adds
 std::string g_user, g_password, g_caFile, g_charset, g_inReplyTo, g_references;
+// Option 8, lower case: "tls", "starttls", "none" or "".
+std::string g_security;
 
 // The whole send (connecting, every reply, the transfer) ends after this many milliseconds:
 // the base and one second for every 50 KB of the message, so a server that trickles its
@@ -162,8 +164,16 @@ int nmail_option_text(int option, const char* value) {
                           : option == 5 ? &g_charset
                           : option == 6 ? &g_inReplyTo
                           : option == 7 ? &g_references
+                          : option == 8 ? &g_security
                                         : nullptr;
     if (target == nullptr) return 0;
+    if (option == 8) {
+        std::string v = Text(value);
+        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!v.empty() && v != "tls" && v != "starttls" && v != "none") return 0;
+        g_security = v;
+        return 1;
+    }
     if (option == 5) {
         std::string v = Text(value);
         for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -225,7 +235,8 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return 0;
-    const std::string scheme = port == 465 ? "smtps://" : "smtp://";
+    const bool fromStart = g_security == "tls" || (g_security.empty() && port == 465);
+    const std::string scheme = fromStart ? "smtps://" : "smtp://";
     std::string url = scheme + hostText + ":" + std::to_string(port);
     if (hostText.find(':') != std::string::npos && hostText.front() != '[')
         url = scheme + "[" + hostText + "]:" + std::to_string(port);
@@ -252,10 +263,13 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     if (g_bufferSize > 0) curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, g_bufferSize);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    // With a login, TLS or nothing; without one, STARTTLS whenever offered. A certificate
-    // that fails the check is an error either way, never a quiet return to plain text.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL,
-                     static_cast<long>(user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    // STARTTLS chosen, or a login: TLS or nothing is sent. Plain text only when chosen ("none").
+    // Otherwise STARTTLS whenever offered. A certificate that fails the check is an error
+    // either way, never a quiet return to plain text.
+    long useSsl = user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL;
+    if (g_security == "starttls" || g_security == "tls") useSsl = CURLUSESSL_ALL;
+    if (g_security == "none") useSsl = CURLUSESSL_NONE;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caCerts.empty()) {

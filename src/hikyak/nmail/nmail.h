@@ -34,6 +34,10 @@ int nmail_option(int option, int value);
 //      case aside. Any other value is not taken.
 //   6  the In-Reply-To header's message id ("<id@host>"); "" sends none
 //   7  the References header's message ids, separated by blanks; "" sends none
+//   8  how the connection is protected: "tls" (TLS from the start on any port), "starttls"
+//      (STARTTLS, which the server must offer: nothing is sent without it, -8), "none" (plain
+//      text, no STARTTLS); "" and NULL: as the port and the login decide (below); letter case
+//      aside. Any other value is not taken.
 // Returns 1 when the option was taken, 0 for an unknown option or value.
 int nmail_option_text(int option, const char* value);
 
