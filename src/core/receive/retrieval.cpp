@@ -1,5 +1,8 @@
 #include "core/receive/retrieval.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -23,6 +26,7 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -49,7 +53,11 @@ long long WholeNumber(std::string_view what, std::string_view text) {
 // The header log, open for appending during one conversation.
 class HeaderLog {
   public:
-    explicit HeaderLog(const std::string& path) : file_(std::fopen(path.c_str(), "ab")) {
+    // Made readable by the user alone: it holds the headers of every message received.
+    explicit HeaderLog(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        file_ = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+        if (fd >= 0 && !file_) ::close(fd);
         if (!file_) error_ = path + ": " + std::strerror(errno);
     }
     ~HeaderLog() {
@@ -70,7 +78,7 @@ class HeaderLog {
     }
 
   private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
     std::string error_;
 };
 
@@ -82,13 +90,6 @@ std::size_t JoinedSize(const std::vector<std::string>& lines) {
     std::size_t size = 0;
     for (const std::string& l : lines) size += l.size() + 2;
     return size;
-}
-
-std::int64_t ReserveId(TDM1& dm) {
-    dm.OpenSql2("select max(m_id) from mail");
-    const std::int64_t id = dm.SQLQuery3().FieldAsInt(0) + 1;
-    dm.ReleaseSql2();
-    return id;
 }
 
 void NoteError(AccountResult& result, const std::string& what) {
@@ -326,13 +327,12 @@ class StoreThread {
         r.j = f.j;
         std::vector<Show> shown;
         std::vector<SortingFailure> failures;
+        ReserveIds(batch, f);
         batch.BeginMessage();
         try {
-            // The first id comes from the store, the next ones from the counter: another
-            // program taking an id meanwhile makes the insert move on to a free one.
-            const std::int64_t reserved = nextId_ > 0 ? nextId_ : ReserveId(*ctx_.dm);
             if (f.filtered) {
-                NewMessage m{reserved, text::kDeleteFilterMark + f.message.headers.subject};
+                // Never stored: no id names it.
+                NewMessage m{0, text::kDeleteFilterMark + f.message.headers.subject};
                 shown.push_back([this, m] { listed_(m); });
             } else {
                 MessageStoreContext store;
@@ -340,6 +340,7 @@ class StoreThread {
                 store.tenpDir = ctx_.tenpDir;
                 store.keepOnServer = keep_;
                 store.keepSource = keepSources_;
+                store.newUniqueId = !f.uid.empty();
                 store.stored = [&](std::int64_t id) {
                     SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                     for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
@@ -350,7 +351,7 @@ class StoreThread {
                             if (ctx_.popup) ctx_.popup(id, subject);
                     });
                 };
-                const StoreOutcome outcome = StoreParsed(f.message, reserved, store);
+                const StoreOutcome outcome = StoreParsed(f.message, 0, store);
                 // In the message's transaction: a message rolled back records nothing. A copy
                 // found stored already is recorded too, so it is not downloaded again.
                 if (!f.uid.empty())
@@ -359,7 +360,6 @@ class StoreThread {
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
-                    nextId_ = outcome.id + 1;
                     NewMessage m{outcome.id, f.message.headers.subject};
                     shown.push_back([this, m] { listed_(m); });
                 }
@@ -380,6 +380,25 @@ class StoreThread {
         Done(std::move(r));
         for (SortingFailure& x : failures) failures_.push_back(std::move(x));
         for (Show& s : committed) shown_.push_back(std::move(s));
+    }
+
+    // The ids a message takes come from blocks taken outside the batch's transaction, so that
+    // the store's counter is not held by it (every other program storing would wait for the
+    // commit). When the ids in hand do not cover the message, the batch commits first.
+    void ReserveIds(StoreBatch& batch, const Fetched& f) {
+        TDM1& dm = *ctx_.dm;
+        const auto files = static_cast<std::int64_t>(f.filtered ? 0 : f.message.parts.size());
+        if (HasIds(dm, Conn::Second, IdKind::Mail, 1) &&
+            HasIds(dm, Conn::Second, IdKind::Rowfile, files))
+            return;
+        std::vector<Show> committed = batch.Commit();
+        {
+            std::lock_guard lock(m_);
+            for (Show& s : committed) shown_.push_back(std::move(s));
+        }
+        zel::ReserveIds(dm, Conn::Second, IdKind::Mail, 1);
+        zel::ReserveIds(dm, Conn::Second, IdKind::Rowfile, files);
+        dm.ReleaseSql2();
     }
 
     // With m_ held.
@@ -416,7 +435,6 @@ class StoreThread {
     std::deque<StoredResult> done_;
     std::size_t processed_ = 0;
     std::size_t taken_ = 0;
-    std::int64_t nextId_ = 0;  // the id for the next message; 0: ask the store
     std::vector<Show> shown_;
     std::vector<SortingFailure> failures_;
     std::thread thread_;
@@ -649,6 +667,12 @@ class Conversation {
     // thread uses the connection). A store that refuses it (no right to create tables, say)
     // receives as before, only without keeping the sources: false.
     bool EnsureSources() {
+        // The counter too, which the store thread cannot make inside its transactions.
+        try {
+            EnsureCounterTable(*ctx_.dm, Conn::Second);
+        } catch (const DbError& e) {
+            if (e.IsConnectionFailure()) throw;
+        }
         try {
             EnsureSourceTable(*ctx_.dm, Conn::Second);
             ctx_.dm->ReleaseSql2();
