@@ -22,6 +22,7 @@
 #include "core/receive/message_parse.h"
 #include "core/receive/message_store.h"
 #include "core/receive/unique_ids.h"
+#include "core/savefile.h"
 #include "core/settings/families.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
@@ -787,6 +788,10 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
         result.error = "no account record Pop" + std::to_string(n);
         return result;
     }
+    // The work folders, made readable by the user alone when they are missing.
+    const std::size_t slash = ctx.headerLogPath.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakePrivateFolder(ctx.headerLogPath.substr(0, slash));
+    MakePrivateFolder(ctx.tenpDir);
     HeaderLog log(ctx.headerLogPath);
     if (!log.Open()) {
         result.headerLogFailed = true;
