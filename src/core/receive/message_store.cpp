@@ -130,9 +130,14 @@ std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
             throw ZelError("no free attachment file number after " + std::to_string(r));
         r = TakeId(dm, conn, IdKind::Rowfile);
     }
-    dm.Exec(conn, "insert into attachment (m_id,filename,encode,rowfile) values (" +
-                      std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
-                      std::to_string(r) + ")");
+    try {
+        dm.Exec(conn, "insert into attachment (m_id,filename,encode,rowfile) values (" +
+                          std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) +
+                          "," + std::to_string(r) + ")");
+    } catch (...) {
+        if (!tenpDir.empty()) std::remove((tenpDir + "/" + std::to_string(r)).c_str());
+        throw;
+    }
     return r;
 }
 

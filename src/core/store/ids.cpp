@@ -76,9 +76,11 @@ std::int64_t TakeBlock(TDM1& dm, Conn c, const Kind& kind, std::int64_t count) {
                 // The connection is gone: the server dropped the transaction with it.
             }
             if (attempt >= kAttempts) throw;
+            // A lost connection or a deadlock dropped the whole short transaction: it runs
+            // again (the connection is opened anew by the next statement).
             if (e.Code() == kNoSuchTable)
                 EnsureCounterTable(dm, c);
-            else if (e.Code() != kDeadlock)
+            else if (e.Code() != kDeadlock && !e.IsConnectionFailure())
                 throw;
         }
     }
