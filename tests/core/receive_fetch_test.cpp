@@ -28,6 +28,7 @@
 #include "core/receive/retrieval.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/texts.h"
 #include "store_fixture.h"
@@ -154,6 +155,9 @@ class FetchTest : public zeltest::StoreTest {
     // Has the store server end the store's second connection (the one a receive stores
     // through) when the status first shows statusEnd, as when a connection is lost mid-way.
     void LoseStoreConnectionAt(const std::string& statusEnd) {
+        // Ids in hand: the store thread's first statement opens its transaction (a connection
+        // lost while a block of ids is taken, before it, is opened again and loses nothing).
+        zel::ReserveIds(dm, zel::Conn::Second, zel::IdKind::Mail, 64);
         dm.OpenSql2("select connection_id()");
         const std::string second = dm.SQLQuery3().Field(0);
         dm.ReleaseSql2();
@@ -162,6 +166,12 @@ class FetchTest : public zeltest::StoreTest {
         ctx.status = [this, second, statusEnd](const std::string& text) {
             if (text.ends_with(statusEnd)) admin_->ExecSql("kill connection " + second);
         };
+    }
+
+    // A raw-file folder that cannot be made: a file stands where its parent would be.
+    std::string Unmakeable() {
+        std::ofstream(work_ + "/plain-file") << "x";
+        return work_ + "/plain-file/tenp";
     }
 
     zel::AccountResult ReceiveOne(std::size_t n = 0) {
@@ -230,7 +240,7 @@ TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
 }
 
 // A message that fails half-way leaves no rows behind and stays on the server: here its
-// attachment cannot be written (the raw-file folder does not exist).
+// attachment cannot be written (the raw-file folder cannot be made: a file is in its way).
 TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
     const std::string user = User();
     Deliver(user, Mail("plain", 1));
@@ -241,7 +251,7 @@ TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
             "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
             "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
     settings.Set("Pop0", Record("acct", user, port_));
-    ctx.tenpDir = work_ + "/missing";
+    ctx.tenpDir = Unmakeable();
 
     const zel::AccountResult r = ReceiveOne();
 
@@ -418,7 +428,7 @@ TEST_F(FetchTest, KeptMessageThatFailsIsNotRecorded) {
             "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
     settings.Set("Pop0", Record("acct", user, port_, "1", ""));
     const std::string tenp = ctx.tenpDir;
-    ctx.tenpDir = work_ + "/missing";
+    ctx.tenpDir = Unmakeable();
 
     zel::AccountResult r = ReceiveOne();
     EXPECT_EQ(r.errors, 1);
@@ -613,7 +623,7 @@ TEST_F(FetchTest, HeaderLogThatCannotBeOpenedEndsTheAccountWithAnErrorPiece) {
     const std::string user = User();
     Deliver(user, Mail("waiting", 1));
     settings.Set("Pop0", Record("acct", user, port_));
-    ctx.headerLogPath = work_ + "/missing/header.log";
+    ctx.headerLogPath = Unmakeable() + "/header.log";
 
     const zel::AccountResult r = ReceiveOne();
 

@@ -332,8 +332,9 @@ class StoreThread {
         batch.BeginMessage();
         try {
             if (f.filtered) {
-                // Never stored: no id names it.
-                NewMessage m{0, text::kDeleteFilterMark + f.message.headers.subject};
+                // Listed with the id the next stored message takes (one is in hand).
+                const std::int64_t next = ctx_.dm->Ids(Conn::Second, static_cast<int>(IdKind::Mail)).next;
+                NewMessage m{next, text::kDeleteFilterMark + f.message.headers.subject};
                 shown.push_back([this, m] { listed_(m); });
             } else {
                 MessageStoreContext store;
