@@ -651,6 +651,108 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
     EXPECT_EQ(MailCount(), "1");
 }
 
+// A sorting rule whose statement loses the store connection, or is chosen as a deadlock's
+// victim (the server rolls the whole transaction back), ends the batch as any statement of it
+// would: no QUIT, every message stays on the server, nothing is stored or recorded as a
+// failing rule. The next receive stores each message once.
+TEST_F(FetchTest, SortingRuleThatLosesTheBatchEndsTheConversation) {
+    // A function that fails as a deadlock's victim does (error 1213).
+    dm.ExecSql("create function zel_deadlock() returns int begin signal sqlstate '40001' set "
+               "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+               "return 0; end");
+    struct Case {
+        const char* name;
+        const char* rule;
+        bool kill;  // the test ends the store's connection while the rule runs
+    };
+    const Case cases[] = {
+        {"deadlock", "zel_deadlock()=0 >> 5", false},
+        {"lost connection", "sleep(2)=0 >> 5", true},
+    };
+    int serial = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("sorted " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+        settings.Set("Div0", c.rule);
+        std::thread killer;
+        zel::TDM1 admin;
+        std::atomic<bool> done{false};
+        if (c.kill) {
+            admin.ConnectDatabase(Db().Params());
+            killer = std::thread([&] {
+                for (auto end = std::chrono::steady_clock::now() + 10s;
+                     !done && std::chrono::steady_clock::now() < end;
+                     std::this_thread::sleep_for(20ms)) {
+                    const std::string id = Scalar(
+                        admin,
+                        "select coalesce(max(id),'') from information_schema.processlist where "
+                        "info like '%sleep(2)=0%' and id<>connection_id()");
+                    if (id.empty()) continue;
+                    admin.ExecSql("kill connection " + id);
+                    return;
+                }
+            });
+        }
+        const zel::AccountResult r = ReceiveOne();
+        done = true;
+        if (killer.joinable()) killer.join();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+        EXPECT_TRUE(r.sortingFailures.empty());
+        EXPECT_EQ(MailCount(), "0");
+        EXPECT_EQ(OnServer(user), 3u);
+
+        settings.Set("Div0", "");
+        const zel::AccountResult again = ReceiveOne();
+        EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
+        EXPECT_EQ(MailCount(), "3");
+        EXPECT_EQ(OnServer(user), 0u);
+    }
+}
+
+// A kept mailbox: a message whose unique id is new is stored even when a stored message has
+// the same date and subject (without a Message-ID nothing else tells them apart); the
+// Message-ID test still finds a copy stored already.
+TEST_F(FetchTest, KeptMessageWithANewUniqueIdIsNotTakenForAStoredOne) {
+    struct Case {
+        const char* name;
+        const char* messageId;  // both messages' Message-ID header line, or none
+        const char* stored;     // messages stored in the end
+    };
+    const Case cases[] = {
+        {"no Message-ID", "", "2"},
+        {"different Message-IDs", nullptr, "2"},
+        {"the same Message-ID", "Message-ID: <same@example.jp>\r\n", "1"},
+    };
+    int serial = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("delete from uidl");
+        const std::string user = User(std::to_string(serial));
+        settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+        for (int i = 0; i < 2; ++i) {
+            const std::string id = c.messageId != nullptr
+                                       ? c.messageId
+                                       : "Message-ID: <d" + std::to_string(++serial) +
+                                             "@example.jp>\r\n";
+            Deliver(user, "From: a@example.jp\r\nSubject: daily report\r\n"
+                          "Date: Mon, 1 Jan 2024 10:00:00 +0900\r\n" +
+                              id + "\r\nreport " + std::to_string(i) + "\r\n");
+            // One at a time: the second is new mail beside a message stored already.
+            const zel::AccountResult r = ReceiveOne();
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        }
+        ++serial;
+        EXPECT_EQ(MailCount(), c.stored);
+        EXPECT_EQ(UidlCount(), "2");
+        EXPECT_EQ(OnServer(user), 2u);
+    }
+}
+
 // ---- TLS: the second Dovecot (ZEL_TEST_POP3_STLS_PORT, ZEL_TEST_POP3S_PORT,
 // ZEL_TEST_POP3_TLS_DIR) with a certificate for 127.0.0.1 by the test authority
 // (ZEL_TEST_CA_DIR/ca.pem)
