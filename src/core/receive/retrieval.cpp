@@ -316,6 +316,7 @@ class StoreThread {
             lost_ = true;
             lostError_ = e.what();
         }
+        ReturnIds(*ctx_.dm, Conn::Second);
         ctx_.dm->ReleaseSql2();
         std::lock_guard lock(m_);
         ended_ = true;

@@ -114,4 +114,23 @@ void ReserveIds(TDM1& dm, Conn c, IdKind kind, std::int64_t n) {
     b.end = b.next + count;
 }
 
+void ReturnIds(TDM1& dm, Conn c) noexcept {
+    if (dm.InTransaction(c)) return;
+    for (IdKind kind : {IdKind::Mail, IdKind::Rowfile, IdKind::Folder}) {
+        TDM1::IdBlock& b = dm.Ids(c, static_cast<int>(kind));
+        if (b.next < b.end) {
+            try {
+                // One statement: it sets the counter back only while it stands where this
+                // block left it.
+                dm.Exec(c, "update counter set next_id=" + std::to_string(b.next) +
+                               " where name='" + std::string(KindOf(kind).name) +
+                               "' and next_id=" + std::to_string(b.end));
+            } catch (const std::exception&) {
+                // Those ids stay unused: a gap, nothing worse.
+            }
+        }
+        b = {};
+    }
+}
+
 }  // namespace zel

@@ -43,4 +43,10 @@ bool HasIds(TDM1& dm, Conn c, IdKind kind, std::int64_t n);
 // transaction is open on c.
 void ReserveIds(TDM1& dm, Conn c, IdKind kind, std::int64_t n);
 
+// Gives the ids in hand on c back to the counter where no program took ids after them (the
+// counter still stands at the end of the block), so that a program that ends, or a conversation
+// that stored few messages, leaves no gap. Never throws; the ids in hand are dropped in any
+// case. Does nothing inside a transaction.
+void ReturnIds(TDM1& dm, Conn c) noexcept;
+
 }  // namespace zel
