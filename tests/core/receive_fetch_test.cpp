@@ -713,6 +713,54 @@ TEST_F(FetchTest, SortingRuleThatLosesTheBatchEndsTheConversation) {
     }
 }
 
+// The server rolls a batch back as a deadlock's victim (here a trigger fails the insert of a
+// message with error 1213, as a cluster fails the commit of a write that conflicts with another
+// node's): the batch is stored again from the messages already read, after a short pause. Only
+// a batch that keeps failing ends the conversation, without QUIT.
+TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
+    // A sequence counts the inserts (a rollback does not take its numbers back).
+    dm.ExecSql("create sequence zel_inserts start with 1 nocache");
+    struct Case {
+        const char* name;
+        int pass, fail;  // inserts that pass, then inserts that fail
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the second message once", 1, 1, true},
+        {"every message, twice", 0, 2, true},
+        {"for good", 0, 1000, false},
+    };
+    int serial = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("drop trigger if exists zel_fail_insert");
+        dm.ExecSql("alter sequence zel_inserts restart with 1");
+        dm.ExecSql("create trigger zel_fail_insert before insert on mail for each row begin "
+                   "if nextval(zel_inserts) between " + std::to_string(c.pass + 1) + " and " +
+                   std::to_string(c.pass + c.fail) + " then signal sqlstate '40001' set "
+                   "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+                   "end if; end");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("again " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+
+        const zel::AccountResult r = ReceiveOne();
+
+        if (c.stored) {
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+            EXPECT_EQ(r.newMessages.size(), 3u);
+            EXPECT_EQ(MailCount(), "3");
+            EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
+            EXPECT_EQ(OnServer(user), 0u);
+        } else {
+            EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+            EXPECT_EQ(MailCount(), "0");
+            EXPECT_EQ(OnServer(user), 3u);
+        }
+    }
+}
+
 // A kept mailbox: a message whose unique id is new is stored even when a stored message has
 // the same date and subject (without a Message-ID nothing else tells them apart); the
 // Message-ID test still finds a copy stored already.
