@@ -619,6 +619,32 @@ TEST_F(FetchTest, HeaderLog) {
                   "\r\n**" + std::to_string(r.newMessages[1].id) + "**\r\n" + headerOf(b) + "\r\n");
 }
 
+// Missing work folders are made for the user alone; the header log and the raw attachment
+// files are the user's alone too.
+TEST_F(FetchTest, WorkFoldersAndFilesAreTheUsersAlone) {
+    const std::string user = User();
+    Deliver(user,
+            "Subject: with file\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n"
+            "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+            "Content-Type: text/plain\r\n\r\nsee the file\r\n--B\r\n"
+            "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
+    settings.Set("Pop0", Record("acct", user, port_));
+    ctx.headerLogPath = work_ + "/new/log/header.log";
+    ctx.tenpDir = work_ + "/new/tenp";
+
+    EXPECT_EQ(ReceiveOne().StatusPiece(), "acct" + kOk);
+
+    const std::string rowfile = Scalar(dm, "select rowfile from attachment");
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    for (const std::string& path : {work_ + "/new/log", work_ + "/new/tenp", ctx.headerLogPath,
+                                    ctx.tenpDir + "/" + rowfile}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::status(path).permissions() & others, fs::perms::none);
+    }
+}
+
 TEST_F(FetchTest, HeaderLogThatCannotBeOpenedEndsTheAccountWithAnErrorPiece) {
     const std::string user = User();
     Deliver(user, Mail("waiting", 1));
