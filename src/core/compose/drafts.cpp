@@ -254,8 +254,13 @@ void DeleteUnsavedDrafts(TDM1& dm) {
         // Tokens are this program's own hex digits; anything else is passed over.
         if (owner.empty() || owner.find_first_not_of("0123456789abcdef") != std::string::npos)
             continue;
-        dm.OpenSql("select is_free_lock('" + RunLockName(owner) + "')");
-        const bool gone = dm.SQLQuery2().FieldAsInt(0) == 1;
+        bool gone = false;
+        try {
+            dm.OpenSql("select is_free_lock('" + RunLockName(owner) + "')");
+            gone = dm.SQLQuery2().FieldAsInt(0) == 1;
+        } catch (const DbError& e) {
+            if (e.IsConnectionFailure()) throw;  // a server without named locks: kept
+        }
         dm.ReleaseSql();
         if (gone) owners += ",'" + owner + "'";
     }

@@ -88,9 +88,15 @@ MYSQL* OpenConnection(const DbParams& p, const std::string& runLock = {}) {
     if (mysql_real_query(m, kSessionIsolation.data(), kSessionIsolation.size()) != 0) Fail(m);
     if (!runLock.empty()) {
         // The run's lock: held as long as this session lives (see TDM1::RunToken).
+        // A server that refuses named locks (a cluster may) leaves the run without one; it
+        // refuses to tell a gone run too, and every run's rows are then kept.
         const std::string sql = "select get_lock('" + runLock + "',0)";
-        if (mysql_real_query(m, sql.data(), sql.size()) != 0) Fail(m);
-        if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+            const unsigned code = mysql_errno(m);
+            if ((code >= 2000 && code <= 2999) || (code >= 5000 && code <= 5999)) Fail(m);
+        } else if (MYSQL_RES* res = mysql_store_result(m)) {
+            mysql_free_result(res);
+        }
     }
     return guard.release();
 }
