@@ -1,5 +1,11 @@
 #include "core/savefile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include <QSaveFile>
 
 namespace zel {
@@ -18,6 +24,16 @@ bool WriteFileReplacing(const QString& path, std::string_view bytes, QString& er
         return false;
     }
     return true;
+}
+
+bool MakePrivateFolder(const std::string& path) {
+    if (path.empty()) return true;
+    std::error_code ec;
+    const std::filesystem::path folder(path);
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    const std::filesystem::path parent = folder.lexically_normal().parent_path();
+    if (!parent.empty() && parent != folder) std::filesystem::create_directories(parent, ec);
+    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, ec));
 }
 
 }  // namespace zel

@@ -260,6 +260,10 @@ class TFrmZel : public QMainWindow {
     // version box. A command that changes the store does so first and lists the folder again
     // after; cut only takes the rows out of the list until the paste stores their folder.
     std::vector<std::int64_t> CutList;  // the ids held by the last cut; empty when none
+    std::string CutCondition;  // the condition the cut rows were listed under
+    // The condition of the rows the list shows (ListOutcome::shown): the mail commands act on
+    // the selected ids only while they still meet it.
+    std::string ShownCondition;
     void ConnectMailCommands();         // enables and connects their items and buttons
     void popDelmailClick();
     void mnEnptyTrushClick();

@@ -120,7 +120,7 @@ zel::MailIds IdsOf(const zel::MailListModel& model, const std::vector<int>& rows
 void TFrmZel::popDelmailClick() {
     const std::vector<int> rows = SelectedMailRows();
     if (rows.empty()) return;
-    if (zel::DeleteMail(DM1, IdsOf(*ClientDataSet1, rows), SelectedFolderId()) ==
+    if (zel::DeleteMail(DM1, IdsOf(*ClientDataSet1, rows), SelectedFolderId(), ShownCondition) ==
         zel::DeleteResult::Nothing)
         return;
     // Stored: now they leave the list, which is then read again.
@@ -147,6 +147,7 @@ void TFrmZel::popCutClick() {
     if (rows.empty()) return;
     // Nothing is stored until the paste: a refresh before it lists them where they are.
     CutList = IdsOf(*ClientDataSet1, rows);
+    CutCondition = ShownCondition;
     ClientDataSet1->RemoveListedRows(rows);
     SetStatusText(zel::text::CutStatus(CutList.size()));
     popPaste->setEnabled(true);
@@ -156,7 +157,7 @@ void TFrmZel::popCutClick() {
 void TFrmZel::popPasteClick() {
     const long long folder = SelectedFolderId();
     if (folder == 0 || CutList.empty()) return;
-    zel::PasteMail(DM1, CutList, folder);
+    zel::PasteMail(DM1, CutList, folder, CutCondition);
     CutList.clear();
     popPaste->setEnabled(false);
     popPaste2->setEnabled(false);
@@ -185,7 +186,7 @@ void TFrmZel::ChangeState(std::int64_t stateId) {
     const std::vector<int> rows = SelectedMailRows();
     if (rows.empty()) return;
     const zel::MailIds ids = IdsOf(*ClientDataSet1, rows);
-    zel::ChangeMailState(DM1, ids, stateId);
+    zel::ChangeMailState(DM1, ids, stateId, ShownCondition);
     RefreshMailList(false);
     // The changed messages stay selected where the folder still lists them.
     QItemSelection selection;

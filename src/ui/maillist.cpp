@@ -124,6 +124,7 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     if (out.failed) {
         zel::ui::MessageBox(zel::text::FilterErrorMessage(out.condition), zel::text::kErrorCaption);
     } else {
+        ShownCondition = out.shown;
         DBGrid1->clearSelection();
         DBMemo1->clear();
     }

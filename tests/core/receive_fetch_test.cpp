@@ -30,6 +30,7 @@
 #include "core/receive/security_probe.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/texts.h"
 #include "store_fixture.h"
@@ -156,6 +157,9 @@ class FetchTest : public zeltest::StoreTest {
     // Has the store server end the store's second connection (the one a receive stores
     // through) when the status first shows statusEnd, as when a connection is lost mid-way.
     void LoseStoreConnectionAt(const std::string& statusEnd) {
+        // Ids in hand: the store thread's first statement opens its transaction (a connection
+        // lost while a block of ids is taken, before it, is opened again and loses nothing).
+        zel::ReserveIds(dm, zel::Conn::Second, zel::IdKind::Mail, 64);
         dm.OpenSql2("select connection_id()");
         const std::string second = dm.SQLQuery3().Field(0);
         dm.ReleaseSql2();
@@ -164,6 +168,12 @@ class FetchTest : public zeltest::StoreTest {
         ctx.status = [this, second, statusEnd](const std::string& text) {
             if (text.ends_with(statusEnd)) admin_->ExecSql("kill connection " + second);
         };
+    }
+
+    // A raw-file folder that cannot be made: a file stands where its parent would be.
+    std::string Unmakeable() {
+        std::ofstream(work_ + "/plain-file") << "x";
+        return work_ + "/plain-file/tenp";
     }
 
     zel::AccountResult ReceiveOne(std::size_t n = 0) {
@@ -271,7 +281,7 @@ TEST_F(FetchTest, FirstReceiveAfterTheStoreDroppedItsConnections) {
 }
 
 // A message that fails half-way leaves no rows behind and stays on the server: here its
-// attachment cannot be written (the raw-file folder does not exist).
+// attachment cannot be written (the raw-file folder cannot be made: a file is in its way).
 TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
     const std::string user = User();
     Deliver(user, Mail("plain", 1));
@@ -282,7 +292,7 @@ TEST_F(FetchTest, FailingMessageLeavesNoRowsAndStaysOnTheServer) {
             "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
             "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
     settings.Set("Pop0", Record("acct", user, port_));
-    ctx.tenpDir = work_ + "/missing";
+    ctx.tenpDir = Unmakeable();
 
     const zel::AccountResult r = ReceiveOne();
 
@@ -459,7 +469,7 @@ TEST_F(FetchTest, KeptMessageThatFailsIsNotRecorded) {
             "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
     settings.Set("Pop0", Record("acct", user, port_, "1", ""));
     const std::string tenp = ctx.tenpDir;
-    ctx.tenpDir = work_ + "/missing";
+    ctx.tenpDir = Unmakeable();
 
     zel::AccountResult r = ReceiveOne();
     EXPECT_EQ(r.errors, 1);
@@ -650,11 +660,37 @@ TEST_F(FetchTest, HeaderLog) {
                   "\r\n**" + std::to_string(r.newMessages[1].id) + "**\r\n" + headerOf(b) + "\r\n");
 }
 
+// Missing work folders are made for the user alone; the header log and the raw attachment
+// files are the user's alone too.
+TEST_F(FetchTest, WorkFoldersAndFilesAreTheUsersAlone) {
+    const std::string user = User();
+    Deliver(user,
+            "Subject: with file\r\nDate: Mon, 1 Jan 2024 10:00:00 +0900\r\n"
+            "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+            "Content-Type: text/plain\r\n\r\nsee the file\r\n--B\r\n"
+            "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n");
+    settings.Set("Pop0", Record("acct", user, port_));
+    ctx.headerLogPath = work_ + "/new/log/header.log";
+    ctx.tenpDir = work_ + "/new/tenp";
+
+    EXPECT_EQ(ReceiveOne().StatusPiece(), "acct" + kOk);
+
+    const std::string rowfile = Scalar(dm, "select rowfile from attachment");
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    for (const std::string& path : {work_ + "/new/log", work_ + "/new/tenp", ctx.headerLogPath,
+                                    ctx.tenpDir + "/" + rowfile}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::status(path).permissions() & others, fs::perms::none);
+    }
+}
+
 TEST_F(FetchTest, HeaderLogThatCannotBeOpenedEndsTheAccountWithAnErrorPiece) {
     const std::string user = User();
     Deliver(user, Mail("waiting", 1));
     settings.Set("Pop0", Record("acct", user, port_));
-    ctx.headerLogPath = work_ + "/missing/header.log";
+    ctx.headerLogPath = Unmakeable() + "/header.log";
 
     const zel::AccountResult r = ReceiveOne();
 
@@ -680,6 +716,156 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
     r = ReceiveOne();
     EXPECT_TRUE(r.newMessages.empty());
     EXPECT_EQ(MailCount(), "1");
+}
+
+// A sorting rule whose statement loses the store connection, or is chosen as a deadlock's
+// victim (the server rolls the whole transaction back), ends the batch as any statement of it
+// would: no QUIT, every message stays on the server, nothing is stored or recorded as a
+// failing rule. The next receive stores each message once.
+TEST_F(FetchTest, SortingRuleThatLosesTheBatchEndsTheConversation) {
+    // A function that fails as a deadlock's victim does (error 1213).
+    dm.ExecSql("create function zel_deadlock() returns int begin signal sqlstate '40001' set "
+               "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+               "return 0; end");
+    struct Case {
+        const char* name;
+        const char* rule;
+        bool kill;  // the test ends the store's connection while the rule runs
+    };
+    const Case cases[] = {
+        {"deadlock", "zel_deadlock()=0 >> 5", false},
+        {"lost connection", "sleep(2)=0 >> 5", true},
+    };
+    int serial = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("sorted " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+        settings.Set("Div0", c.rule);
+        std::thread killer;
+        zel::TDM1 admin;
+        std::atomic<bool> done{false};
+        if (c.kill) {
+            admin.ConnectDatabase(Db().Params());
+            killer = std::thread([&] {
+                for (auto end = std::chrono::steady_clock::now() + 10s;
+                     !done && std::chrono::steady_clock::now() < end;
+                     std::this_thread::sleep_for(20ms)) {
+                    const std::string id = Scalar(
+                        admin,
+                        "select coalesce(max(id),'') from information_schema.processlist where "
+                        "info like '%sleep(2)=0%' and id<>connection_id()");
+                    if (id.empty()) continue;
+                    admin.ExecSql("kill connection " + id);
+                    return;
+                }
+            });
+        }
+        const zel::AccountResult r = ReceiveOne();
+        done = true;
+        if (killer.joinable()) killer.join();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+        EXPECT_TRUE(r.sortingFailures.empty());
+        EXPECT_EQ(MailCount(), "0");
+        EXPECT_EQ(OnServer(user), 3u);
+
+        settings.Set("Div0", "");
+        const zel::AccountResult again = ReceiveOne();
+        EXPECT_EQ(again.StatusPiece(), "acct" + kOk);
+        EXPECT_EQ(MailCount(), "3");
+        EXPECT_EQ(OnServer(user), 0u);
+    }
+}
+
+// The server rolls a batch back as a deadlock's victim (here a trigger fails the insert of a
+// message with error 1213, as a cluster fails the commit of a write that conflicts with another
+// node's): the batch is stored again from the messages already read, after a short pause. Only
+// a batch that keeps failing ends the conversation, without QUIT.
+TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
+    // A sequence counts the inserts (a rollback does not take its numbers back).
+    dm.ExecSql("create sequence zel_inserts start with 1 nocache");
+    struct Case {
+        const char* name;
+        int pass, fail;  // inserts that pass, then inserts that fail
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the second message once", 1, 1, true},
+        {"every message, twice", 0, 2, true},
+        {"for good", 0, 1000, false},
+    };
+    int serial = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("drop trigger if exists zel_fail_insert");
+        dm.ExecSql("alter sequence zel_inserts restart with 1");
+        dm.ExecSql("create trigger zel_fail_insert before insert on mail for each row begin "
+                   "if nextval(zel_inserts) between " + std::to_string(c.pass + 1) + " and " +
+                   std::to_string(c.pass + c.fail) + " then signal sqlstate '40001' set "
+                   "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+                   "end if; end");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("again " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+
+        const zel::AccountResult r = ReceiveOne();
+
+        if (c.stored) {
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+            EXPECT_EQ(r.newMessages.size(), 3u);
+            EXPECT_EQ(MailCount(), "3");
+            EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
+            EXPECT_EQ(OnServer(user), 0u);
+        } else {
+            EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+            EXPECT_EQ(MailCount(), "0");
+            EXPECT_EQ(OnServer(user), 3u);
+        }
+    }
+}
+
+// A kept mailbox: a message whose unique id is new is stored even when a stored message has
+// the same date and subject (without a Message-ID nothing else tells them apart); the
+// Message-ID test still finds a copy stored already.
+TEST_F(FetchTest, KeptMessageWithANewUniqueIdIsNotTakenForAStoredOne) {
+    struct Case {
+        const char* name;
+        const char* messageId;  // both messages' Message-ID header line, or none
+        const char* stored;     // messages stored in the end
+    };
+    const Case cases[] = {
+        {"no Message-ID", "", "2"},
+        {"different Message-IDs", nullptr, "2"},
+        {"the same Message-ID", "Message-ID: <same@example.jp>\r\n", "1"},
+    };
+    int serial = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("delete from uidl");
+        const std::string user = User(std::to_string(serial));
+        settings.Set("Pop0", Record("acct", user, port_, "1", ""));
+        for (int i = 0; i < 2; ++i) {
+            const std::string id = c.messageId != nullptr
+                                       ? c.messageId
+                                       : "Message-ID: <d" + std::to_string(++serial) +
+                                             "@example.jp>\r\n";
+            Deliver(user, "From: a@example.jp\r\nSubject: daily report\r\n"
+                          "Date: Mon, 1 Jan 2024 10:00:00 +0900\r\n" +
+                              id + "\r\nreport " + std::to_string(i) + "\r\n");
+            // One at a time: the second is new mail beside a message stored already.
+            const zel::AccountResult r = ReceiveOne();
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+        }
+        ++serial;
+        EXPECT_EQ(MailCount(), c.stored);
+        EXPECT_EQ(UidlCount(), "2");
+        EXPECT_EQ(OnServer(user), 2u);
+    }
 }
 
 // ---- TLS: the second Dovecot (ZEL_TEST_POP3_STLS_PORT, ZEL_TEST_POP3S_PORT,

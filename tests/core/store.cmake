@@ -19,3 +19,8 @@ gtest_discover_tests(store_db_test)
 add_executable(store_connection_test store_connection_test.cpp)
 target_link_libraries(store_connection_test PRIVATE store_test_fixture GTest::gtest_main)
 add_test(NAME store_connection_test COMMAND store_connection_test)
+
+# Two programs on one store: ids, stale lists, editor rows.
+add_executable(store_sharing_test store_sharing_test.cpp)
+target_link_libraries(store_sharing_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(store_sharing_test)

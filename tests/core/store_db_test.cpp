@@ -426,10 +426,12 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
         (std::vector<std::string>{
             "ad_dir:d_id,p_id,name",
             "address:u_id,d_id,name,kana,company,belong,zip,address,tel,fax,email,homepage,memo",
-            "attachment:a_id,m_id,filename,encode,rowfile", "dir:d_id,p_id,name,filter,allfilter",
+            "attachment:a_id,m_id,filename,encode,rowfile", "counter:name,next_id",
+            "dir:d_id,p_id,name,filter,allfilter",
             "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
             "priority,body,size,regdate,header",
-            "source:m_id,raw", "state:s_id,name", "uidl:account,uid,m_id,firstseen"}));
+            "source:m_id,raw", "state:s_id,name", "uidl:account,uid,m_id,firstseen",
+            "unsaved:m_id,owner,made"}));
     dm.ReleaseSql();
     dm.OpenSql(
         "select data_type from information_schema.columns where table_schema=database() "

@@ -42,8 +42,8 @@ grep -q "line break" "$work/err" || fail "init-store with a line break does not 
 cmp -s "$work/zel.ini" "$work/zel.ini.before" || fail "a refused init-store changed zel.ini"
 
 "$zelctl" init-tables --if-empty || fail "init-tables on a new store: exit $?"
-[ "$(sql "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='$db'")" = 8 ] ||
-  fail "not eight tables"
+[ "$(sql "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='$db'")" = 10 ] ||
+  fail "not ten tables"
 [ "$(sql "SELECT GROUP_CONCAT(d_id ORDER BY d_id) FROM $db.dir")" = "1,2,3,4" ] ||
   fail "folders 1-4 not created"
 

@@ -56,6 +56,17 @@ std::string ReadFolderListFilter(long long id) {
     return "select filter,allfilter from dir where d_id=" + Num(id);
 }
 
+std::string ShownCondition(std::string_view condition, std::string_view allFilter) {
+    std::string where;
+    for (std::string_view part : {condition, allFilter}) {
+        if (part.empty()) continue;
+        where += where.empty() ? "(" : " and (";
+        where += part;
+        where += ")";
+    }
+    return where;
+}
+
 std::string MailListQuery(std::string_view condition, std::string_view allFilter,
                           std::string_view sortField, int sortDirection) {
     std::string q = "select ";
@@ -63,14 +74,8 @@ std::string MailListQuery(std::string_view condition, std::string_view allFilter
     // Joined on their one shared column, which the conditions may then name alone (s_id)
     // as well as qualified (mail.s_id, state.s_id).
     q += " from mail join state using (s_id)";
-    bool first = true;
-    for (std::string_view part : {condition, allFilter}) {
-        if (part.empty()) continue;
-        q += first ? " where (" : " and (";
-        q += part;
-        q += ")";
-        first = false;
-    }
+    const std::string where = ShownCondition(condition, allFilter);
+    if (!where.empty()) q += " where " + where;
     q += " order by ";
     q += sortField;
     if (sortDirection == -1) q += " desc";

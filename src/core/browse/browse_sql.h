@@ -54,6 +54,9 @@ inline constexpr std::string_view kMailListFields =
 // with state using s_id, so that a condition may write s_id without a table name), restricted
 // by `condition` and by `allFilter` when each is not empty (each in parentheses), ordered
 // by `sortField`, descending when `sortDirection` is -1.
+// "(" condition ") and (" allFilter ")", each part only when not empty: the list query's
+// condition.
+std::string ShownCondition(std::string_view condition, std::string_view allFilter);
 std::string MailListQuery(std::string_view condition, std::string_view allFilter,
                           std::string_view sortField, int sortDirection);
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/browse/browse_sql.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -54,7 +55,9 @@ FolderTree LoadFolderTree(TDM1& dm) {
 
 std::optional<long long> CreateFolder(TDM1& dm, long long parentId) {
     if (!dm.Connected()) return std::nullopt;
-    long long id = NextId(dm, browse_sql::kMaxFolderId);
+    // From the store's counter: two programs making a folder at once get two ids, and a
+    // deleted folder's id is never given again.
+    const long long id = TakeId(dm, Conn::Main, IdKind::Folder);
     Exec(dm, browse_sql::InsertNewFolder(id, parentId));
     return id;
 }

@@ -19,7 +19,8 @@ class TDM1;
 // Reads dir (sorted by name) and builds the tree; an empty tree when not connected.
 FolderTree LoadFolderTree(TDM1& dm);
 
-// Allocates the next folder id (max + 1; 1 for an empty dir) and inserts the folder
+// Takes the next folder id of the store's counter (never given twice; it starts after the
+// largest id in dir) and inserts the folder
 // "New" + id under parentId (0: top level) with the filter "d_id=" + id and the common
 // filter on. Gives the new id; nullopt when not connected.
 std::optional<long long> CreateFolder(TDM1& dm, long long parentId);

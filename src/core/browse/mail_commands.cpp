@@ -40,6 +40,22 @@ void InTransaction(TDM1& dm, Run run) {
 
 std::string InIds(const MailIds& ids) { return " where m_id in (" + IdList(ids) + ")"; }
 
+// Inside the caller's transaction: those of ids that still meet condition, locked until the
+// commit, so that another program cannot take them out of it meanwhile.
+MailIds StillShown(TDM1& dm, const MailIds& ids, std::string_view condition) {
+    MailIds still;
+    dm.OpenSql(mail_sql::SelectShown(ids, condition));
+    for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next()) still.push_back(q.FieldAsInt(0));
+    dm.ReleaseSql();
+    return still;
+}
+
+std::string Both(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    return "(" + std::string(a) + ") and (" + std::string(b) + ")";
+}
+
 }  // namespace
 
 std::string IdList(const MailIds& ids) {
@@ -67,21 +83,34 @@ std::string SelectRowfiles(const MailIds& ids) {
 std::string SetState(std::int64_t stateId, const MailIds& ids) {
     return "update mail set s_id=" + std::to_string(stateId) + InIds(ids);
 }
+std::string SelectShown(const MailIds& ids, std::string_view condition) {
+    // Joined as the list query joins, so that the condition reads the same columns.
+    std::string sql = "select mail.m_id from mail join state using (s_id) where mail.m_id in (" +
+                      IdList(ids) + ")";
+    if (!condition.empty()) sql += " and (" + std::string(condition) + ")";
+    return sql + " for update";
+}
 
 }  // namespace mail_sql
 
-DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId) {
+DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId,
+                        std::string_view shown) {
     if (ids.empty() || !dm.Connected()) return DeleteResult::Nothing;
     if (selectedFolderId == kTrashFolderId) {
         InTransaction(dm, [&] {
-            DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(ids));
-            dm.ExecSql(mail_sql::DeleteMailRows(ids));
-            dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
+            // Out of the store only what is in the trash still.
+            const MailIds still = StillShown(dm, ids, Both(shown, mail_sql::kInTrash));
+            if (still.empty()) return;
+            DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(still));
+            dm.ExecSql(mail_sql::DeleteMailRows(still));
+            dm.ExecSql(mail_sql::DeleteAttachmentRows(still));
         });
         return DeleteResult::Removed;
     }
-    ScopedRelease release(dm);
-    dm.ExecSql(mail_sql::MoveToFolder(kTrashFolderId, ids));
+    InTransaction(dm, [&] {
+        const MailIds still = StillShown(dm, ids, shown);
+        if (!still.empty()) dm.ExecSql(mail_sql::MoveToFolder(kTrashFolderId, still));
+    });
     return DeleteResult::MovedToTrash;
 }
 
@@ -97,17 +126,18 @@ EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& te
     EmptyTrashOutcome out;
     if (ids.empty() || !dm.Connected()) return out;
     std::vector<std::int64_t> rowfiles;
-    {
-        ScopedRelease release(dm);
-        dm.OpenSql(mail_sql::SelectRowfiles(ids));
+    // The rows first: should a statement fail, rows and files stay together as they were.
+    // Only messages still in the trash go: one taken out of it since the list was read stays.
+    InTransaction(dm, [&] {
+        const MailIds still = StillShown(dm, ids, mail_sql::kInTrash);
+        if (still.empty()) return;
+        dm.OpenSql(mail_sql::SelectRowfiles(still));
         for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next())
             if (q.FieldAsInt(0) > 0) rowfiles.push_back(q.FieldAsInt(0));
-    }
-    // The rows first: should a statement fail, rows and files stay together as they were.
-    InTransaction(dm, [&] {
-        dm.ExecSql(mail_sql::DeleteAttachmentRows(ids));
-        DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(ids));
-        out.removedRows = static_cast<std::size_t>(dm.ExecSql(mail_sql::DeleteMailRows(ids)));
+        dm.ReleaseSql();
+        dm.ExecSql(mail_sql::DeleteAttachmentRows(still));
+        DeleteSources(dm, Conn::Main, mail_sql::MailRowsCondition(still));
+        out.removedRows = static_cast<std::size_t>(dm.ExecSql(mail_sql::DeleteMailRows(still)));
     });
     // The raw files are named by the number alone, as receiving writes them.
     for (std::int64_t rowfile : rowfiles) {
@@ -119,10 +149,12 @@ EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& te
     return out;
 }
 
-void PasteMail(TDM1& dm, const MailIds& ids, long long folderId) {
-    if (ids.empty() || folderId == 0) return;
-    ScopedRelease release(dm);
-    dm.ExecSql(mail_sql::MoveToFolder(folderId, ids));
+void PasteMail(TDM1& dm, const MailIds& ids, long long folderId, std::string_view cutUnder) {
+    if (ids.empty() || folderId == 0 || !dm.Connected()) return;
+    InTransaction(dm, [&] {
+        const MailIds still = StillShown(dm, ids, cutUnder);
+        if (!still.empty()) dm.ExecSql(mail_sql::MoveToFolder(folderId, still));
+    });
 }
 
 std::vector<StateRow> ReadStates(TDM1& dm) {
@@ -134,10 +166,12 @@ std::vector<StateRow> ReadStates(TDM1& dm) {
     return states;
 }
 
-void ChangeMailState(TDM1& dm, const MailIds& ids, std::int64_t stateId) {
-    if (ids.empty()) return;
-    ScopedRelease release(dm);
-    dm.ExecSql(mail_sql::SetState(stateId, ids));
+void ChangeMailState(TDM1& dm, const MailIds& ids, std::int64_t stateId, std::string_view shown) {
+    if (ids.empty() || !dm.Connected()) return;
+    InTransaction(dm, [&] {
+        const MailIds still = StillShown(dm, ids, shown);
+        if (!still.empty()) dm.ExecSql(mail_sql::SetState(stateId, still));
+    });
 }
 
 std::string SaveBodyFileName(std::string_view subject) {

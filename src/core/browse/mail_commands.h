@@ -41,16 +41,27 @@ std::string DeleteAttachmentRows(const MailIds& ids);
 std::string SelectRowfiles(const MailIds& ids);
 std::string SetState(std::int64_t stateId, const MailIds& ids);
 inline constexpr std::string_view kTrashIds = "select m_id from mail where d_id=4";
+inline constexpr std::string_view kInTrash = "mail.d_id=4";
+// Those of ids that meet condition (none: all), read as the list reads (mail joined with
+// state), locked for the rest of the transaction.
+std::string SelectShown(const MailIds& ids, std::string_view condition);
 inline constexpr std::string_view kStates = "select s_id,name from state";
 }  // namespace mail_sql
 
 enum class DeleteResult { Nothing, MovedToTrash, Removed };
 
+// Every command below that takes the ids of listed messages also takes the condition they were
+// listed under (ListOutcome::shown; "" for none) and acts only on those of the ids that still
+// meet it when it runs, in one transaction. Another program may have moved a message
+// meanwhile: a list read before is never a licence to act on a message that left it.
+
 // Delete as the list's command does it, by the selected folder alone (also when the list shows
 // search results): in the trash the mail rows, their originals and attachment rows go (their raw files
-// stay in TenpDir; emptying the trash removes those); elsewhere the messages move to the
-// trash. Nothing is sent for no ids or without a connection.
-DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId);
+// stay in TenpDir; emptying the trash removes those), only of messages that are in the trash
+// still; elsewhere the messages move to the trash. Nothing is sent for no ids or without a
+// connection.
+DeleteResult DeleteMail(TDM1& dm, const MailIds& ids, long long selectedFolderId,
+                        std::string_view shown = {});
 
 // The ids of every message stored in the trash (d_id 4, whatever the trash folder's filter
 // says); none without a connection.
@@ -63,13 +74,16 @@ struct EmptyTrashOutcome {
     std::vector<std::string> keptFiles;
 };
 
-// Deletes the messages ids with their originals and attachment rows (one transaction), then removes each
-// of their raw files tenpDir + "/" + rowfile; a file that is missing already is passed over.
+// Deletes those of the messages ids that are in the trash still (d_id 4; a message taken out
+// of it since TrashMailIds stays) with their originals and attachment rows (one transaction),
+// then removes each of their raw files tenpDir + "/" + rowfile; a file that is missing already
+// is passed over.
 // The rows go first, so a failed statement leaves rows and files as they were.
 EmptyTrashOutcome EmptyTrash(TDM1& dm, const MailIds& ids, const std::string& tenpDir);
 
-// Stores folderId as the folder of the messages ids. Nothing for no ids or folder 0.
-void PasteMail(TDM1& dm, const MailIds& ids, long long folderId);
+// Stores folderId as the folder of the messages ids that still meet cutUnder, the condition of
+// the list they were cut from. Nothing for no ids or folder 0.
+void PasteMail(TDM1& dm, const MailIds& ids, long long folderId, std::string_view cutUnder = {});
 
 struct StateRow {
     std::int64_t id = 0;
@@ -77,7 +91,8 @@ struct StateRow {
 };
 // Every row of table state, in the server's order.
 std::vector<StateRow> ReadStates(TDM1& dm);
-void ChangeMailState(TDM1& dm, const MailIds& ids, std::int64_t stateId);
+void ChangeMailState(TDM1& dm, const MailIds& ids, std::int64_t stateId,
+                     std::string_view shown = {});
 
 // The name the save dialog proposes for a body: subject + ".txt", each of
 // " * , / : ; < > ? \ | and NUL turned into "_". Only single-byte characters count: the

@@ -32,6 +32,7 @@ void ListInto(TDM1& dm, MailListModel& model, const ListRequest& request, ListOu
     std::string query = browse_sql::MailListQuery(out.condition, allFilter, request.sort.field,
                                                   request.sort.direction);
     out.listed = true;
+    out.shown = browse_sql::ShownCondition(out.condition, allFilter);
     try {
         model.Load(dm, query);
     } catch (const ZelError& e) {

@@ -26,6 +26,9 @@ struct ListOutcome {
     bool failed = false;            // the server rejected it; the model shows the previous rows
     bool connectionFailed = false;  // the store could not be reached; nothing was listed
     std::string condition;          // the folder's filter or the search condition
+    // The whole condition the rows were listed under (the filter and the common filter the
+    // query used; "" for none): what the mail commands check the listed ids against.
+    std::string shown;
     int allFilterFlag = 0;          // the folder's allfilter; 0 in search mode
     std::string failure;            // the server's or client library's text
 };

@@ -9,6 +9,7 @@
 #include "core/compose/templates.h"
 #include "core/compose/textfile.h"
 #include "core/qtext.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
@@ -29,7 +30,12 @@ constexpr long long kDraftState = 3;
 constexpr long long kSentState = 4;
 constexpr long long kTemplateState = 5;
 
-constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
+// ER_NO_SUCH_TABLE
+constexpr unsigned kNoSuchTable = 1146;
+
+// How long the rows of a run that looks gone are left alone: its lock is also free while its
+// session is being opened anew after the server restarted.
+constexpr std::string_view kOwnerGrace = "now() - interval 1 day";
 
 // The editor's own texts are Shift_JIS already and stay exactly as they are: run through the
 // charset detection, half-width katakana alone reads as EUC-JP and would be "converted".
@@ -103,22 +109,57 @@ auto InTransaction(TDM1& dm, Run run) {
 
 std::string NowText() { return SqlDateText(QDateTime::currentDateTime()); }
 
-long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
-    if (!IsDateText(m.date))
-        throw ZelError("not a date of the form yyyy-mm-dd hh:nn:ss: " + m.date);
-    const std::string subject = TabText(m.subject);
-    const std::string body = TabText(m.body);
-    const std::string regdate = NowText();
-    long long id = NextId(dm, kMaxMailId, Conn::Main);
+const std::string_view kUnsavedTableSql =
+    "CREATE TABLE IF NOT EXISTS unsaved ("
+    " m_id INT NOT NULL,"
+    " owner VARCHAR(32) NOT NULL,"
+    " made DATETIME NOT NULL,"
+    " PRIMARY KEY (m_id),"
+    " KEY unsaved_owner (owner)"
+    " ) ENGINE=InnoDB DEFAULT CHARSET=sjis";
+
+namespace {
+
+long long InsertRow(TDM1& dm, const OutgoingMessage& m, const std::string& subject,
+                    const std::string& body, const std::string& regdate) {
+    long long id = TakeId(dm, Conn::Main, IdKind::Mail);
     for (int attempt = 1;; ++attempt) {
         try {
             dm.ExecParams(Conn::Main, InsertSql(id, m),
                           {m.from, m.to, m.cc, m.bcc, m.date, subject, body, regdate,
                            EditorHeader(m.header)});
-            return id;
         } catch (const DbError& e) {
+            // Taken by a program that counts from the largest id stored.
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
-            id = std::max(id + 1, static_cast<long long>(NextId(dm, kMaxMailId, Conn::Main)));
+            id = TakeId(dm, Conn::Main, IdKind::Mail);
+            continue;
+        }
+        if (m.folder == 0)
+            dm.ExecSql("insert into unsaved (m_id,owner,made) values (" + std::to_string(id) +
+                       ",'" + dm.RunToken() + "',now())");
+        return id;
+    }
+}
+
+}  // namespace
+
+long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
+    if (!IsDateText(m.date))
+        throw ZelError("not a date of the form yyyy-mm-dd hh:nn:ss: " + m.date);
+    if (!dm.Connected()) throw ZelError(kNotConnectedMessage);
+    const std::string subject = TabText(m.subject);
+    const std::string body = TabText(m.body);
+    const std::string regdate = NowText();
+    if (m.folder != 0 || dm.InTransaction(Conn::Main)) return InsertRow(dm, m, subject, body, regdate);
+    // An editor row and the record of its owner go together. The id is taken before the
+    // transaction, which then holds no lock on the store's counter.
+    ReserveIds(dm, Conn::Main, IdKind::Mail, 1);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return InTransaction(dm, [&] { return InsertRow(dm, m, subject, body, regdate); });
+        } catch (const DbError& e) {
+            if (e.Code() != kNoSuchTable || attempt > 1) throw;
+            dm.ExecSql(kUnsavedTableSql);  // a store made before the table
         }
     }
 }
@@ -195,9 +236,48 @@ std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId) {
 }
 
 void DeleteUnsavedDrafts(TDM1& dm) {
+    if (!dm.Connected()) return;
     ScopedRelease release(dm);
-    DeleteSources(dm, Conn::Main, "d_id=0");
-    dm.ExecSql("delete from mail where d_id=0");
+    // The owners whose rows go: this run, and runs that are gone (their session's lock is
+    // free) and made their rows long enough ago.
+    std::string owners = "'" + dm.RunToken() + "'";
+    try {
+        dm.OpenSql("select distinct owner from unsaved where owner<>'" + dm.RunToken() +
+                   "' and made<" + std::string(kOwnerGrace));
+    } catch (const DbError& e) {
+        if (e.Code() != kNoSuchTable) throw;
+        dm.ExecSql(kUnsavedTableSql);
+        dm.OpenSql("select 1 from unsaved where 0");
+    }
+    std::vector<std::string> others;
+    for (SqlQuery& q = dm.SQLQuery2(); !q.Eof(); q.Next()) others.push_back(q.Field(0));
+    dm.ReleaseSql();
+    for (const std::string& owner : others) {
+        // Tokens are this program's own hex digits; anything else is passed over.
+        if (owner.empty() || owner.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        bool gone = false;
+        try {
+            dm.OpenSql("select is_free_lock('" + RunLockName(owner) + "')");
+            gone = dm.SQLQuery2().FieldAsInt(0) == 1;
+        } catch (const DbError& e) {
+            if (e.IsConnectionFailure()) throw;  // a server without named locks: kept
+        }
+        dm.ReleaseSql();
+        if (gone) owners += ",'" + owner + "'";
+    }
+    // Rows without an owner were made by a program before owners were recorded: they go once
+    // they are old enough that no such program still has them open.
+    const std::string rows =
+        "mail.d_id=0 and (mail.m_id in (select m_id from unsaved where owner in (" + owners +
+        ")) or (mail.m_id not in (select m_id from unsaved) and (mail.regdate is null or "
+        "mail.regdate<" + std::string(kOwnerGrace) + ")))";
+    InTransaction(dm, [&] {
+        DeleteSources(dm, Conn::Main, rows);
+        dm.ExecSql("delete from mail where " + rows);
+        dm.ExecSql("delete from unsaved where owner in (" + owners + ")");
+        return 0;
+    });
 }
 
 }  // namespace zel

@@ -26,8 +26,9 @@ struct OutgoingMessage {
     std::string header;  // the row's header column (a draft's threading lines), ASCII
 };
 
-// Inserts a mail row and gives its id: max(m_id)+1, or the next free id when another program
-// took that one meanwhile. Body and subject are made Shift_JIS first (text that is valid
+// Inserts a mail row and gives its id, the next of the store's counter (never given twice). A
+// row of folder 0 is recorded as this program run's (DeleteUnsavedDrafts), in the same
+// transaction. Body and subject are made Shift_JIS first (text that is valid
 // Shift_JIS already is kept byte for byte). Throws ZelError (also without a connection, or
 // for a date that is not "yyyy-mm-dd hh:nn:ss").
 // The header column is stored as EditorHeader(m.header) (templates.h): it tells a row the
@@ -77,7 +78,16 @@ std::optional<StoredMessage> ReadStoredMessage(TDM1& dm, long long messageId);
 // read-only.
 inline bool OpensReadOnly(long long state) { return state != 3 && state != 4 && state != 5; }
 
-// Removes every row of folder 0 (the rows of tabs never saved) and their originals, if any.
+// The rows of folder 0 (tabs never saved) belong to the program run that made them: table
+// unsaved keeps each row's owner (TDM1::RunToken) with the time it was made. Made by
+// inittbl.sql, and by the first editor row in a store made before it.
+extern const std::string_view kUnsavedTableSql;
+
+// Removes the rows of folder 0 this program run made, with their originals, and leaves the
+// open tabs of other programs on the same store alone. Rows of a run that is gone (its
+// session's lock is free) go too once they are a day old, and so do rows without an owner
+// (made by an older program) of that age: a program that ended without closing its editor
+// leaves nothing behind for good.
 void DeleteUnsavedDrafts(TDM1& dm);
 
 // The current local time as "yyyy-mm-dd hh:nn:ss".

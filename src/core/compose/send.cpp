@@ -31,6 +31,7 @@
 #include "core/compose/mail_encoding.h"
 #include "core/qtext.h"
 #include "core/receive/message_store.h"
+#include "core/store/ids.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
@@ -618,7 +619,8 @@ std::string WriteSendRequestFile(const std::string& dir, std::string_view text,
     for (int attempt = 0; attempt < 200000; ++attempt) {
         const int n = draw ? draw() : dist(gen);
         const std::string path = dir + "/" + std::to_string(n);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // It holds the whole mail and its addresses: readable by the user alone.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             throw ZelError(std::string(text::kSendRequestWriteFailed) + dir + "\n" +
@@ -664,6 +666,9 @@ bool StoreSentAttachment(TDM1& dm, long long messageId, const std::string& path,
     // lost midway is not replaced by a session that would go on without the transaction. The
     // raw file, claimed by AddAttachmentRow, is removed again unless the transaction commits.
     ScopedRelease release(dm);
+    // The file number is taken before the transaction, which then holds no lock on the
+    // store's counter.
+    ReserveIds(dm, Conn::Main, IdKind::Rowfile, 1);
     try {
         dm.ExecSql("start transaction");
     } catch (const DbError& e) {

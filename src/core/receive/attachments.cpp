@@ -101,7 +101,7 @@ bool WriteAttachment(const StoredAttachment& attachment, const QString& target) 
 }
 
 QString NewExtractionFolder(std::string_view tempDir, std::string_view kind) {
-    if (!QDir().mkpath(JoinPath(tempDir, ""))) return {};
+    if (!MakePrivateFolder(std::string(tempDir))) return {};
     QByteArray pattern = QFile::encodeName(JoinPath(tempDir, std::string(kind) + "-XXXXXX"));
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return QFile::decodeName(pattern);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
@@ -22,8 +23,6 @@ constexpr unsigned kDuplicateKey = 1062;
 // How often a taken id is given up for the next one before the failure is reported.
 constexpr int kIdAttempts = 1000;
 
-constexpr std::string_view kMaxMailId = "select max(m_id) from mail";
-constexpr std::string_view kMaxRowfile = "select max(rowfile) from attachment";
 
 std::string DateText(const MailDate& d) {
     return SqlDateText(d.year, d.month, d.day, d.hour, d.minute, d.second);
@@ -80,6 +79,7 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
     const std::string sizeText = std::to_string(size);
     const std::string flagText = std::to_string(flag);
     const std::string regdate = SqlDateText(QDateTime::currentDateTime());
+    if (id <= 0) id = TakeId(dm, Conn::Second, IdKind::Mail);
     for (int attempt = 1;; ++attempt) {
         const std::string idText = std::to_string(id);
         const std::vector<std::string_view> params = {
@@ -91,7 +91,7 @@ bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64
             break;
         } catch (const DbError& e) {
             if (e.Code() != kDuplicateKey || attempt >= kIdAttempts) throw;
-            id = std::max(id + 1, NextId(dm, kMaxMailId, Conn::Second));
+            id = TakeId(dm, Conn::Second, IdKind::Mail);
         }
     }
     for (std::size_t i = 1; i < chunks.size(); ++i)
@@ -103,10 +103,11 @@ namespace {
 
 enum class Claim { Taken, Exists };
 
-// Creates the raw file of rowfile r, empty, only if it does not exist yet.
+// Creates the raw file of rowfile r, empty and readable by the user alone, only if it does not
+// exist yet.
 Claim ClaimRawFile(const std::string& tenpDir, std::int64_t r) {
     const std::string path = tenpDir + "/" + std::to_string(r);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
         return Claim::Taken;
@@ -119,40 +120,52 @@ Claim ClaimRawFile(const std::string& tenpDir, std::int64_t r) {
 
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
                               std::string_view encoding, const std::string& tenpDir, Conn conn) {
-    std::int64_t r = NextId(dm, kMaxRowfile, conn);
-    dm.Exec(conn, "insert into attachment (m_id,filename,encode,rowfile) values (" +
-                      std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) + "," +
-                      std::to_string(r) + ")");
-    const std::int64_t aId = dm.LastInsertId(conn);
-    // A new row keeps a shared number when it is the oldest row holding it; a row that has
-    // moved keeps its number only when no other row holds it (an older row may have moved onto
-    // it after a newer one checked). Rows another program has not committed yet are not seen:
-    // the raw file, created only when it does not exist, settles those.
-    bool moved = false;
-    for (int attempt = 1;; ++attempt) {
-        dm.Open(conn,
-                "select min(a_id),count(*) from attachment where rowfile=" + std::to_string(r));
-        const std::int64_t first = dm.Query(conn).FieldAsInt(0);
-        const std::int64_t holders = dm.Query(conn).FieldAsInt(1);
-        dm.Release(conn);
-        const bool keep = holders == 1 || (!moved && first == aId);
-        if (keep && (tenpDir.empty() || ClaimRawFile(tenpDir, r) == Claim::Taken)) break;
+    // The counter never gives a number twice. A file of that number may still lie in TenpDir
+    // (left by a program that counted from the largest number stored): the raw file, created
+    // only when it does not exist, passes over it.
+    std::int64_t r = TakeId(dm, conn, IdKind::Rowfile);
+    for (int attempt = 1; !tenpDir.empty() && ClaimRawFile(tenpDir, r) == Claim::Exists;
+         ++attempt) {
         if (attempt >= kIdAttempts)
             throw ZelError("no free attachment file number after " + std::to_string(r));
-        moved = true;
-        r = std::max(r + 1, NextId(dm, kMaxRowfile, conn));
-        dm.Exec(conn, "update attachment set rowfile=" + std::to_string(r) +
-                          " where a_id=" + std::to_string(aId));
+        r = TakeId(dm, conn, IdKind::Rowfile);
+    }
+    try {
+        dm.Exec(conn, "insert into attachment (m_id,filename,encode,rowfile) values (" +
+                          std::to_string(id) + "," + SqlChar(name) + "," + SqlChar(encoding) +
+                          "," + std::to_string(r) + ")");
+    } catch (...) {
+        if (!tenpDir.empty()) std::remove((tenpDir + "/" + std::to_string(r)).c_str());
+        throw;
     }
     return r;
 }
 
 bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::string_view bytes) {
-    std::ofstream out(tenpDir + "/" + std::to_string(rowfile), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // On disk before the commit that records it: a row never names a file lost by a crash.
+    const std::string path = tenpDir + "/" + std::to_string(rowfile);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) ok = false;
+        else done += static_cast<std::size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    const int saved = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = saved;
+    if (!ok) return false;
+    // The file's name too.
+    const int dir = ::open(tenpDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 namespace {
@@ -180,7 +193,7 @@ StoreOutcome StoreParsed(const ParsedMessage& message, std::int64_t id,
                          const MessageStoreContext& ctx) {
     StoreOutcome outcome;
     TDM1& dm = *ctx.dm;
-    const bool check = ctx.keepOnServer || !message.headers.messageId.empty();
+    const bool check = (ctx.keepOnServer && !ctx.newUniqueId) || !message.headers.messageId.empty();
     if (!InsertMessage(dm, id, message.body, StoredSize(message), message.headers, check,
                        outcome.copy, message.parts.empty() ? 0 : 1)) {
         outcome.isNew = false;

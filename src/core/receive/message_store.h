@@ -32,6 +32,10 @@ struct MessageStoreContext {
     // The account keeps its mail on the server: the duplicate test runs for every message
     // (it runs for a message with a Message-ID in any case).
     bool keepOnServer = false;
+    // The server gave the message a unique id that is not recorded yet: it is a message never
+    // stored from this mailbox, so the date-and-subject test does not apply (two messages may
+    // share both); the Message-ID test still does.
+    bool newUniqueId = false;
     // Keep the message's source in table source.
     bool keepSource = false;
     // Called once the message is stored completely (row, body, attachments), with its id:
@@ -54,7 +58,7 @@ struct StoreOutcome {
 // carries a Message-ID, the same Message-ID in its stored header block.
 StoredCopy IsStoredAlready(TDM1& dm, const MessageHeaders& headers);
 
-// Stores a parsed message under id: the mail row (InsertMessage, flag 1 when it has
+// Stores a parsed message under id (0: the next id of the store's counter): the mail row (InsertMessage, flag 1 when it has
 // attachments, size the body and the attachments' raw contents together), one attachment row
 // and raw file per part, and, with ctx.keepSource, its source (StoreSource). Statements run
 // on the second connection, in whatever transaction the caller holds. ctx.stored is called
@@ -75,25 +79,25 @@ void ReplaceDecodedMessage(TDM1& dm, std::int64_t id, const ParsedMessage& messa
 
 // Inserts the mail row (d_id 1, flag, s_id 1, the header fields, date, priority, body,
 // size, regdate now, the header block), then appends the further body chunks. When the
-// insert fails because id is taken (another program stored a message under it meanwhile),
-// id becomes the next free id and the insert is tried again. With checkDuplicate the
+// insert fails because id is taken (a program that counts from the largest id stored took
+// it), or id is 0, id becomes the next id of the store's counter (core/store/ids.h). With checkDuplicate the
 // duplicate test runs first: a found copy is returned in copy and nothing is written.
 // Gives true when the row was written.
 bool InsertMessage(TDM1& dm, std::int64_t& id, std::string_view body, std::int64_t size,
                    const MessageHeaders& headers, bool checkDuplicate, StoredCopy& copy,
                    int flag = 0);
 
-// Inserts an attachment row for message id with rowfile = max(rowfile) + 1 and gives that
-// rowfile. Should another program have taken the same number meanwhile, the row with the
-// higher a_id moves on to a free number, so no two rows share a raw file. With a tenpDir the
-// raw file is created there, empty, as the number's claim: a number whose file exists already
-// (a row another program has not committed yet, or a file left behind) moves on as well.
+// Inserts an attachment row for message id with the next rowfile of the store's counter
+// (never given twice) and gives that rowfile. With a tenpDir the raw file is created there,
+// empty and readable by the user alone, as the number's claim: a number whose file exists
+// already (a file left behind) is passed over for the next one.
 // The statements go over conn (the second connection, as receiving uses).
 std::int64_t AddAttachmentRow(TDM1& dm, std::int64_t id, std::string_view name,
                               std::string_view encoding, const std::string& tenpDir = {},
                               Conn conn = Conn::Second);
 
-// Writes bytes into the raw file tenpDir + "/" + rowfile (created or replaced). False when
+// Writes bytes into the raw file tenpDir + "/" + rowfile (created or replaced, mode 0600) and
+// waits until they are on disk, so that the commit recording the row comes after. False when
 // the file cannot be written; the row stays and opening the attachment finds no file.
 bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::string_view bytes);
 

@@ -1,7 +1,11 @@
 #include "core/receive/retrieval.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,10 +24,12 @@
 #include "core/receive/message_parse.h"
 #include "core/receive/message_store.h"
 #include "core/receive/unique_ids.h"
+#include "core/savefile.h"
 #include "core/settings/families.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/ids.h"
 #include "core/store/sources.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -49,7 +56,11 @@ long long WholeNumber(std::string_view what, std::string_view text) {
 // The header log, open for appending during one conversation.
 class HeaderLog {
   public:
-    explicit HeaderLog(const std::string& path) : file_(std::fopen(path.c_str(), "ab")) {
+    // Made readable by the user alone: it holds the headers of every message received.
+    explicit HeaderLog(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        file_ = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+        if (fd >= 0 && !file_) ::close(fd);
         if (!file_) error_ = path + ": " + std::strerror(errno);
     }
     ~HeaderLog() {
@@ -70,19 +81,12 @@ class HeaderLog {
     }
 
   private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
     std::string error_;
 };
 
 void Show(const ReceiveContext& ctx, const std::string& text) {
     if (ctx.status) ctx.status(text);
-}
-
-std::int64_t ReserveId(TDM1& dm) {
-    dm.OpenSql2("select max(m_id) from mail");
-    const std::int64_t id = dm.SQLQuery3().FieldAsInt(0) + 1;
-    dm.ReleaseSql2();
-    return id;
 }
 
 // Makes sure the second connection is alive before work that must not meet a lost one (the
@@ -103,10 +107,22 @@ void NoteError(AccountResult& result, const std::string& what) {
 // the whole transaction back (deadlock).
 class BatchLost : public ZelError {
   public:
-    using ZelError::ZelError;
+    explicit BatchLost(const std::string& what, bool again = false)
+        : ZelError(what), again_(again) {}
+    // The server rolled the transaction back as a deadlock's victim (error 1213; a cluster
+    // reports a write that conflicts with another node's the same way, at the commit): the
+    // batch may be stored again from the messages already read.
+    bool MayRunAgain() const noexcept { return again_; }
+
+  private:
+    bool again_;
 };
 
-bool LosesBatch(const DbError& e) { return e.IsConnectionFailure() || e.Code() == 1213; }
+// ER_LOCK_DEADLOCK
+constexpr unsigned kDeadlock = 1213;
+
+bool LosesBatch(const DbError& e) { return e.IsConnectionFailure() || e.Code() == kDeadlock; }
+BatchLost LostBy(const DbError& e) { return BatchLost(e.what(), e.Code() == kDeadlock); }
 
 // The messages of one conversation are stored in transactions of up to kBatchMessages
 // messages or kBatchBytes bytes. Every commit makes the server flush its log to disk, which
@@ -161,6 +177,7 @@ class StoreBatch {
         shown.swap(pending_);
         return shown;
     }
+    bool Open() const noexcept { return open_; }
     // Drops what is not committed; never throws.
     void Rollback() noexcept {
         pending_.clear();
@@ -181,7 +198,7 @@ class StoreBatch {
         try {
             dm_.ExecSql2(sql);
         } catch (const DbError& e) {
-            if (LosesBatch(e)) throw BatchLost(e.what());
+            if (LosesBatch(e)) throw LostBy(e);
             throw;
         }
     }
@@ -307,17 +324,18 @@ class StoreThread {
                     f = std::move(queue_.front());
                     queue_.pop_front();
                 }
-                StoreOne(batch, f);
+                Replaying(batch, [&](bool& done) {
+                    if (!done) StoreOne(batch, f, done);
+                });
             }
-            std::vector<Show> committed = batch.Commit();
-            std::lock_guard lock(m_);
-            for (Show& s : committed) shown_.push_back(std::move(s));
+            Replaying(batch, [&](bool&) { Committed(batch.Commit()); });
         } catch (const std::exception& e) {
             batch.Rollback();
             std::lock_guard lock(m_);
             lost_ = true;
             lostError_ = e.what();
         }
+        ReturnIds(*ctx_.dm, Conn::Second);
         ctx_.dm->ReleaseSql2();
         std::lock_guard lock(m_);
         ended_ = true;
@@ -325,18 +343,97 @@ class StoreThread {
         cv_.notify_all();
     }
 
-    void StoreOne(StoreBatch& batch, Fetched& f) {
+    // How often a batch the server rolled back as a deadlock's victim is stored again, after a
+    // short pause of random length (two programs that conflicted then seldom meet again).
+    static constexpr int kRunsAgain = 4;
+
+    // Runs step; when the batch is lost in a way that allows it, stores the batch again from
+    // the messages already read (inBatch_) and runs step once more, up to kRunsAgain times.
+    // step gets a flag it sets once its message is part of the batch, so that it is not
+    // stored a second time after it.
+    template <class Step>
+    void Replaying(StoreBatch& batch, Step step) {
+        bool done = false;
+        for (int run = 0;; ++run) {
+            try {
+                if (run > 0) StoreAgain(batch);
+                step(done);
+                return;
+            } catch (const BatchLost& e) {
+                if (!e.MayRunAgain() || run >= kRunsAgain) throw;
+                batch.Rollback();
+                thread_local std::mt19937 random{std::random_device{}()};
+                std::this_thread::sleep_for(std::chrono::milliseconds(
+                    std::uniform_int_distribution<int>(20, 200 << run)(random)));
+            }
+        }
+    }
+
+    // After a commit: the messages are stored for good, and their notifications go out.
+    void Committed(std::vector<Show> committed) {
+        inBatch_.clear();
+        std::lock_guard lock(m_);
+        for (Show& s : committed) shown_.push_back(std::move(s));
+    }
+
+    // Stores the messages of the lost batch again, in a new transaction, and commits when the
+    // batch is full. Their results went out already (their DELE may be sent): should one of
+    // them fail now, the batch is lost for good.
+    void StoreAgain(StoreBatch& batch) {
+        std::int64_t files = 0;
+        for (const Fetched& g : inBatch_)
+            if (!g.filtered) files += static_cast<std::int64_t>(g.message.parts.size());
+        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Mail,
+                        static_cast<std::int64_t>(inBatch_.size()));
+        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Rowfile, files);
+        for (Fetched& g : inBatch_) {
+            StoredResult r;
+            std::vector<Show> shown;
+            std::vector<SortingFailure> failures;
+            Store(batch, g, r, shown, failures);
+            if (r.failed) throw BatchLost(r.error);
+            batch.EndMessage(g.size, std::move(shown));
+        }
+        if (!batch.Open()) Committed({});
+    }
+
+    // Stores message f into the batch. done becomes true once it is part of the batch.
+    void StoreOne(StoreBatch& batch, Fetched& f, bool& done) {
         StoredResult r;
         r.j = f.j;
         std::vector<Show> shown;
         std::vector<SortingFailure> failures;
+        ReserveIds(batch, f);
+        Store(batch, f, r, shown, failures);
+        if (r.failed) {
+            std::lock_guard lock(m_);
+            Done(std::move(r));
+            done = true;
+            return;
+        }
+        const std::size_t size = f.size;
+        inBatch_.push_back(std::move(f));
+        done = true;
+        {
+            std::lock_guard lock(m_);
+            Done(std::move(r));
+            for (SortingFailure& x : failures) failures_.push_back(std::move(x));
+        }
+        std::vector<Show> committed = batch.EndMessage(size, std::move(shown));
+        if (!batch.Open()) Committed(std::move(committed));
+    }
+
+    // Stores f under its savepoint in the batch; r, shown and failures get what came of it (a
+    // message that fails is undone and r.failed set). Throws BatchLost when the batch is gone.
+    void Store(StoreBatch& batch, Fetched& f, StoredResult& r, std::vector<Show>& shown,
+               std::vector<SortingFailure>& failures) {
         batch.BeginMessage();
         try {
-            // The first id comes from the store, the next ones from the counter: another
-            // program taking an id meanwhile makes the insert move on to a free one.
-            const std::int64_t reserved = nextId_ > 0 ? nextId_ : ReserveId(*ctx_.dm);
             if (f.filtered) {
-                NewMessage m{reserved, text::kDeleteFilterMark + f.message.headers.subject};
+                // Listed with the id the next stored message takes (one is in hand).
+                const std::int64_t next =
+                    ctx_.dm->Ids(Conn::Second, static_cast<int>(IdKind::Mail)).next;
+                NewMessage m{next, text::kDeleteFilterMark + f.message.headers.subject};
                 shown.push_back([this, m] { listed_(m); });
             } else {
                 MessageStoreContext store;
@@ -344,6 +441,7 @@ class StoreThread {
                 store.tenpDir = ctx_.tenpDir;
                 store.keepOnServer = keep_;
                 store.keepSource = keepSources_;
+                store.newUniqueId = !f.uid.empty();
                 store.stored = [&](std::int64_t id) {
                     SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                     for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
@@ -354,7 +452,7 @@ class StoreThread {
                             if (ctx_.popup) ctx_.popup(id, subject);
                     });
                 };
-                const StoreOutcome outcome = StoreParsed(f.message, reserved, store);
+                const StoreOutcome outcome = StoreParsed(f.message, 0, store);
                 // In the message's transaction: a message rolled back records nothing. A copy
                 // found stored already is recorded too, so it is not downloaded again.
                 if (!f.uid.empty())
@@ -363,27 +461,36 @@ class StoreThread {
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
-                    nextId_ = outcome.id + 1;
                     NewMessage m{outcome.id, f.message.headers.subject};
                     shown.push_back([this, m] { listed_(m); });
                 }
             }
         } catch (const DbError& e) {
-            if (LosesBatch(e)) throw BatchLost(e.what());
-            Failed(batch, r, e);
+            if (LosesBatch(e)) throw LostBy(e);
+            Dropped(batch, r, e);
             return;
         } catch (const BatchLost&) {
             throw;
         } catch (const std::exception& e) {
-            Failed(batch, r, e);
+            Dropped(batch, r, e);
             return;
         }
         ctx_.dm->ReleaseSql2();
-        std::vector<Show> committed = batch.EndMessage(f.size, std::move(shown));
-        std::lock_guard lock(m_);
-        Done(std::move(r));
-        for (SortingFailure& x : failures) failures_.push_back(std::move(x));
-        for (Show& s : committed) shown_.push_back(std::move(s));
+    }
+
+    // The ids a message takes come from blocks taken outside the batch's transaction, so that
+    // the store's counter is not held by it (every other program storing would wait for the
+    // commit). When the ids in hand do not cover the message, the batch commits first.
+    void ReserveIds(StoreBatch& batch, const Fetched& f) {
+        TDM1& dm = *ctx_.dm;
+        const auto files = static_cast<std::int64_t>(f.filtered ? 0 : f.message.parts.size());
+        if (HasIds(dm, Conn::Second, IdKind::Mail, 1) &&
+            HasIds(dm, Conn::Second, IdKind::Rowfile, files))
+            return;
+        Committed(batch.Commit());
+        zel::ReserveIds(dm, Conn::Second, IdKind::Mail, 1);
+        zel::ReserveIds(dm, Conn::Second, IdKind::Rowfile, files);
+        dm.ReleaseSql2();
     }
 
     // With m_ held.
@@ -393,13 +500,11 @@ class StoreThread {
         cv_.notify_all();
     }
 
-    void Failed(StoreBatch& batch, StoredResult& r, const std::exception& e) {
+    void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e) {
         r.failed = true;
         r.error = e.what();
         ctx_.dm->ReleaseSql2();
         batch.DropMessage();
-        std::lock_guard lock(m_);
-        Done(std::move(r));
     }
 
     const ReceiveContext& ctx_;
@@ -418,9 +523,11 @@ class StoreThread {
     bool lost_ = false;
     std::string lostError_;
     std::deque<StoredResult> done_;
+    // The messages stored in the open transaction, kept until it commits: a batch the server
+    // rolled back is stored again from them.
+    std::vector<Fetched> inBatch_;
     std::size_t processed_ = 0;
     std::size_t taken_ = 0;
-    std::int64_t nextId_ = 0;  // the id for the next message; 0: ask the store
     std::vector<Show> shown_;
     std::vector<SortingFailure> failures_;
     std::thread thread_;
@@ -714,6 +821,12 @@ class Conversation {
     // thread uses the connection). A store that refuses it (no right to create tables, say)
     // receives as before, only without keeping the sources: false.
     bool EnsureSources() {
+        // The counter too, which the store thread cannot make inside its transactions.
+        try {
+            EnsureCounterTable(*ctx_.dm, Conn::Second);
+        } catch (const DbError& e) {
+            if (e.IsConnectionFailure()) throw;
+        }
         try {
             ReviveSecond(*ctx_.dm);
             EnsureSourceTable(*ctx_.dm, Conn::Second);
@@ -839,6 +952,10 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
         result.cancelled = true;
         return result;
     }
+    // The work folders, made readable by the user alone when they are missing.
+    const std::size_t slash = ctx.headerLogPath.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakePrivateFolder(ctx.headerLogPath.substr(0, slash));
+    MakePrivateFolder(ctx.tenpDir);
     HeaderLog log(ctx.headerLogPath);
     if (!log.Open()) {
         result.headerLogFailed = true;

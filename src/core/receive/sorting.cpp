@@ -7,6 +7,9 @@ namespace zel {
 
 namespace {
 
+// ER_LOCK_DEADLOCK: the server rolled the whole transaction back.
+constexpr unsigned kDeadlock = 1213;
+
 // Without blanks and control bytes at either end. No byte of a double-byte Shift_JIS
 // character is 0x20 or below, so a character is never cut.
 std::string_view TrimBlanks(std::string_view text) {
@@ -86,6 +89,11 @@ SortingOutcome ApplySortingRules(TDM1& dm, const Settings& settings, std::int64_
                         " where m_id=" + std::to_string(mailId));
             outcome.folder = *folder;
             return outcome;
+        } catch (const DbError& error) {
+            // A lost connection or a deadlock ended the caller's whole transaction: that is
+            // no failure of this rule, and nothing after it may run as if the message stood.
+            if (error.IsConnectionFailure() || error.Code() == kDeadlock) throw;
+            outcome.failures.push_back({rule.name, error.what()});
         } catch (const ZelError& error) {
             outcome.failures.push_back({rule.name, error.what()});
         }

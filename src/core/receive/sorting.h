@@ -62,7 +62,8 @@ struct SortingOutcome {
 // Each condition runs only inside a query that reads the one message ("select ... from mail
 // where m_id=" + id + " and (" + condition + ")"); a folder rule whose query gives the
 // message then moves that row alone by its id. So a condition never widens a move to other
-// messages, whatever its parentheses. Never throws for a failing rule.
+// messages, whatever its parentheses. A failing rule is noted and the next one runs; only a
+// lost connection or a deadlock (DbError), which ended the caller's transaction, is thrown.
 SortingOutcome ApplySortingRules(TDM1& dm, const Settings& settings, std::int64_t mailId);
 
 // The status piece that reports failed rules: "振り分けｴﾗｰ:" + the rules' names joined by

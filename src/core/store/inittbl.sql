@@ -86,6 +86,20 @@ CREATE TABLE IF NOT EXISTS source (
  raw LONGBLOB NOT NULL,
  PRIMARY KEY (m_id)
  ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+/* The next id of each kind (mail, rowfile, dir): ids are never used twice. */
+CREATE TABLE IF NOT EXISTS counter (
+ name VARCHAR(32) NOT NULL,
+ next_id BIGINT NOT NULL,
+ PRIMARY KEY (name)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+/* The program run whose editor made each row of folder 0. */
+CREATE TABLE IF NOT EXISTS unsaved (
+ m_id INT NOT NULL,
+ owner VARCHAR(32) NOT NULL,
+ made DATETIME NOT NULL,
+ PRIMARY KEY (m_id),
+ KEY unsaved_owner (owner)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
 INSERT IGNORE INTO state (s_id,name) VALUES
  (0,'Šù“Ç'),
  (1,'–¢“Ç'),

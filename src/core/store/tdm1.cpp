@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 
 #include "core/zelerror.h"
 
@@ -63,7 +64,7 @@ Endpoint ParseHost(const std::string& host) {
     return e;
 }
 
-MYSQL* OpenConnection(const DbParams& p) {
+MYSQL* OpenConnection(const DbParams& p, const std::string& runLock = {}) {
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw ZelError("MySQL client: out of memory");
     std::unique_ptr<MYSQL, void (*)(MYSQL*)> guard(m, mysql_close);
@@ -85,6 +86,18 @@ MYSQL* OpenConnection(const DbParams& p) {
         Fail(m);
     if (mysql_real_query(m, kSessionSqlMode.data(), kSessionSqlMode.size()) != 0) Fail(m);
     if (mysql_real_query(m, kSessionIsolation.data(), kSessionIsolation.size()) != 0) Fail(m);
+    if (!runLock.empty()) {
+        // The run's lock: held as long as this session lives (see TDM1::RunToken).
+        // A server that refuses named locks (a cluster may) leaves the run without one; it
+        // refuses to tell a gone run too, and every run's rows are then kept.
+        const std::string sql = "select get_lock('" + runLock + "',0)";
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+            const unsigned code = mysql_errno(m);
+            if ((code >= 2000 && code <= 2999) || (code >= 5000 && code <= 5999)) Fail(m);
+        } else if (MYSQL_RES* res = mysql_store_result(m)) {
+            mysql_free_result(res);
+        }
+    }
     return guard.release();
 }
 
@@ -171,7 +184,29 @@ std::int64_t SqlQuery::FieldAsIntByName(std::string_view name) const {
 
 // ---- TDM1
 
-TDM1::TDM1() = default;
+namespace {
+
+std::string NewRunToken() {
+    std::random_device random;
+    std::string token;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t word = random();
+        for (int k = 0; k < 8; ++k, word >>= 4) token += kHex[word & 15];
+    }
+    return token;
+}
+
+}  // namespace
+
+std::string RunLockName(std::string_view token) { return "zelmail-run-" + std::string(token); }
+
+TDM1::TDM1() : runToken_(NewRunToken()) {}
+
+bool TDM1::InTransaction(Conn c) const noexcept {
+    const MYSQL* m = LinkOf(c).handle;
+    return m != nullptr && (m->server_status & SERVER_STATUS_IN_TRANS) != 0;
+}
 
 TDM1::~TDM1() { Disconnect(); }
 
@@ -196,7 +231,7 @@ void TDM1::ConnectDatabase(const DbParams& params, const std::function<void()>& 
     Disconnect();
     params_ = params;
     try {
-        link1_.handle = OpenConnection(params);
+        link1_.handle = OpenConnection(params, RunLockName(runToken_));
         if (openList) openList();
         link2_.handle = OpenConnection(params);
     } catch (...) {
@@ -218,7 +253,8 @@ st_mysql* TDM1::Ready(Conn c) {
     if (l.lost && l.pinned)
         throw DbError(CR_SERVER_LOST, "the connection to the database was lost in a transaction");
     if (l.lost) {
-        MYSQL* fresh = OpenConnection(params_);
+        MYSQL* fresh =
+            OpenConnection(params_, c == Conn::Main ? RunLockName(runToken_) : std::string());
         CloseLink(l);
         l.handle = fresh;
         l.lost = false;

@@ -158,6 +158,25 @@ class TDM1 {
     // own in a new session.
     void Pin(Conn c, bool on) noexcept { LinkOf(c).pinned = on; }
 
+    // Whether the server reports a transaction open on that connection (after the last
+    // statement sent on it).
+    bool InTransaction(Conn c) const noexcept;
+
+    // Ids taken from the store's counter (core/store/ids.h) and not handed out yet, per
+    // connection and kind. They stay over a reconnect (they are committed in the counter)
+    // and go with Disconnect.
+    struct IdBlock {
+        std::int64_t next = 0;
+        std::int64_t end = 0;  // one past the last
+    };
+    IdBlock& Ids(Conn c, int kind) noexcept { return LinkOf(c).ids[kind]; }
+
+    // A token of this program run, random, kept by the rows only this run may delete (the
+    // editor's unsaved rows). While the main connection is open, the session holds the
+    // server's named lock RunLockName(token), so another program can tell a run that is
+    // gone from one that is alive.
+    const std::string& RunToken() const noexcept { return runToken_; }
+
     // The id the server gave the last AUTO_INCREMENT insert on that connection.
     std::int64_t LastInsertId(Conn c = Conn::Main) const;
 
@@ -176,6 +195,7 @@ class TDM1 {
         bool lost = false;    // the next statement reconnects first
         bool pinned = false;  // see Pin
         std::map<std::string, st_mysql_stmt*, std::less<>> kept;  // ExecParams with keep
+        std::map<int, IdBlock> ids;                                 // see Ids
     };
     // Closes the handle of l with its kept statements.
     static void CloseLink(Link& l) noexcept;
@@ -193,6 +213,7 @@ class TDM1 {
     Link link2_;
     DbParams params_;
     bool connected_ = false;
+    std::string runToken_;
     SqlQuery query2_;
     SqlQuery query3_;
 };
@@ -215,6 +236,9 @@ class ScopedRelease {
 // gives the maximum + 1; an empty table (NULL) gives 1. Releases that scratch query.
 // Throws ZelError when the connection is not open.
 std::int64_t NextId(TDM1& dm, std::string_view maxSql, Conn conn = Conn::Main);
+
+// The name of the server's named lock the main session of the run with that token holds.
+std::string RunLockName(std::string_view token);
 
 // Appends entries[1..] of a SqlCharChunks list to the body of message mId, in order, with
 // BodyAppendSql. entries[0] belongs into the caller's insert or update of the row.
