@@ -821,14 +821,15 @@ class Conversation {
     // thread uses the connection). A store that refuses it (no right to create tables, say)
     // receives as before, only without keeping the sources: false.
     bool EnsureSources() {
-        // The counter too, which the store thread cannot make inside its transactions.
+        // The counter too, which the store thread cannot make inside its transactions. A
+        // connection the store server dropped is found and made anew by a read first.
+        ReviveSecond(*ctx_.dm);
         try {
             EnsureCounterTable(*ctx_.dm, Conn::Second);
         } catch (const DbError& e) {
             if (e.IsConnectionFailure()) throw;
         }
         try {
-            ReviveSecond(*ctx_.dm);
             EnsureSourceTable(*ctx_.dm, Conn::Second);
             ctx_.dm->ReleaseSql2();
             return true;
