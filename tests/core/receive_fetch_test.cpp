@@ -166,7 +166,18 @@ class FetchTest : public zeltest::StoreTest {
         admin_ = std::make_unique<zel::TDM1>();
         admin_->ConnectDatabase(Db().Params());
         ctx.status = [this, second, statusEnd](const std::string& text) {
-            if (text.ends_with(statusEnd)) admin_->ExecSql("kill connection " + second);
+            if (!text.ends_with(statusEnd)) return;
+            // The store thread may lag behind the conversation: wait (a bounded time) until
+            // its batch has written something, so that the kill lands inside the batch.
+            for (int i = 0; i < 500; ++i) {
+                if (zeltest::Scalar(*admin_,
+                                    "select count(*) from information_schema.innodb_trx "
+                                    "where trx_mysql_thread_id=" +
+                                        second) != "0")
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            admin_->ExecSql("kill connection " + second);
         };
     }
 
@@ -580,7 +591,6 @@ TEST_F(FetchTest, OldStoreGetsTheSourceTable) {
     EXPECT_EQ(Scalar(dm, "select count(*) from source"), "1");
     ASSERT_EQ(r.newMessages.size(), 1u);
     EXPECT_EQ(zel::ReadSource(dm, zel::Conn::Main, r.newMessages[0].id), Mail("first", 1));
-
 }
 
 TEST_F(FetchTest, DeleteFilter) {
@@ -724,9 +734,10 @@ TEST_F(FetchTest, FailingSortingRuleIsReportedAndTheMessageIsNotStoredAgain) {
 // failing rule. The next receive stores each message once.
 TEST_F(FetchTest, SortingRuleThatLosesTheBatchEndsTheConversation) {
     // A function that fails as a deadlock's victim does (error 1213).
-    dm.ExecSql("create function zel_deadlock() returns int begin signal sqlstate '40001' set "
-               "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
-               "return 0; end");
+    dm.ExecSql(
+        "create function zel_deadlock() returns int begin signal sqlstate '40001' set "
+        "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+        "return 0; end");
     struct Case {
         const char* name;
         const char* rule;
@@ -803,11 +814,13 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
         dm.ExecSql("delete from mail");
         dm.ExecSql("drop trigger if exists zel_fail_insert");
         dm.ExecSql("alter sequence zel_inserts restart with 1");
-        dm.ExecSql("create trigger zel_fail_insert before insert on mail for each row begin "
-                   "if nextval(zel_inserts) between " + std::to_string(c.pass + 1) + " and " +
-                   std::to_string(c.pass + c.fail) + " then signal sqlstate '40001' set "
-                   "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
-                   "end if; end");
+        dm.ExecSql(
+            "create trigger zel_fail_insert before insert on mail for each row begin "
+            "if nextval(zel_inserts) between " +
+            std::to_string(c.pass + 1) + " and " + std::to_string(c.pass + c.fail) +
+            " then signal sqlstate '40001' set "
+            "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+            "end if; end");
         const std::string user = User(std::to_string(serial));
         for (int i = 0; i < 3; ++i) Deliver(user, Mail("again " + std::to_string(i), ++serial));
         settings.Set("Pop0", Record("acct", user, port_));
@@ -850,13 +863,14 @@ TEST_F(FetchTest, KeptMessageWithANewUniqueIdIsNotTakenForAStoredOne) {
         const std::string user = User(std::to_string(serial));
         settings.Set("Pop0", Record("acct", user, port_, "1", ""));
         for (int i = 0; i < 2; ++i) {
-            const std::string id = c.messageId != nullptr
-                                       ? c.messageId
-                                       : "Message-ID: <d" + std::to_string(++serial) +
-                                             "@example.jp>\r\n";
-            Deliver(user, "From: a@example.jp\r\nSubject: daily report\r\n"
-                          "Date: Mon, 1 Jan 2024 10:00:00 +0900\r\n" +
-                              id + "\r\nreport " + std::to_string(i) + "\r\n");
+            const std::string id =
+                c.messageId != nullptr
+                    ? c.messageId
+                    : "Message-ID: <d" + std::to_string(++serial) + "@example.jp>\r\n";
+            Deliver(user,
+                    "From: a@example.jp\r\nSubject: daily report\r\n"
+                    "Date: Mon, 1 Jan 2024 10:00:00 +0900\r\n" +
+                        id + "\r\nreport " + std::to_string(i) + "\r\n");
             // One at a time: the second is new mail beside a message stored already.
             const zel::AccountResult r = ReceiveOne();
             EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
@@ -1334,16 +1348,36 @@ TEST_F(ConnectionSecurityTest, StlsWithdrawnNeverSendsTheLogin) {
         std::string remembered;  // Security0 afterwards
     };
     const std::vector<Case> cases = {
-        {"STARTTLS chosen", "acct|127.0.0.1|starttls|", true, {"CAPA"}, noStls,
+        {"STARTTLS chosen",
+         "acct|127.0.0.1|starttls|",
+         true,
+         {"CAPA"},
+         noStls,
          "acct|127.0.0.1|starttls|"},
-        {"no choice, STLS offered at an earlier receive", "acct|127.0.0.1||1", true, {"CAPA"},
-         noStls, "acct|127.0.0.1||1"},
-        {"none chosen", "acct|127.0.0.1|none|", false, {"USER", "PASS", "STAT", "QUIT"},
-         "acct" + kOk, "acct|127.0.0.1|none|"},
-        {"no choice, nothing known yet", "", true, {"CAPA", "USER", "PASS", "STAT", "QUIT"},
-         "acct" + kOk, "acct|127.0.0.1||0"},
-        {"a line an older program left for another account", "other|127.0.0.1|starttls|1", true,
-         {"CAPA", "USER", "PASS", "STAT", "QUIT"}, "acct" + kOk, "acct|127.0.0.1||0"},
+        {"no choice, STLS offered at an earlier receive",
+         "acct|127.0.0.1||1",
+         true,
+         {"CAPA"},
+         noStls,
+         "acct|127.0.0.1||1"},
+        {"none chosen",
+         "acct|127.0.0.1|none|",
+         false,
+         {"USER", "PASS", "STAT", "QUIT"},
+         "acct" + kOk,
+         "acct|127.0.0.1|none|"},
+        {"no choice, nothing known yet",
+         "",
+         true,
+         {"CAPA", "USER", "PASS", "STAT", "QUIT"},
+         "acct" + kOk,
+         "acct|127.0.0.1||0"},
+        {"a line an older program left for another account",
+         "other|127.0.0.1|starttls|1",
+         true,
+         {"CAPA", "USER", "PASS", "STAT", "QUIT"},
+         "acct" + kOk,
+         "acct|127.0.0.1||0"},
     };
     ctx.remember = &settings;
     for (const Case& c : cases) {

@@ -587,8 +587,9 @@ class Conversation {
                 if (ctx_.messagesWaiting) ctx_.messagesWaiting();
             }
             keepSources_ = EnsureSources();
-            store = std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
-                                                  [this](NewMessage m) { Listed(std::move(m)); });
+            store =
+                std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
+                                              [this](NewMessage m) { Listed(std::move(m)); });
             // Message j is stored while the next ones are fetched and walked; its DELE follows
             // the RETR of j + kStoreLag.
             long long retrieved = 0;
@@ -895,7 +896,7 @@ class Conversation {
     std::size_t sizeLimit_ = 0;
     std::vector<long long> sizes_;  // [j]: message j's size from LIST; -1 or missing: not given
     std::vector<std::string> filters_;
-    std::size_t pushed_ = 0;  // messages handed to the store thread
+    std::size_t pushed_ = 0;    // messages handed to the store thread
     bool keepSources_ = false;  // the store has table source: originals are kept
 
     // The unique ids of a kept mailbox, when its server lists them.
@@ -955,7 +956,8 @@ std::optional<AccountResult> ReceiveAccount(const ReceiveContext& ctx, std::size
     }
     // The work folders, made readable by the user alone when they are missing.
     const std::size_t slash = ctx.headerLogPath.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakePrivateFolder(ctx.headerLogPath.substr(0, slash));
+    if (slash != std::string::npos && slash > 0)
+        MakePrivateFolder(ctx.headerLogPath.substr(0, slash));
     MakePrivateFolder(ctx.tenpDir);
     HeaderLog log(ctx.headerLogPath);
     if (!log.Open()) {
