@@ -4,12 +4,13 @@
 // far above that, so that only a parser gone quadratic or copying without end fails them on
 // a slow shared machine.
 
+#include "receive_message_hostile.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/receive/message_parse.h"
-#include "receive_message_hostile.h"
 
 namespace {
 
@@ -32,19 +33,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileMessageTest, ::testing::ValuesIn(zelhosti
 // it is lost.
 TEST(HostileMessage, PartsPastTheLimitAreOneAttachment) {
     std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
-    std::string rest;  // what comes after the delimiter of part 999
+    std::string rest;  // what comes after the delimiter of the 1000th entity
     for (int k = 0; k < 1500; ++k) {
         const std::string part = "\r\npart " + std::to_string(k) + "\r\n";
         message += "--b\r\n" + part;
-        if (k == 999) rest = part;
-        else if (k > 999) rest += "--b\r\n" + part;
+        if (k == 999)
+            rest = part;
+        else if (k > 999)
+            rest += "--b\r\n" + part;
     }
     message += "--b--\r\nepilogue\r\n";
     const zel::ParsedMessage m = zel::ParseMessage(message);
     EXPECT_EQ(m.body, "part 0\r\n");
-    ASSERT_EQ(m.parts.size(), 999u);  // parts 1 to 998, then the rest
+    ASSERT_EQ(m.parts.size(), 999u);  // the 998 after the body, then one holding the rest
     EXPECT_EQ(m.parts[997].content, "part 998\r\n");
-    EXPECT_TRUE(m.parts.back().content == rest) << "the lines after part 998's delimiter";
+    EXPECT_TRUE(m.parts.back().content == rest)
+        << "the lines after the delimiter of the 1000th entity";
     EXPECT_EQ(m.parts.back().encoding, "");
 }
 
