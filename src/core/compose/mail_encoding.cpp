@@ -104,47 +104,55 @@ std::string Trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+// Walks an address text character by character (Shift_JIS pairs whole, and a backslash with
+// the character it escapes inside quoted strings and comments): each(i, n, plain) for each,
+// plain when it is one byte outside quoted strings and comments and none of their quotes or
+// brackets. Stops when each gives false.
+template <class Each>
+void ForEachAddressChar(std::string_view s, Each&& each) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = CharLength(s, i);
+        const char c = s[i];
+        bool plain = false;
+        if (n == 1) {
+            if (c == '\\' && (quoted || depth > 0) && i + 1 < s.size())
+                n = 1 + CharLength(s, i + 1);
+            else if (quoted)
+                quoted = c != '"';
+            else if (depth > 0)
+                depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            else if (c == '"')
+                quoted = true;
+            else if (c == '(')
+                depth = 1;
+            else
+                plain = true;
+        }
+        if (!each(i, n, plain)) return;
+        i += n;
+    }
+}
+
 // The pieces of an address list: split at "," and ";" outside quoted strings, comments and
 // angle brackets, reading Shift_JIS pairs whole (a trail byte may be "\" or "@").
 std::vector<std::string> Pieces(std::string_view s) {
-    std::vector<std::string> out;
-    std::string piece;
-    int depth = 0;
-    bool quoted = false, angle = false;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = CharLength(s, i);
+    std::vector<std::string> out(1);
+    bool angle = false;
+    ForEachAddressChar(s, [&](std::size_t i, std::size_t n, bool plain) {
         const char c = s[i];
-        if (n == 1) {
-            if (c == '\\' && (quoted || depth > 0) && i + 1 < s.size()) {
-                const std::size_t m = 1 + CharLength(s, i + 1);
-                piece.append(s.substr(i, m));
-                i += m;
-                continue;
-            }
-            if (quoted) {
-                if (c == '"') quoted = false;
-            } else if (depth > 0) {
-                if (c == '(') ++depth;
-                if (c == ')') --depth;
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == '(') {
-                depth = 1;
-            } else if (c == '<') {
-                angle = true;
-            } else if (c == '>') {
-                angle = false;
-            } else if (!angle && (c == ',' || c == ';')) {
-                out.push_back(piece);
-                piece.clear();
-                ++i;
-                continue;
-            }
+        if (plain && c == '<') {
+            angle = true;
+        } else if (plain && c == '>') {
+            angle = false;
+        } else if (plain && !angle && (c == ',' || c == ';')) {
+            out.emplace_back();
+            return true;
         }
-        piece.append(s.substr(i, n));
-        i += n;
-    }
-    out.push_back(piece);
+        out.back().append(s.substr(i, n));
+        return true;
+    });
     return out;
 }
 
@@ -184,33 +192,10 @@ std::string AddressPiece(std::string_view raw, MailCharset charset) {
     if (piece.empty()) return {};
     // The first "<" outside quoted strings and comments starts the address.
     std::size_t lt = std::string::npos;
-    {
-        int depth = 0;
-        bool quoted = false;
-        for (std::size_t i = 0; i < piece.size() && lt == std::string::npos;) {
-            const std::size_t n = CharLength(piece, i);
-            const char c = piece[i];
-            if (n == 1) {
-                if (c == '\\' && (quoted || depth > 0)) {
-                    i += 1 + (i + 1 < piece.size() ? CharLength(piece, i + 1) : 0);
-                    continue;
-                }
-                if (quoted) {
-                    if (c == '"') quoted = false;
-                } else if (depth > 0) {
-                    if (c == '(') ++depth;
-                    if (c == ')') --depth;
-                } else if (c == '"') {
-                    quoted = true;
-                } else if (c == '(') {
-                    depth = 1;
-                } else if (c == '<') {
-                    lt = i;
-                }
-            }
-            i += n;
-        }
-    }
+    ForEachAddressChar(piece, [&](std::size_t i, std::size_t, bool plain) {
+        if (plain && piece[i] == '<') lt = i;
+        return lt == std::string::npos;
+    });
     if (lt != std::string::npos) {
         std::string address = piece.substr(lt);
         // Text after the address (a comment) cannot hold 8-bit bytes.
