@@ -20,6 +20,7 @@
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
 #include "core/settings/settings_keys.h"
+#include "core/settings/smtp_settings.h"
 #include "core/settings/split_bar.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
@@ -108,7 +109,7 @@ zel::OutgoingMail TFrmMeg1::MailOfShownTab(const std::string& host) {
     // The same extra authorities as receiving uses.
     mail.caFile = zel::CaFilePath(settings.Get(keys::CAFile), frmZel_.ProgramFolder);
     mail.port = settings.Get(keys::SmtpPort);
-    mail.security = settings.Get(keys::SmtpSecurity);
+    mail.security = zel::SmtpSecurityFor(settings, host);
     mail.subject = S(EdtSubject->text());
     mail.to = S(EdtTo->text());
     mail.cc = S(EdtCc->text());
@@ -145,18 +146,23 @@ void TFrmMeg1::SendViaSmtp() {
     // until the send has ended.
     const zel::SmtpLimits limits = SendLimits;
     std::string sent;
-    std::future<std::exception_ptr> done = std::async(std::launch::async, [mail, limits, &sent] {
-        try {
-            sent = zel::SendSmtp(mail, limits);
-            return std::exception_ptr();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+    bool startTlsOffered = false;
+    std::future<std::exception_ptr> done =
+        std::async(std::launch::async, [mail, limits, &sent, &startTlsOffered] {
+            try {
+                sent = zel::SendSmtp(mail, limits, &startTlsOffered);
+                return std::exception_ptr();
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     const std::exception_ptr failure = done.get();
     menuModify->setText(mark);
+    // A server seen offering STARTTLS is held to it from then on, unless the user chose.
+    if (startTlsOffered && mail.security.empty())
+        zel::RememberSmtpStartTls(frmZel_.Settings, mail.host);
     if (failure) {
         // "失敗", then why, as far as it is known.
         std::string message = zel::text::kSendFailed;

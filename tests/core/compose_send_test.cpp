@@ -625,6 +625,31 @@ TEST_F(SmtpTls, LoginInsideTlsDelivers) {
     EXPECT_TRUE(r[u"auth"].isNull());
 }
 
+// Whether the server offered STARTTLS, told also when the send fails afterwards.
+TEST_F(SmtpTls, TellsWhetherStartTlsWasOffered) {
+    zel::OutgoingMail m = Mail(false);
+    m.user.clear();
+    m.password.clear();
+    bool offered = false;
+    zel::SendSmtp(m, {}, &offered);
+    EXPECT_TRUE(offered);
+    m.to = "Taro";  // no recipient: fails before any connection
+    EXPECT_THROW(zel::SendSmtp(m, {}, &offered), zel::ZelError);
+    EXPECT_FALSE(offered);
+    m.to = "a@x.jp";
+    m.password = "wrong";
+    m.user = "zeltest";
+    EXPECT_THROW(zel::SendSmtp(m, {}, &offered), zel::ZelError);
+    EXPECT_TRUE(offered);
+    const std::string plain = Env("ZEL_TEST_SMTP_PORT");
+    if (plain.empty()) return;
+    m = Mail(false);
+    m.user.clear();
+    m.port = plain;
+    zel::SendSmtp(m, {}, &offered);
+    EXPECT_FALSE(offered);
+}
+
 TEST_F(SmtpTls, RefusedWithTheReasonAndNothingArrives) {
     struct Case {
         const char* what;

@@ -74,6 +74,24 @@ TEST(SmtpSettings, ALineBreakStoresNothing) {
     EXPECT_EQ(s.Lines(), (Lines{"SmtpPort=25", "Interval=15"}));
 }
 
+TEST(SmtpSettings, StartTlsSeenHoldsItsHostUnlessTheUserChose) {
+    Settings s;
+    s.Lines() = {"Smtp=a.jp|b.jp"};
+    EXPECT_EQ(SmtpSecurityFor(s, "a.jp"), "");
+    EXPECT_TRUE(RememberSmtpStartTls(s, "a.jp"));
+    EXPECT_FALSE(RememberSmtpStartTls(s, "a.jp"));
+    EXPECT_EQ(SmtpSecurityFor(s, "a.jp"), "starttls");
+    EXPECT_EQ(SmtpSecurityFor(s, "b.jp"), "");
+    // A host the user has since taken out of Smtp is forgotten at the next remembering.
+    s.Set("Smtp", "b.jp");
+    EXPECT_TRUE(RememberSmtpStartTls(s, "b.jp"));
+    EXPECT_EQ(s.Get("SmtpStartTls"), "b.jp");
+    for (const char* chosen : {"none", "tls", "starttls"}) {
+        s.Set("SmtpSecurity", chosen);
+        EXPECT_EQ(SmtpSecurityFor(s, "b.jp"), chosen);
+    }
+}
+
 TEST(DbSettings, ALineBreakStoresNothing) {
     Settings s;
     s.Lines() = {"DBHost=old", "DBName=zel"};

@@ -141,6 +141,7 @@ class FrmMeg1SendTest : public QObject {
     void cancelAndFailureChangeNothing();
     void silentServerShowsSendingThenFails();
     void missingHostStopsBeforeAsking();
+    void startTlsOnceSeenIsRequired();
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
     void hikyakGetsThePasswordOutsideTheRequest();
@@ -264,6 +265,43 @@ void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
     QCOMPARE(s.Row(), std::string("0,3"));
 }
 
+// No protection chosen: a first send finds STARTTLS offered and uses it. From then on the host is
+// held to it, so that an answer without the offer (here the plain receiver on the same host, as
+// when someone in between strikes STARTTLS out) sends nothing, by either route.
+void FrmMeg1SendTest::startTlsOnceSeenIsRequired() {
+    ZEL_NEED_STORE();
+    const std::string starttls = Env("ZEL_TEST_SMTP_STARTTLS_PORT");
+    const std::string certs = Env("ZEL_TEST_CA_DIR");
+    if (starttls.empty() || certs.empty() || Env("ZEL_TEST_SMTP_PORT").empty())
+        QSKIP("ZEL_TEST_SMTP_STARTTLS_PORT, ZEL_TEST_CA_DIR or ZEL_TEST_SMTP_PORT is not set");
+    Session s({"Smtp=127.0.0.1", "SmtpPort=" + starttls, "Sender=me@x.jp",
+               "CAFile=" + certs + "/ca.pem"});
+    zel::Settings& settings = s.Main().Settings;
+    s.Ed().mnSend->trigger();
+    QCOMPARE(s.log.shown.size(), 1u);  // the question only: sent
+    QCOMPARE(s.Ed().Tabs.Count(), 0);
+    QCOMPARE(settings.Get("SmtpStartTls"), std::string("127.0.0.1"));
+
+    settings.Set("SmtpPort", Env("ZEL_TEST_SMTP_PORT"));
+    s.Main().mnNewmail->trigger();
+    TFrmMeg1& e = s.Ed();
+    e.EdtTo->setText(QStringLiteral("to@x.jp"));
+    e.EdtSubject->setText(QStringLiteral("second"));
+    const QStringList before = Received();
+    s.log.shown.clear();
+    e.mnSend->trigger();
+    QCOMPARE(s.log.shown.size(), 2u);
+    QVERIFY2(s.log.shown[1].text.starts_with(std::string(zel::text::kSendFailed) + "\n" +
+                                             zel::text::kTlsRequired),
+             s.log.shown[1].text.c_str());
+    QCOMPARE(e.Tabs.Count(), 1);
+    QCOMPARE(Received(), before);
+    QCOMPARE(e.MailOfShownTab("127.0.0.1").security, std::string("starttls"));
+    // The user's own choice stands above what was seen.
+    settings.Set("SmtpSecurity", "none");
+    QCOMPARE(e.MailOfShownTab("127.0.0.1").security, std::string("none"));
+}
+
 void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     ZEL_NEED_STORE();
     Session s({"Smtp=mail.x.jp", "SmtpPort=25", "Sender=me@x.jp", "ReplyTo=r@x.jp"});
@@ -378,9 +416,9 @@ void FrmMeg1SendTest::sentMailThatCannotBeRecordedIsSaidSo() {
     QFETCH(bool, smtp);
     QFETCH(QString, table);
     if (smtp && Env("ZEL_TEST_SMTP_PORT").empty()) QSKIP("ZEL_TEST_SMTP_PORT is not set");
-    Session s(smtp ? Lines{"Smtp=127.0.0.1", "SmtpPort=" + Env("ZEL_TEST_SMTP_PORT"),
-                           "Sender=me@x.jp"}
-                   : Lines{"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    Session s(
+        smtp ? Lines{"Smtp=127.0.0.1", "SmtpPort=" + Env("ZEL_TEST_SMTP_PORT"), "Sender=me@x.jp"}
+             : Lines{"Smtp=mail.x.jp", "Sender=me@x.jp"});
     HikyakFolder folder(s.Folder());
     folder.PutStandIn();
     TFrmMeg1& e = s.Ed();
@@ -435,8 +473,8 @@ void FrmMeg1SendTest::attachmentNamesSurviveTheSend() {
     const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
     QVERIFY(source.has_value());
     QCOMPARE(ReadByPython(*source),
-             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"), QStringLiteral("memo.txt"),
-                          QStringLiteral("a|b,c.txt")}));
+             (QStringList{QStringLiteral("件名"), QStringLiteral("本文"),
+                          QStringLiteral("memo.txt"), QStringLiteral("a|b,c.txt")}));
 }
 
 // A tab opened from a text file is sent as a mail: recorded as sent, its file left alone.

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -479,7 +478,29 @@ std::string BuildMimeMessage(const OutgoingMail& mail) {
     return out;
 }
 
-std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
+namespace {
+
+// A line of the server's EHLO answer that offers STARTTLS ("250-STARTTLS", "250 starttls").
+bool OffersStartTls(std::string_view line) {
+    if (line.size() < 12 || !line.starts_with("250") || (line[3] != '-' && line[3] != ' '))
+        return false;
+    std::string_view word = line.substr(4, 8);
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(word[i])) != "STARTTLS"[i]) return false;
+    const std::string_view rest = line.substr(12);
+    return rest.empty() || rest.front() == '\r' || rest.front() == '\n' || rest.front() == ' ';
+}
+
+int WatchEhloAnswer(CURL*, curl_infotype type, char* data, std::size_t size, void* offered) {
+    if (type == CURLINFO_HEADER_IN && OffersStartTls(std::string_view(data, size)))
+        *static_cast<bool*>(offered) = true;
+    return 0;
+}
+
+}  // namespace
+
+std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits, bool* startTlsOffered) {
+    if (startTlsOffered) *startTlsOffered = false;
     const Envelope env = MakeEnvelope(mail);
     long port = 25;
     if (!mail.port.empty()) {
@@ -554,6 +575,12 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits) {
     // keeps every wait short and would hold the editor for ever.
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.WholeMilliseconds(message.size()));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    if (startTlsOffered) {
+        // Only the server's answers are looked at, never what is sent (the login is in it).
+        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchEhloAnswer);
+        curl_easy_setopt(c, CURLOPT_DEBUGDATA, startTlsOffered);
+        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    }
     const CURLcode rc = curl_easy_perform(c);
     password.fill('\0');
     if (rc != CURLE_OK) {

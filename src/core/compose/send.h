@@ -106,8 +106,11 @@ struct SmtpLimits {
 // that is known, then the library's own words: a port that is not a number, no recipient, an
 // unreadable attachment, a refused or broken connection, an error reply, a server that stops
 // answering. Gives the message as it was sent (BuildMimeMessage's bytes), to be kept as its
-// original.
-std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {});
+// original. startTlsOffered, when given, is set to whether the server's EHLO answer offered
+// STARTTLS, as far as the conversation got (also when it failed), so that a server without a
+// chosen protection can be held to it from then on.
+std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits = {},
+                     bool* startTlsOffered = nullptr);
 
 // The request file that hikyak reads, with CR LF line ends, ending in CR LF:
 //   smtphost=, smtpport=, subject=, mailto=, cc=, bcc=, from= (the header texts encoded as

@@ -78,6 +78,10 @@ inline constexpr Key SmtpPort = "SmtpPort";
 // How the SMTP connection is protected: "tls", "starttls" or "none"; absent: STARTTLS when
 // offered, and required only for a login.
 inline constexpr Key SmtpSecurity = "SmtpSecurity";
+// The Smtp hosts, "|"-separated, whose server offered STARTTLS at a send while SmtpSecurity was
+// absent: they are held to STARTTLS from then on, so that an answer stripped of the offer cannot
+// make a later send go out in clear.
+inline constexpr Key SmtpStartTls = "SmtpStartTls";
 inline constexpr Key SmtpUser = "SmtpUser";  // login names, "|"-separated beside Smtp
 inline constexpr Key Sender = "Sender";
 inline constexpr Key ReplyTo = "ReplyTo";

@@ -1,5 +1,6 @@
 #include "core/settings/smtp_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -54,6 +55,28 @@ void WriteSmtpSettings(Settings& settings, const SmtpFields& fields) {
     written.Set(keys::AllFilter, fields.allFilter);
     written.Set(keys::Interval, fields.interval);
     settings = std::move(written);
+}
+
+std::string SmtpSecurityFor(const Settings& settings, std::string_view host) {
+    std::string chosen = settings.Get(keys::SmtpSecurity);
+    if (!chosen.empty() || host.empty()) return chosen;
+    for (const std::string& seen : SplitBar(settings.Get(keys::SmtpStartTls), '|'))
+        if (seen == host) return "starttls";
+    return {};
+}
+
+bool RememberSmtpStartTls(Settings& settings, std::string_view host) {
+    if (host.empty()) return false;
+    const std::vector<std::string> hosts = SplitBar(settings.Get(keys::Smtp), '|');
+    std::vector<std::string> kept;
+    for (const std::string& seen : SplitBar(settings.Get(keys::SmtpStartTls), '|'))
+        if (!seen.empty() && seen != host && std::ranges::find(hosts, seen) != hosts.end())
+            kept.push_back(seen);
+    kept.emplace_back(host);
+    const std::string value = JoinBar(kept, '|');
+    if (value == settings.Get(keys::SmtpStartTls)) return false;
+    settings.Set(keys::SmtpStartTls, value);
+    return true;
 }
 
 namespace {

@@ -49,6 +49,15 @@ std::optional<int> WholeNumberIn(std::string_view text, int lo, int hi);
 // that cannot stand in zel.ini (a line break) throws ZelError and leaves settings as they were.
 void WriteSmtpSettings(Settings& settings, const SmtpFields& fields);
 
+// The protection a send to host uses: SmtpSecurity when chosen; otherwise "starttls" for a host
+// whose server was seen to offer STARTTLS (SmtpStartTls), "" (no choice) for the others.
+std::string SmtpSecurityFor(const Settings& settings, std::string_view host);
+
+// Remembers, after a send to host without a chosen protection, that its server offered
+// STARTTLS. Hosts no longer named in Smtp are forgotten at the same time. False when nothing
+// changed.
+bool RememberSmtpStartTls(Settings& settings, std::string_view host);
+
 // Files the dialog's password text for the logins of fields (the pairs of a non-empty Smtp
 // piece and a non-empty SmtpUser piece at the same position) under SmtpPasswordName. With one
 // Smtp entry the whole text is its password; with several, the text's "|"-separated pieces
