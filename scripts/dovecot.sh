@@ -42,13 +42,7 @@ mailroot=$dir/mail
 
 running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 
-# A TCP port on 127.0.0.1 that nothing listens on now.
-free_port() {
-  /usr/bin/python3 -c 'import socket
-s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+. "$(dirname "$0")/serverlib.sh"
 
 write_config() {
   local port=$1 sslport=${2:-0} mailuid mailgid ssl pop3s
@@ -127,45 +121,24 @@ EOF
   chown "$mailuid:$mailgid" "$mailroot"
 }
 
+launch() {
+  write_config "$1" "${2:-0}"
+  rm -f "$dir/run/master.pid"
+  setsid /usr/sbin/dovecot -F -c "$conf" >"$dir/stdout.log" 2>&1 </dev/null &
+  echo "$!" >"$pidfile"
+}
+
 case $cmd in
 start)
   if ! running; then
-    started=
-    for _ in 1 2 3 4 5; do
-      port=$(free_port)
-      sslport=0
-      [ -z "$certdir" ] || until [ "$sslport" != 0 ] && [ "$sslport" != "$port" ]; do
-        sslport=$(free_port); done
-      write_config "$port" "$sslport"
-      rm -f "$dir/run/master.pid"
-      setsid /usr/sbin/dovecot -F -c "$conf" >"$dir/stdout.log" 2>&1 </dev/null &
-      pid=$!
-      echo "$pid" >"$pidfile"
-      if [ -n "$certdir" ]; then echo "$port $sslport" >"$dir/port"; else echo "$port" >"$dir/port"; fi
-      for _ in $(seq 100); do
-        listening "$port" && { [ "$sslport" = 0 ] || listening "$sslport"; } &&
-          { started=1; break; }
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      [ -n "$started" ] && break
-      # Another program took the port in between, or the server failed: try again.
-      kill -TERM "$pid" 2>/dev/null || true
-      while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-    done
-    if [ -z "$started" ]; then
-      cat "$dir/stdout.log" "$dir/dovecot.log" >&2 2>/dev/null || true
-      rm -f "$pidfile"
-      exit 1
-    fi
+    start_on_ports "$dir/port" "$([ -n "$certdir" ] && echo 2 || echo 1)" launch ||
+      { cat "$dir/stdout.log" "$dir/dovecot.log" >&2 2>/dev/null || true; exit 1; }
   fi
   echo "$(cat "$dir/port") $mailroot"
   ;;
 stop)
   if running; then
-    pid=$(cat "$pidfile")
-    kill -TERM "$pid"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    stop_pid "$(cat "$pidfile")"
   fi
   rm -f "$pidfile"
   ;;

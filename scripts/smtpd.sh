@@ -27,41 +27,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 pidfile=$dir/smtpd.pid
 out=$dir/out
 
+. "$here/serverlib.sh"
+
 running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
-free_port() {
-  /usr/bin/python3 -c 'import socket
-s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+failed() {
+  cat "$dir/stdout.log" >&2 2>/dev/null || true
+  exit 1
 }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+launch_plain() {
+  PYTHONPATH=$here setsid /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$1" \
+    -c rawsink.RawDir "$out" >"$dir/stdout.log" 2>&1 </dev/null &
+  echo "$!" >"$pidfile"
+}
+launch_tls() {
+  PYTHONPATH=$here setsid /usr/bin/python3 "$here/rawsink.py" "$out" "$certs" "$1" "$2" \
+    >"$dir/stdout.log" 2>&1 </dev/null &
+  echo "$!" >"$pidfile"
+}
 
 case $cmd in
 start)
   if ! running; then
     mkdir -p "$out"
-    started=
-    for _ in 1 2 3 4 5; do
-      [ -f "$dir/port" ] || free_port >"$dir/port"
-      port=$(cat "$dir/port")
-      PYTHONPATH=$here setsid /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$port" \
-        -c rawsink.RawDir "$out" >"$dir/stdout.log" 2>&1 </dev/null &
-      pid=$!
-      echo "$pid" >"$pidfile"
-      for _ in $(seq 200); do
-        listening "$port" && { started=1; break; }
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      [ -n "$started" ] && break
-      # Another program took the port: take another one.
-      kill -TERM "$pid" 2>/dev/null || true
-      while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-      rm -f "$dir/port"
-    done
-    if [ -z "$started" ]; then
-      cat "$dir/stdout.log" >&2 2>/dev/null || true
-      rm -f "$pidfile"
-      exit 1
-    fi
+    start_on_ports "$dir/port" 1 launch_plain || failed
   fi
   echo "$(cat "$dir/port") $out"
   ;;
@@ -69,37 +57,13 @@ start-tls)
   certs=$(cd "${3:?$usage}" && pwd)
   if ! running; then
     mkdir -p "$out"
-    started=
-    for _ in 1 2 3 4 5; do
-      [ -f "$dir/ports" ] || echo "$(free_port) $(free_port)" >"$dir/ports"
-      read -r p1 p2 <"$dir/ports"
-      PYTHONPATH=$here setsid /usr/bin/python3 "$here/rawsink.py" "$out" "$certs" "$p1" "$p2" \
-        >"$dir/stdout.log" 2>&1 </dev/null &
-      pid=$!
-      echo "$pid" >"$pidfile"
-      for _ in $(seq 200); do
-        listening "$p1" && listening "$p2" && { started=1; break; }
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      [ -n "$started" ] && break
-      kill -TERM "$pid" 2>/dev/null || true
-      while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-      rm -f "$dir/ports"
-    done
-    if [ -z "$started" ]; then
-      cat "$dir/stdout.log" >&2 2>/dev/null || true
-      rm -f "$pidfile"
-      exit 1
-    fi
+    start_on_ports "$dir/ports" 2 launch_tls || failed
   fi
   echo "$(cat "$dir/ports") $out"
   ;;
 stop)
   if running; then
-    pid=$(cat "$pidfile")
-    kill -TERM "$pid"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    stop_pid "$(cat "$pidfile")"
   fi
   rm -f "$pidfile"
   ;;
