@@ -1,5 +1,6 @@
 #include "ui/dialogparts.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,14 @@
 #include "core/texts.h"
 
 namespace zel::ui {
+
+QAction* NewAction(QObject* owner, const QString& name, const QString& caption,
+                   const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
 
 QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y) {
     auto* label = new QLabel(caption, owner);

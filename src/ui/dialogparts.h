@@ -1,10 +1,13 @@
 #pragma once
 // Controls of the fixed-layout settings dialogs, placed where their form puts them.
 
+#include <QKeySequence>
 #include <QString>
 #include <string>
 
+class QAction;
 class QComboBox;
+class QObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,6 +15,11 @@ class QRect;
 class QWidget;
 
 namespace zel::ui {
+
+// A menu command named name (the name tests and saved layouts find it by), with its caption
+// and shortcut.
+QAction* NewAction(QObject* owner, const QString& name, const QString& caption,
+                   const QKeySequence& shortcut = {});
 
 // A label at (x, y), as wide as its caption.
 QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y);

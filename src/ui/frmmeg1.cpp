@@ -25,6 +25,7 @@
 #include "core/qtext.h"
 #include "core/settings/settings_keys.h"
 #include "core/texts.h"
+#include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmfont.h"
@@ -124,17 +125,7 @@ TMegReplaceDialog::TMegReplaceDialog(QWidget* parent) : QDialog(parent) {
 
 // ---- The window
 
-namespace {
-
-QAction* NewAction(QObject* owner, const QString& name, const QString& caption,
-                   const QKeySequence& shortcut = {}) {
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    return action;
-}
-
-}  // namespace
+using zel::ui::NewAction;
 
 // A window of its own (not a tool window of the main window, whose shortcuts would act in it
 // too), owned by the main window.

@@ -12,6 +12,7 @@
 
 #include "core/qtext.h"
 #include "core/texts.h"
+#include "ui/dialogparts.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
@@ -23,9 +24,7 @@ namespace {
 
 QAction* NewAction(QObject* owner, const QString& name, const QString& caption,
                    const QKeySequence& shortcut = {}) {
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
+    QAction* action = zel::ui::NewAction(owner, name, caption, shortcut);
     // Commands that are not available are shown greyed; each command enables its item.
     action->setEnabled(false);
     return action;
@@ -119,7 +118,8 @@ void TFrmZel::CreateActions() {
     popMailHead = NewAction(this, QStringLiteral("popMailHead"), QStringLiteral("ﾍｯﾀﾞ(&H)"),
                             key(Qt::CTRL | Qt::Key_H));
     popSource = NewAction(this, QStringLiteral("popSource"), zel::Q(zel::text::kPopSourceCaption));
-    popSaveEml = NewAction(this, QStringLiteral("popSaveEml"), zel::Q(zel::text::kPopSaveEmlCaption));
+    popSaveEml =
+        NewAction(this, QStringLiteral("popSaveEml"), zel::Q(zel::text::kPopSaveEmlCaption));
     popState = NewSubmenu(this, QStringLiteral("popState"), QStringLiteral("状態変更(&S)"));
     popCopySubject = NewAction(this, QStringLiteral("popCopySubject"), QStringLiteral("件名をｺﾋﾟｰ"),
                                key(Qt::CTRL | Qt::Key_C));
@@ -186,7 +186,8 @@ void TFrmZel::CreateMenus() {
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    AddPaneActions(DBGrid1, PopupMenu2, {popReply, popReplyall, popMailForward, popMailHead, popSource, popSaveEml});
+    AddPaneActions(DBGrid1, PopupMenu2,
+                   {popReply, popReplyall, popMailForward, popMailHead, popSource, popSaveEml});
     PopupMenu2->addMenu(popState);
     AddPaneActions(DBGrid1, PopupMenu2,
                    {popCopySubject, popDelmail, popCut, popPaste, mnSelectall, mnQuickSave,
