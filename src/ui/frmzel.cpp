@@ -7,9 +7,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>

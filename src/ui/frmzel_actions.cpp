@@ -274,7 +274,8 @@ void TFrmZel::ConnectHandlers() {
     // The user's sections of README.md beside the program.
     mnHelp->setEnabled(true);
     connect(mnHelp, &QAction::triggered, this, Guarded([this] {
-                zel::ui::ShowHelp(this, QFile::decodeName(QByteArray::fromStdString(ProgramFolder)));
+                zel::ui::ShowHelp(this,
+                                  QFile::decodeName(QByteArray::fromStdString(ProgramFolder)));
             }));
     ConnectSettingsDialogs();  // the database and the SMTP and mailer settings
     ConnectViewDialogs();

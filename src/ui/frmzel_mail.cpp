@@ -45,8 +45,8 @@ QString AskSaveFileName(QWidget* parent, const QString& name) {
     zel::ui::SaveFileHandler ask = zel::ui::SetSaveFileHandler({});
     zel::ui::SetSaveFileHandler(ask);
     const QString start = zel::ui::FileDialogStart(name);
-    const QString chosen =
-        ask ? ask(parent, start, QString()) : QFileDialog::getSaveFileName(parent, QString(), start);
+    const QString chosen = ask ? ask(parent, start, QString())
+                               : QFileDialog::getSaveFileName(parent, QString(), start);
     zel::ui::RememberFileDialogPath(chosen);
     return chosen;
 }

@@ -1,11 +1,11 @@
 #include "ui/helpwindow.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBrowser>
@@ -18,8 +18,10 @@ namespace {
 
 // Sections for whoever builds, tests or works on the program, by the start of their heading.
 const QStringList kDeveloperSections = {
-    QStringLiteral("Two commands"), QStringLiteral("A converter"),
-    QStringLiteral("Benchmarks"),   QStringLiteral("Layout"),
+    QStringLiteral("Two commands"),
+    QStringLiteral("A converter"),
+    QStringLiteral("Benchmarks"),
+    QStringLiteral("Layout"),
 };
 
 QString& LastDialogFolder() {
@@ -47,8 +49,8 @@ QString UserHelpMarkdown(const QString& readme) {
 }
 
 QTextBrowser* ShowHelp(QWidget* owner, const QString& programFolder) {
-    auto* help = owner->findChild<QTextBrowser*>(QStringLiteral("HelpWindow"),
-                                                 Qt::FindDirectChildrenOnly);
+    auto* help =
+        owner->findChild<QTextBrowser*>(QStringLiteral("HelpWindow"), Qt::FindDirectChildrenOnly);
     if (help == nullptr) {
         help = new QTextBrowser(owner);
         help->setObjectName(QStringLiteral("HelpWindow"));

@@ -40,7 +40,7 @@ TEST(SortingRuleText, ConditionTargetAndKind) {
         {"  \t>> pop", true, "", "pop", true, std::nullopt},
         {"x >> popup window", true, "x", "popup window", true, std::nullopt},
         {"x >>  12 ", true, "x", "12", false, 12},  // blanks around the target are dropped
-        {"x>>5", true, "x", "5", false, 5},          // no blank after ">>"
+        {"x>>5", true, "x", "5", false, 5},         // no blank after ">>"
         {"x >>8", true, "x", "8", false, 8},
         {"x>>pop", true, "x", "pop", true, std::nullopt},
         {"x >>", true, "x", "", false, std::nullopt},

@@ -131,7 +131,8 @@ void HelpWindowTest::fileDialogsStartAtHomeThenTheLastFolder() {
     QCOMPARE(FileDialogStart(QStringLiteral("body.txt")), home + QStringLiteral("/body.txt"));
     QTemporaryDir chosen;
     zel::ui::RememberFileDialogPath(chosen.filePath(QStringLiteral("saved.eml")));
-    QCOMPARE(FileDialogStart(QStringLiteral("next.txt")), chosen.filePath(QStringLiteral("next.txt")));
+    QCOMPARE(FileDialogStart(QStringLiteral("next.txt")),
+             chosen.filePath(QStringLiteral("next.txt")));
     zel::ui::RememberFileDialogPath(QString());  // a cancelled dialog
     QCOMPARE(FileDialogStart(), chosen.path());
     // A path given whole stays as it is.
@@ -144,8 +145,7 @@ void HelpWindowTest::fileDialogsStartAtHomeThenTheLastFolder() {
 void HelpWindowTest::qtTextsAreJapanese() {
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     QVERIFY(zel::ui::InstallQtJapanese(*QApplication::instance()));
-    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
-             QStringLiteral("キャンセル"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     for (const char* text : {"Yes to &All", "&Yes", "&No", "Close"})
         QVERIFY2(QCoreApplication::translate("QPlatformTheme", text) != QLatin1String(text), text);
     QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));

@@ -30,9 +30,7 @@ using Lines = std::vector<std::string>;
 
 class Session : public zeltest::ProgramSession {
   public:
-    Session() {
-        Start({"Caption=zel", "Pop0=acc|pop.example.jp|me||110|0|0||none"});
-    }
+    Session() { Start({"Caption=zel", "Pop0=acc|pop.example.jp|me||110|0|0||none"}); }
     // The value of key in zel.ini as it is on disk now.
     std::string OnDisk(const std::string& key) {
         return zel::Settings::ReadFile(Folder() + "zel.ini").Get(key);
