@@ -58,6 +58,9 @@ QTextBrowser* ShowHelp(QWidget* owner, const QString& programFolder) {
         help->setWindowTitle(QStringLiteral("ﾍﾙﾌﾟ"));
         help->setOpenExternalLinks(true);
         help->resize(720, 560);
+        // Over the middle of the window that asked for it, the first time.
+        const QRect over = owner->window()->frameGeometry();
+        help->move(over.center() - QPoint(help->width() / 2, help->height() / 2));
     }
     const QString path = QDir(programFolder).filePath(QStringLiteral("README.md"));
     QFile file(path);
