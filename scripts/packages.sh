@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-pop3d python3-aiosmtpd
   xvfb xauth x11-apps imagemagick
-  fonts-ipafont-gothic fonts-ipafont-mincho
+  fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
   unicode-data manpages-ja python3 curl openssl ca-certificates
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the private MariaDB store (reusing it when it runs
-# or exists), prepares the store and the settings on first use, and starts zelmail.
+# or exists), prepares the store and the settings on first use, puts zelmail into the desktop's
+# menu and starts zelmail.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEL_BUILD_DIR:-$root/build}
@@ -25,4 +26,6 @@ if [ "$new_store" = 1 ]; then
   mariadb --no-defaults --socket="$sock" -u"$me" --default-character-set=sjis zel < "$bin/sample.sql"
 fi
 mkdir -p "$bin/log" "$bin/tenp"
+# A desktop menu entry and icon for this user, pointing at this command.
+"$root/scripts/desktop-entry.sh"
 exec "$bin/zelmail"

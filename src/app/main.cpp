@@ -5,6 +5,7 @@
 
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/helpwindow.h"
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     // The main window's close ends the program; hidden windows do not keep it alive.
     app.setQuitOnLastWindowClosed(false);
     zel::ui::InstallFontSubstitutions();
+    // The users read Japanese: Qt's own buttons and file dialogs speak it whatever the locale.
+    zel::ui::InstallQtJapanese(app);
     try {
         const std::string folder =
             QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();

@@ -18,6 +18,7 @@
 #include "core/texts.h"
 #include "ui/errors.h"
 #include "ui/frmzel.h"
+#include "ui/helpwindow.h"
 #include "ui/toolimages.h"
 
 namespace keys = zel::keys;
@@ -173,9 +174,11 @@ bool TFrmZel::ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode
         const QString name = Q(zel::SafeFileName(a->name));
         const QString filter = QStringLiteral("  (") + name + QLatin1Char(')');
         const zel::ui::SaveFileHandler& ask = zel::ui::SaveFile();
-        target = ask ? ask(this, name, filter)
-                     : QFileDialog::getSaveFileName(this, QString(), name, filter);
+        const QString start = zel::ui::FileDialogStart(name);
+        target = ask ? ask(this, start, filter)
+                     : QFileDialog::getSaveFileName(this, QString(), start, filter);
         if (target.isEmpty()) return false;
+        zel::ui::RememberFileDialogPath(target);
     }
     return zel::WriteAttachment(*a, target);
 }

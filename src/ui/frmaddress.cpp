@@ -500,6 +500,7 @@ void TFrmAddress::popEditAdColClick() {
     const zel::ColumnLists lists = ::FrmColEdit->Lists();
     frmZel_.Settings.Set(keys::ColAddress, lists.fields);
     frmZel_.Settings.Set(keys::ColAddressSize, lists.widths);
+    frmZel_.WriteSettingsFile();
     SetupAddressColumns();
 }
 

@@ -126,6 +126,7 @@ void mnDatabaseClick(TFrmZel& frmZel, TFrmDb& frmDb) {
     if (frmDb.ShowModal() != QDialog::Accepted) return;
     const zel::DbFields f = frmDb.Fields();
     zel::WriteDbSettings(frmZel.Settings, frmZel.Credentials, f);
+    frmZel.WriteSettingsFile();
     if (!frmZel.ConnectDatabase(f.host, f.name, true, f.password, f.user)) return;
     frmZel.SetupMailColumns();
     frmZel.BuildStateMenu();

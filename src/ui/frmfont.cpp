@@ -130,13 +130,16 @@ bool EditPaneFont(TFrmZel& frmZel, const std::vector<QWidget*>& panes,
     if (::FrmFont == nullptr || panes.empty()) return false;
     if (!::FrmFont->Execute(panes, &frmZel)) return false;
     frmZel.Settings.SetFont(settingKey, PaneFontSpec(panes.front()));
+    frmZel.WriteSettingsFile();
     return true;
 }
 
 void EditMemoFont(TFrmMemo& memo) {
     if (::FrmFont == nullptr) return;
     if (!::FrmFont->Execute({memo.Memo1}, &memo)) return;
-    if (::FrmZel) ::FrmZel->Settings.SetFont(zel::keys::FrmMemoFont, PaneFontSpec(memo.Memo1));
+    if (::FrmZel == nullptr) return;
+    ::FrmZel->Settings.SetFont(zel::keys::FrmMemoFont, PaneFontSpec(memo.Memo1));
+    ::FrmZel->WriteSettingsFile();
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "ui/fonts.h"
 #include "ui/frmfont.h"
 #include "ui/frmzel.h"
+#include "ui/helpwindow.h"
 #include "ui/panefont.h"
 #include "ui/zelcolor.h"
 
@@ -217,15 +218,19 @@ TFrmMeg1::TFrmMeg1(TFrmZel& frmZel) : QMainWindow(&frmZel, Qt::Window), frmZel_(
         }
     };
     ChooseOpenFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("*.txt (*.txt)"));
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QString(), zel::ui::FileDialogStart(), QStringLiteral("*.txt (*.txt)"));
+        zel::ui::RememberFileDialogPath(chosen);
+        return chosen;
     };
     ChooseSaveFile = [this](const QString& start) {
-        QFileDialog dialog(this, QString(), start, QStringLiteral("*.txt (*.txt)"));
+        QFileDialog dialog(this, QString(), zel::ui::FileDialogStart(start),
+                           QStringLiteral("*.txt (*.txt)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
+        zel::ui::RememberFileDialogPath(dialog.selectedFiles().front());
         return dialog.selectedFiles().front();
     };
     CtrlHeld = [] {

@@ -161,8 +161,9 @@ void TFrmMeg1::SendViaSmtp() {
     const std::exception_ptr failure = done.get();
     menuModify->setText(mark);
     // A server seen offering STARTTLS is held to it from then on, unless the user chose.
-    if (startTlsOffered && mail.security.empty())
-        zel::RememberSmtpStartTls(frmZel_.Settings, mail.host);
+    if (startTlsOffered && mail.security.empty() &&
+        zel::RememberSmtpStartTls(frmZel_.Settings, mail.host))
+        frmZel_.WriteSettingsFile();
     if (failure) {
         // "失敗", then why, as far as it is known.
         std::string message = zel::text::kSendFailed;

@@ -1,6 +1,7 @@
 #include "ui/frmmemo.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -70,10 +71,18 @@ TFrmMemo::TFrmMemo(TFrmZel& frmZel)
         b->resize(kButtonWidth, kButtonHeight);
     }
 
+    // The rules' form, shown above the text while it holds the sorting rules.
+    SyntaxHint = new QLabel(QStringLiteral("1行に1つ:  条件 >> ﾌｫﾙﾀﾞID  または  条件 >> pop"));
+    SyntaxHint->setObjectName(QStringLiteral("SyntaxHint"));
+    SyntaxHint->setContentsMargins(3, 2, 3, 2);
+    SyntaxHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SyntaxHint->hide();
+
     auto* client = new QWidget;
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(SyntaxHint);
     column->addWidget(Memo1, 1);
     column->addWidget(Panel1);
     setCentralWidget(client);
@@ -144,6 +153,7 @@ TFrmMemo::TFrmMemo(TFrmZel& frmZel)
 
 void TFrmMemo::Open(const std::string& caption, const std::string& text) {
     setWindowTitle(Q(caption));
+    SyntaxHint->setVisible(frmZel_.MemoMode == zel::MemoMode::SortingRules);
     Memo1->setPlainText(Q(text));
     show();
     raise();
@@ -214,6 +224,7 @@ void TFrmZel::ApplyMemo() {
         case zel::MemoMode::SortingRules:
         case zel::MemoMode::Signatures:
             zel::ApplyMemoToSettings(Settings, MemoMode, text);
+            WriteSettingsFile();
             break;
         case zel::MemoMode::DetailedSearch:
             SearchCondition = text;

@@ -14,6 +14,7 @@
 #include "core/settings/zel_ini.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,6 +39,7 @@ class TFrmMemo : public QMainWindow {
 
     // ---- Controls ----
     QPlainTextEdit* Memo1 = nullptr;
+    QLabel* SyntaxHint = nullptr;  // the rules' form; shown for the sorting rules only
     QWidget* Panel1 = nullptr;
     QPushButton* Button1 = nullptr;  // "&OK"
     QPushButton* Button2 = nullptr;  // "&Cancel"

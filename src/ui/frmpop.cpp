@@ -310,7 +310,7 @@ void TFrmPop::Button4Click() {
 void TFrmZel::mnPOP3Click() {
     if (::FrmPop == nullptr) return;
     ::FrmPop->LoadAccounts();
-    ::FrmPop->ShowModal();
+    if (::FrmPop->ShowModal() == QDialog::Accepted) WriteSettingsFile();
     // Whatever closed the dialog: the receive menu lists the accounts as they are now.
     BuildReceiveMenu();
 }

@@ -133,6 +133,7 @@ void mnSettingClick(TFrmZel& frmZel, TFrmSmtp& frmSmtp) {
     const zel::SmtpFields before = zel::ReadSmtpSettings(frmZel.Settings);
     const zel::SmtpFields fields = frmSmtp.Fields();
     zel::WriteSmtpSettings(frmZel.Settings, fields);
+    frmZel.WriteSettingsFile();
     // Only once the settings are in: a refused setting files no password either.
     zel::WriteSmtpPasswords(frmZel.Credentials, before, fields, frmSmtp.PasswordText());
     frmSmtp.EdtSmtpPasswd->clear();

@@ -107,6 +107,7 @@ void TFrmTeikei::Button3Click() {
     const char letter = static_cast<char>('A' + index);
     const std::string text = S(Memo1->toPlainText());
     zel::SetBoilerplate(settings_, letter, zel::MemoLines(text));
+    if (Applied) Applied();
     zel::ui::MessageBox(zel::text::BoilerplateAssignedMessage(letter, text),
                         zel::text::kBoilerplateAssignedCaption);
 }

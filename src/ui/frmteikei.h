@@ -28,6 +28,9 @@ class TFrmTeikei : public QDialog {
     // LF). A longer stored text is still shown whole.
     static constexpr int kMemoLimit = 256;
 
+    // Called once "適用(&A)" has changed the settings (the program writes them to zel.ini).
+    std::function<void()> Applied;
+
     // ---- Controls ----
     QComboBox* ComboBox1 = nullptr;  // "A" ... "Z", none chosen at first
     QPushButton* Button3 = nullptr;  // "適用(&A)"

@@ -1,15 +1,20 @@
 #include "ui/frmzel.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list_model.h"
@@ -19,6 +24,7 @@
 #include "core/settings/zel_ini.h"
 #include "core/store/sqltext.h"
 #include "ui/fonts.h"
+#include "ui/foldertree.h"
 #include "ui/frmmeg1.h"
 #include "ui/msgbox.h"
 #include "ui/panefont.h"
@@ -30,6 +36,43 @@ using zel::Q;
 using zel::S;
 
 namespace {
+
+// The list's columns up to date and size (the last of them) within width: the columns before
+// them give up width, the widest first, none below kNarrowest. Without either, nothing changes.
+void FitMailColumns(zel::Settings& settings, int width) {
+    constexpr int kNarrowest = 60;
+    const std::vector<std::string> fields = zel::SplitBar(settings.Get(keys::ColMail), '|');
+    std::vector<std::string> pieces = zel::SplitBar(settings.Get(keys::ColMailSize), '|');
+    std::vector<int> widths;
+    for (const std::string& piece : pieces) {
+        try {
+            widths.push_back(std::max(std::stoi(piece), 0));
+        } catch (const std::exception&) {
+            return;  // a list the user broke is left to the column editor
+        }
+    }
+    const auto date = std::ranges::find(fields, "date");
+    const auto size = std::ranges::find(fields, "size");
+    if (date == fields.end() || size == fields.end()) return;
+    const auto last = static_cast<std::size_t>(std::max(date, size) - fields.begin());
+    if (last >= widths.size()) return;
+    int used = 0;
+    for (std::size_t i = 0; i <= last; ++i) used += widths[i];
+    while (used > width) {
+        std::size_t widest = last + 1;
+        for (std::size_t i = 0; i <= last; ++i) {
+            const bool shown = fields[i] == "date" || fields[i] == "size";
+            if (!shown && widths[i] > kNarrowest && (widest > last || widths[i] > widths[widest]))
+                widest = i;
+        }
+        if (widest > last) return;
+        const int cut = std::min(used - width, widths[widest] - kNarrowest);
+        widths[widest] -= cut;
+        used -= cut;
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i) pieces[i] = std::to_string(widths[i]);
+    settings.Set(keys::ColMailSize, zel::JoinBar(pieces, '|'));
+}
 
 // The list's columns while no database is connected: bound to no field.
 std::vector<zel::MailColumn> UnboundMailColumns() {
@@ -143,11 +186,37 @@ void TFrmZel::CreateLayout() {
 
 // ---- Settings ----
 
+void TFrmZel::FitFirstWindow() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size(area.width() * 7 / 10, area.height() * 7 / 10);
+    resize(size);
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    // The tree wide enough for a folder name of the first start with room to spare, the list
+    // tall enough for a dozen rows; the body pane takes the rest.
+    const int nameWidth =
+        TreeView1->fontMetrics().horizontalAdvance(QStringLiteral("送信済みＷＷ")) +
+        2 * TreeView1->indentation();
+    const int treeWidth = std::max(size.width() / 6, nameWidth);
+    const int listWidth = std::max(size.width() - treeWidth - Splitter1->handleWidth(), 1);
+    Splitter1->setSizes({treeWidth, listWidth});
+    const int listHeight = std::max(size.height() * 2 / 5, 200);
+    Splitter2->setSizes({listHeight, std::max(size.height() - listHeight, 1)});
+    // Room for the scroll bar and the frame; what is left shows the columns up to date and size.
+    const int scrollBar = DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    FitMailColumns(Settings, listWidth - scrollBar - 2 * DBGrid1->frameWidth());
+}
+
 void TFrmZel::LoadSettings() {
-    if (zel::LoadIni(Settings, ProgramFolder) != zel::IniSource::File) return;
+    const bool fromFile = zel::LoadIni(Settings, ProgramFolder) == zel::IniSource::File;
     // A key that is absent keeps the layout's value; a value that is present but cannot be
     // converted stops here with the conversion error.
-    const zel::MainWindowSettings m = zel::ReadMainWindowSettings(Settings);
+    const zel::MainWindowSettings m =
+        fromFile ? zel::ReadMainWindowSettings(Settings) : zel::MainWindowSettings{};
+    // No size stored (a first start, or settings written at an OK before the first close):
+    // a window in proportion to the screen. A stored size and position win.
+    if (!m.width && !m.height) FitFirstWindow();
+    if (!fromFile) return;
     QRect frame = geometry();
     if (m.width) frame.setWidth(*m.width);
     if (m.height) frame.setHeight(*m.height);
@@ -196,6 +265,18 @@ void TFrmZel::SaveSettings() {
     zel::SaveIni(Settings, ProgramFolder);
 }
 
+bool TFrmZel::WriteSettingsFile() {
+    try {
+        zel::SaveIni(Settings, ProgramFolder);
+        return true;
+    } catch (const std::exception& error) {
+        zel::ui::MessageBox(std::string(zel::text::kSaveFailed) + "\n" + error.what(),
+                            zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
+                            zel::ui::MsgIcon::Warning);
+        return false;
+    }
+}
+
 void TFrmZel::SetBodyWrap(bool on) {
     DBMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -242,7 +323,12 @@ void TFrmZel::ConnectAtStart() {
     BuildStateMenu();
     LoadFolderTree();
     BuildReceiveMenu();
-    if (TreeView1->topLevelItemCount() > 0) TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    // The received mail's folder first; the tree's first folder when it is gone.
+    QTreeWidgetItem* first = nullptr;
+    for (QTreeWidgetItemIterator it(TreeView1); *it != nullptr && first == nullptr; ++it)
+        if (zel::ui::FolderIdOf(*it) == kReceivedFolderId) first = *it;
+    if (first == nullptr && TreeView1->topLevelItemCount() > 0) first = TreeView1->topLevelItem(0);
+    if (first != nullptr) TreeView1->setCurrentItem(first);
 }
 
 // ---- Browsing panes ----

@@ -62,10 +62,18 @@ class TFrmZel : public QMainWindow {
     zel::MemoMode MemoMode = zel::MemoMode::None;  // what the condition editor holds
     long long FilterFolderId = 0;                  // the folder whose filter it holds
     bool Connected() const { return DM1.Connected(); }
+    // The folder receiving stores new mail in ("受信箱"), selected at the start.
+    static constexpr long long kReceivedFolderId = 1;
 
     // ---- Settings ----
     void LoadSettings();
+    // At the close: the windows' geometry, fonts and columns into Settings, then zel.ini.
     void SaveSettings();
+    // Writes Settings to zel.ini now, all or nothing, as they are (the window geometry as last
+    // loaded or saved). Called wherever a dialog's OK changes a setting, so a program that
+    // ends without closing loses none. A failure is shown and false given; Settings keep the
+    // change, and the close tries again.
+    bool WriteSettingsFile();
 
     // ---- Database ----
     // Shows a failure with caption "ｴﾗｰ" and an error icon and gives false.
@@ -314,6 +322,9 @@ class TFrmZel : public QMainWindow {
     void ConnectViewDialogs();
     QTreeWidgetItem* SelectedFolderItem() const;
     void ConnectAtStart();
+    // The first start's geometry: about 70 % of the screen's free area, centred, with pane
+    // sizes that show the folder names, a dozen list rows and the list's first columns.
+    void FitFirstWindow();
     void OpenMailRows();
     void SetBodyWrap(bool on);
     bool CloseEditorTabs();

@@ -1,6 +1,7 @@
 // The main window's menus, toolbar and the connection of its handlers.
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frmzel.h"
+#include "ui/helpwindow.h"
 #include "ui/toolimages.h"
 
 using zel::ui::Guarded;
@@ -270,6 +272,12 @@ void TFrmZel::ConnectHandlers() {
     N5->setEnabled(true);
     connect(mnFuriwake, &QAction::triggered, this, Guarded([this] { mnFuriwakeClick(); }));
     connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
+    // The user's sections of README.md beside the program.
+    mnHelp->setEnabled(true);
+    connect(mnHelp, &QAction::triggered, this, Guarded([this] {
+                zel::ui::ShowHelp(this,
+                                  QFile::decodeName(QByteArray::fromStdString(ProgramFolder)));
+            }));
     ConnectSettingsDialogs();  // the database and the SMTP and mailer settings
     ConnectViewDialogs();
     ConnectSearchCommands();

@@ -29,6 +29,7 @@
 #include "ui/errors.h"
 #include "ui/frmsource.h"
 #include "ui/frmzel.h"
+#include "ui/helpwindow.h"
 #include "ui/msgbox.h"
 #include "ui/startup.h"
 
@@ -43,8 +44,11 @@ namespace {
 QString AskSaveFileName(QWidget* parent, const QString& name) {
     zel::ui::SaveFileHandler ask = zel::ui::SetSaveFileHandler({});
     zel::ui::SetSaveFileHandler(ask);
-    if (ask) return ask(parent, name, QString());
-    return QFileDialog::getSaveFileName(parent, QString(), name);
+    const QString start = zel::ui::FileDialogStart(name);
+    const QString chosen = ask ? ask(parent, start, QString())
+                               : QFileDialog::getSaveFileName(parent, QString(), start);
+    zel::ui::RememberFileDialogPath(chosen);
+    return chosen;
 }
 
 // Writes the file or throws the error the command shows.

@@ -192,11 +192,16 @@ void TFrmZel::ReceiveFinished() {
     // What the servers offered (Security<n> lines), as the receive remembered it in its copy.
     // A line names its account, so one the user changed meanwhile is ignored when read.
     const std::size_t accounts = zel::PopLines(job->settings).size();
+    bool learnt = false;
     for (std::size_t k = 0; k < accounts; ++k) {
         const std::string key = keys::SecurityKey(static_cast<int>(k));
         const std::string seen = job->settings.Get(key);
-        if (!seen.empty() && seen != Settings.Get(key)) Settings.Set(key, seen);
+        if (!seen.empty() && seen != Settings.Get(key)) {
+            Settings.Set(key, seen);
+            learnt = true;
+        }
     }
+    if (learnt) WriteSettingsFile();
     ReceiveStatus = zel::ReceiveStatus(job->results);
     if (FrmNew) FrmNew->SetStatusText(ReceiveStatus);
     try {

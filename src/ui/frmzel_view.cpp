@@ -1,7 +1,7 @@
 // TFrmZel: the commands that change what the panes show: the mail list's columns
 // ("表示ｶﾗﾑ編集") and the font and colours of the folder tree, the mail list and the body
-// pane ("文字と色"). Each takes effect at once and goes into Settings; SaveSettings writes the
-// panes as they are at the end.
+// pane ("文字と色"). Each takes effect at once and goes into Settings and zel.ini; SaveSettings
+// writes the panes as they are at the end.
 
 #include <QAction>
 #include <QHeaderView>
@@ -36,6 +36,7 @@ void popEditMailColClick(TFrmZel& w) {
     const zel::ColumnLists lists = ::FrmColEdit->Lists();
     w.Settings.Set(keys::ColMail, lists.fields);
     w.Settings.Set(keys::ColMailSize, lists.widths);
+    w.WriteSettingsFile();
     w.SetupMailColumns();
 }
 

@@ -91,6 +91,7 @@ std::unique_ptr<Program> CreateProgram(const std::string& programFolder) {
     QObject::connect(frmZel.mnNewWindow, &QAction::triggered, program->FrmNew, &QWidget::show);
     ::FrmSmtp = program->FrmSmtp = new TFrmSmtp(frmZel);
     ::FrmTeikei = new TFrmTeikei(frmZel.Settings, &frmZel);  // the boilerplate dialog
+    ::FrmTeikei->Applied = [&frmZel] { frmZel.WriteSettingsFile(); };
     ::FrmDb = program->FrmDb = new TFrmDb(frmZel);
     program->FrmInput = new TFrmInput(program->FrmZel.get());
     ::FrmInput = program->FrmInput;

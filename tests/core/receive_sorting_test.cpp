@@ -39,8 +39,10 @@ TEST(SortingRuleText, ConditionTargetAndKind) {
         {"subject like '%a%' >> 5", true, "subject like '%a%'", "5", false, 5},
         {"  \t>> pop", true, "", "pop", true, std::nullopt},
         {"x >> popup window", true, "x", "popup window", true, std::nullopt},
-        {"x >>  12", true, "x", " 12", false, 12},     // leading spaces of the number are allowed
-        {"x>>5", true, "x", "", false, std::nullopt},  // the digit is the skipped character
+        {"x >>  12 ", true, "x", "12", false, 12},  // blanks around the target are dropped
+        {"x>>5", true, "x", "5", false, 5},         // no blank after ">>"
+        {"x >>8", true, "x", "8", false, 8},
+        {"x>>pop", true, "x", "pop", true, std::nullopt},
         {"x >>", true, "x", "", false, std::nullopt},
         {"x >> 5 >> 6", true, "x", "5 >> 6", false, std::nullopt},
         {"x >> 5x", true, "x", "5x", false, std::nullopt},
@@ -171,7 +173,7 @@ TEST_F(SortingDb, FailingRulesAreReportedAndPassedOver) {
     Mail(1, "alice@example.jp", "x");
     const zel::SortingOutcome o =
         Apply(1, {"mailfrom like '%alice%' >> pop", "no_such_column = 1 >> 6",
-                  "mailfrom like '%alice%' >>6", "mailfrom like '%alice% >> pop",
+                  "mailfrom like '%alice%' >> six", "mailfrom like '%alice% >> pop",
                   "mailfrom like '%alice%' >> 7"});
     EXPECT_EQ(o.popupSubjects, std::vector<std::string>{"x"});  // before the failures
     EXPECT_EQ(o.folder, 7);                                     // after them
@@ -186,6 +188,16 @@ TEST_F(SortingDb, FailingRulesAreReportedAndPassedOver) {
     EXPECT_EQ(zel::SortingFailureStatus({}), "");
     EXPECT_EQ(FolderOf(1), 7);
     EXPECT_EQ(zeltest::Scalar(dm, "select count(*) from mail"), "1");
+}
+
+// Rules as the README writes them, without a blank after ">>", move and announce alike.
+TEST_F(SortingDb, RuleWithoutBlankAfterArrowsApplies) {
+    Mail(1, "alice@example.jp", "x");
+    const zel::SortingOutcome o = Apply(1, {"mailfrom like '%alice%' >>pop", "1=1 >>6"});
+    EXPECT_TRUE(o.failures.empty());
+    EXPECT_EQ(o.popupSubjects, std::vector<std::string>{"x"});
+    EXPECT_EQ(o.folder, 6);
+    EXPECT_EQ(FolderOf(1), 6);
 }
 
 TEST_F(SortingDb, LostSecondConnectionIsAFailureNotAnException) {

@@ -163,6 +163,8 @@ void AttachTest::buttonsFollowTheMessageShown() {
         if (zel::ui::FolderIdOf(w.TreeView1->topLevelItem(i)) == 1)
             w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(i));
     QCOMPARE(w.SelectedFolderId(), 1);
+    // The start selected and listed folder 1 before the session stored its rows.
+    w.RefreshMailList(false);
     int row = 0;
     while (row < w.ClientDataSet1->RowCount() && w.ClientDataSet1->MailId(row) != 1) ++row;
     QVERIFY(row < w.ClientDataSet1->RowCount());

@@ -281,6 +281,9 @@ void FrmMeg1SendTest::startTlsOnceSeenIsRequired() {
     QCOMPARE(s.log.shown.size(), 1u);  // the question only: sent
     QCOMPARE(s.Ed().Tabs.Count(), 0);
     QCOMPARE(settings.Get("SmtpStartTls"), std::string("127.0.0.1"));
+    // Kept in zel.ini at once: a program that ends without closing remembers it too.
+    QCOMPARE(zel::Settings::ReadFile(s.Folder() + "zel.ini").Get("SmtpStartTls"),
+             std::string("127.0.0.1"));
 
     settings.Set("SmtpPort", Env("ZEL_TEST_SMTP_PORT"));
     s.Main().mnNewmail->trigger();

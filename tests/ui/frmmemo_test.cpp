@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -162,17 +163,20 @@ void FrmMemoTest::sortingRulesAreEditedAndWrittenBack() {
     QCOMPARE(w.MemoMode, zel::MemoMode::SortingRules);
     QCOMPARE(zel::S(m.windowTitle()), std::string(zel::text::kMemoSortingCaption));
     QCOMPARE(m.Text(), std::string("subject like '%a%' >> 5\nfrom like '%b%' >> pop"));
+    // The rules' form above them: a folder id or pop after ">>".
+    QVERIFY(m.SyntaxHint->isVisible());
+    QVERIFY(m.SyntaxHint->text().contains(QStringLiteral(">> ﾌｫﾙﾀﾞID")));
+    QVERIFY(m.SyntaxHint->text().contains(QStringLiteral(">> pop")));
 
     s.SetText("m >> 6\n\nq >> pop");
     QTest::mouseClick(m.Button1, Qt::LeftButton);
     QVERIFY(!m.isVisible());
     QCOMPARE(Kept(w.Settings), (Lines{"Caption=zel", "Sign0=Div of mail", "Interval=15",
                                       "Div0=m >> 6", "Div1=", "Div2=q >> pop"}));
-    // The next opening shows the rules as written, the empty line included; they reach the
-    // file when the settings are saved.
+    // The next opening shows the rules as written, the empty line included; they are in the
+    // file already.
     w.mnFuriwake->trigger();
     QCOMPARE(m.Text(), std::string("m >> 6\n\nq >> pop"));
-    w.SaveSettings();
     const zel::Settings saved = zel::Settings::ReadFile(s.Folder() + "zel.ini");
     QCOMPARE(saved.Get("Div2"), std::string("q >> pop"));
     QCOMPARE(saved.Get("Sign0"), std::string("Div of mail"));
@@ -187,6 +191,7 @@ void FrmMemoTest::signaturesAreWrittenBackWithoutTouchingRules() {
     QCOMPARE(w.MemoMode, zel::MemoMode::Signatures);
     QCOMPARE(zel::S(m.windowTitle()), std::string(zel::text::kMemoSignatureCaption));
     QCOMPARE(m.Text(), std::string("old"));
+    QVERIFY(!m.SyntaxHint->isVisible());  // the rules' form is no signature's
     s.SetText("-- \n\nTaro");
     m.Button1->click();
     QVERIFY(!m.isVisible());

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -106,6 +107,8 @@ class FrmZelTest : public QObject {
     void firstStartShowsGuidanceAndSavesUnboundColumns();
     void secondStartResetsColumnsAndAppliesLayout();
     void missingLayoutKeysKeepTheLayout();
+    void firstWindowFitsTheScreen_data();
+    void firstWindowFitsTheScreen();
     void unconvertibleValueStopsStartup_data();
     void unconvertibleValueStopsStartup();
     void unreachableServerGivesOneErrorAndNoConnection();
@@ -156,10 +159,10 @@ void FrmZelTest::firstStartShowsGuidanceAndSavesUnboundColumns() {
     QCOMPARE(ini.Get("MaxMailSize"), std::string("2048"));
     QCOMPARE(ini.Get("ColAddress"), std::string("name|email|tel|company|belong"));
     QVERIFY(ini.IndexOf("pop0").has_value());
-    QCOMPARE(ini.GetInt("Width").value_or(0), 524);
-    QCOMPARE(ini.GetInt("Height").value_or(0), 338);
-    QCOMPARE(ini.GetInt("FrmBodyW").value_or(0), 70);
-    QCOMPARE(ini.GetInt("FrmBodyH").value_or(0), 119);
+    QCOMPARE(ini.GetInt("Width").value_or(0), w.width());
+    QCOMPARE(ini.GetInt("Height").value_or(0), w.height());
+    QCOMPARE(ini.GetInt("FrmBodyW").value_or(0), w.Splitter1->sizes().value(0));
+    QCOMPARE(ini.GetInt("FrmBodyH").value_or(0), w.Splitter2->sizes().value(0));
     // ＭＳ Ｐゴシック, 15 pixels (11 points), window text on window background.
     QCOMPARE(ini.Get("DBMemoFont"), std::string("128|-2147483640|-15|\x82l\x82r \x82o\x83S\x83V\x83"
                                                 "b\x83N|11|-2147483643"));
@@ -227,6 +230,62 @@ void FrmZelTest::missingLayoutKeysKeepTheLayout() {
     QCOMPARE(log.WithCaption(zel::text::kErrorCaption).size(), size_t{0});
 }
 
+void FrmZelTest::firstWindowFitsTheScreen_data() {
+    QTest::addColumn<bool>("store");
+    QTest::newRow("no store") << false;
+    QTest::newRow("a store with its folders and columns") << true;
+}
+
+// Without a stored size the window takes about 70 % of the screen, centred; the tree shows
+// the folder names whole, the list a dozen rows, and its columns up to date and size.
+void FrmZelTest::firstWindowFitsTheScreen() {
+    QFETCH(bool, store);
+    std::unique_ptr<zeltest::TestDatabase> db;
+    QTemporaryDir dir;
+    if (store) {
+        if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+        db = std::make_unique<zeltest::TestDatabase>();
+        QVERIFY(db->RunInitScript().empty());
+        WriteIni(dir, {"DBHost=" + zeltest::TestDbSocket(), "DBName=" + db->Name(),
+                       "DBUser=" + zeltest::OsUser()});
+    }
+    MessageLog log;
+    auto program = zel::ui::CreateProgram(Folder(dir));
+    TFrmZel& w = *program->FrmZel;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect area = w.screen()->availableGeometry();
+    QVERIFY2(qAbs(w.width() - area.width() * 7 / 10) <= 2, qPrintable(QString::number(w.width())));
+    QVERIFY2(qAbs(w.height() - area.height() * 7 / 10) <= 2,
+             qPrintable(QString::number(w.height())));
+    QVERIFY(qAbs(w.geometry().center().x() - area.center().x()) <= 2);
+    QVERIFY(qAbs(w.geometry().center().y() - area.center().y()) <= 2);
+    const int nameWidth = w.TreeView1->fontMetrics().horizontalAdvance(QStringLiteral("送信済み"));
+    QVERIFY(w.TreeView1->viewport()->width() > nameWidth + w.TreeView1->indentation());
+    QVERIFY2(w.DBGrid1->height() > 150, qPrintable(QString::number(w.DBGrid1->height())));
+    if (!store) return;
+    QCOMPARE(w.TreeView1->topLevelItemCount(), 4);
+    for (int i = 0; i < w.TreeView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.TreeView1->topLevelItem(i);
+        const QRect label = w.TreeView1->visualItemRect(item);
+        QVERIFY2(label.left() + w.TreeView1->fontMetrics().horizontalAdvance(item->text(0)) <=
+                     w.TreeView1->viewport()->width(),
+                 qPrintable(item->text(0)));
+    }
+    const std::vector<Column> columns = GridColumns(w);
+    int right = 0;
+    bool dateSeen = false, sizeSeen = false;
+    for (const Column& c : columns) {
+        right += c.width;
+        dateSeen |= c.field == "date";
+        sizeSeen |= c.field == "size";
+        if (dateSeen && sizeSeen) break;
+    }
+    QVERIFY(dateSeen && sizeSeen);
+    QVERIFY2(right <= w.DBGrid1->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(right).arg(w.DBGrid1->viewport()->width())));
+}
+
 void FrmZelTest::unconvertibleValueStopsStartup_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("key");
@@ -288,8 +347,9 @@ void FrmZelTest::connectedStartListsColumnsAndFolders() {
                                     {"\x8F\xF3\x91\xD4", "name", 40}});    // 状態
     QCOMPARE(w.StateColumn, 1);
     QCOMPARE(w.TreeView1->topLevelItemCount(), 4);
-    QCOMPARE(w.TreeView1->currentItem(), w.TreeView1->topLevelItem(0));
-    QVERIFY(w.SelectedFolderId() >= 1 && w.SelectedFolderId() <= 4);
+    // The received mail's folder, wherever the tree lists it.
+    QCOMPARE(w.SelectedFolderId(), 1LL);
+    QCOMPARE(w.TreeView1->currentItem()->text(0), QStringLiteral("受信箱"));
 
     w.show();
     QVERIFY(w.close());

@@ -366,11 +366,15 @@ void MailCmdTest::originalIsSavedAsEml() {
 
     s.SelectMail({8});
     w.popSaveEml->trigger();  // cancelled
-    QCOMPARE(s.offered, QStringList{QStringLiteral("a_b_c.eml")});
+    // The dialog starts in the home folder (the folders chosen before in this run are gone).
+    QCOMPARE(s.offered, QStringList{QDir::home().filePath(QStringLiteral("a_b_c.eml"))});
     s.saveAnswer = s.Path(QStringLiteral("saved.eml"));
     w.popSaveEml->trigger();
     QCOMPARE(Session::Contents(s.saveAnswer), raw);
     QCOMPARE(s.log.shown.size(), size_t(1));
+    // The next one starts where the user saved last.
+    w.popSaveEml->trigger();
+    QCOMPARE(s.offered.last(), s.Path(QStringLiteral("a_b_c.eml")));
 }
 
 void MailCmdTest::subjectIsCopied() {
@@ -386,7 +390,7 @@ void MailCmdTest::bodyIsSavedUnderTheSubjectsName() {
     Session s;
     s.SelectMail({8});
     s.Main().mnQuickSave->trigger();  // cancelled
-    QCOMPARE(s.offered, QStringList{QStringLiteral("a_b_c.txt")});
+    QCOMPARE(s.offered, QStringList{QDir::home().filePath(QStringLiteral("a_b_c.txt"))});
 
     s.saveAnswer = s.Path(QStringLiteral("saved.txt"));
     s.Key(s.Main().DBGrid1, Qt::Key_S, Qt::ControlModifier);

@@ -150,6 +150,10 @@ void ReceiveTest::receiveAllShowsTheNewMailAndTheSummary() {
     QCOMPARE(s.New().ListBox1->item(0)->text(), QStringLiteral("hello"));
     QCOMPARE(s.Main().ReceiveSelector, TFrmZel::kReceiveIdle);
     QCOMPARE(s.Scalar("select count(*) from mail"), std::string("1"));
+    // What the server offered (no STLS) is remembered, and in zel.ini at once.
+    const std::string learnt = s.Main().Settings.Get("Security0");
+    QVERIFY(!learnt.empty());
+    QCOMPARE(zel::Settings::ReadFile(s.Folder() + "zel.ini").Get("Security0"), learnt);
 }
 
 // The user browses while 300 messages come in, then cancels: every message is stored once or

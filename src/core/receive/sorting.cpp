@@ -31,8 +31,8 @@ std::optional<SortingRule> ParseSortingRule(std::string_view name, std::string_v
     SortingRule rule;
     rule.name = name;
     rule.condition = TrimBlanks(value.substr(0, arrows));
-    const std::size_t target = arrows + 3;
-    if (target < value.size()) rule.target = value.substr(target);
+    // "x >> 8" and "x >>8" alike: the blanks around the target are no part of it.
+    rule.target = TrimBlanks(value.substr(arrows + 2));
     rule.popup = rule.target.find("pop") != std::string::npos;
     return rule;
 }

@@ -25,14 +25,13 @@ namespace zel {
 struct SortingRule {
     std::string name;       // the setting's name, e.g. "Div0"
     std::string condition;  // trimmed; empty matches every message
-    std::string target;     // as written, from the second character after ">>"
+    std::string target;     // the text after ">>" without surrounding blanks
     bool popup = false;     // target contains "pop"
 };
 
 // The rule of one Div value, or nullopt when the value holds no ">>" (no rule). The
-// condition is the text before the first ">>" without surrounding blanks; the target begins
-// two characters after the end of ">>" (the one character after ">>", normally a space, is
-// skipped), so ">>5" has an empty target.
+// condition is the text before the first ">>", the target the text after it, each without
+// surrounding blanks: "x >> 5" and "x>>5" are the same rule.
 std::optional<SortingRule> ParseSortingRule(std::string_view name, std::string_view value);
 
 // Every rule of settings in file order: the lines whose name begins with "Div" exactly as
