@@ -455,9 +455,19 @@ class StoreThread {
                 const StoreOutcome outcome = StoreParsed(f.message, 0, store);
                 // In the message's transaction: a message rolled back records nothing. A copy
                 // found stored already is recorded too, so it is not downloaded again.
-                if (!f.uid.empty())
-                    RecordUid(*ctx_.dm, account_, f.uid,
-                              outcome.isNew ? outcome.id : outcome.copy.id);
+                if (!f.uid.empty() &&
+                    !RecordUid(*ctx_.dm, account_, f.uid,
+                               outcome.isNew ? outcome.id : outcome.copy.id) &&
+                    outcome.isNew) {
+                    // Another program fetching this mailbox stored the message and recorded
+                    // its id after this transaction looked for a copy: that copy stands.
+                    Withdraw(batch, outcome.id);
+                    shown.clear();
+                    failures.clear();
+                    r.dele = !keep_;
+                    ctx_.dm->ReleaseSql2();
+                    return;
+                }
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
@@ -498,6 +508,22 @@ class StoreThread {
         done_.push_back(std::move(r));
         ++processed_;
         cv_.notify_all();
+    }
+
+    // Undoes the rows of message id, stored under its savepoint, and removes its attachment
+    // files.
+    void Withdraw(StoreBatch& batch, std::int64_t id) {
+        std::vector<std::int64_t> files;
+        {
+            ctx_.dm->OpenSql2("select rowfile from attachment where m_id=" + std::to_string(id));
+            ScopedRelease release(*ctx_.dm, Conn::Second);
+            for (SqlQuery& q = ctx_.dm->SQLQuery3(); !q.Eof(); q.Next())
+                files.push_back(q.FieldAsInt(0));
+        }
+        batch.DropMessage();
+        if (!ctx_.tenpDir.empty())
+            for (std::int64_t f : files)
+                std::remove((ctx_.tenpDir + "/" + std::to_string(f)).c_str());
     }
 
     void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e) {
