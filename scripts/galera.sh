@@ -68,6 +68,9 @@ max-allowed-packet = 64M
 character-set-server = sjis
 collation-server = sjis_japanese_ci
 innodb-buffer-pool-size = 128M
+# Each commit reaches the other node before it returns: the log is written at each commit
+# and flushed once a second, as a cluster usually runs.
+innodb-flush-log-at-trx-commit = 2
 tmpdir = $d/tmp
 pid-file = $(pidfile "$n")
 log-error = $d/error.log

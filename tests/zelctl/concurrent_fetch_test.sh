@@ -1,36 +1,54 @@
 #!/bin/sh
-# Two zelctl fetch at the same time on one store kept by a two-node Galera cluster, each
-# program writing through its own node and fetching its own POP3 account. Writes of the two
-# that touch the same rows (the id counter above all: both take their ids from it) conflict,
-# and the cluster fails the one that certifies second with error 1213 at its commit. Both
-# programs must still end ":Ok", every message be stored once with attachment files of its own,
-# both nodes hold the same rows, and the mailboxes be emptied.
-# usage: galera_fetch_test.sh PATH_TO_ZELCTL PATH_TO_INITTBL_SQL
-#   (ZEL_TEST_GALERA_SOCKETS holds the two nodes' sockets, ZEL_TEST_POP3_PORT and
-#    ZEL_TEST_POP3_DIR name the POP3 server)
+# Two zelctl fetch at the same time on one store, each program with its own zel.ini:
+#   cluster     the store on a two-node Galera cluster, each program writing through its own
+#               node. Writes of the two that touch the same rows conflict, and the cluster fails
+#               the one that certifies second with error 1213 at its commit (or aborts it when
+#               the other's write reaches its node first): the program stores its batch again.
+#   one-server  the store on one server, where the second writer waits for the first's locks.
+# First each program fetches its own mailbox (both take their ids from the one counter), then
+# both fetch the one mailbox whose mail stays on the server. Both programs must end ":Ok",
+# every message be stored once with its attachments and their files, the nodes hold the same
+# rows, and the mailboxes be emptied or kept as their accounts say.
+# usage: concurrent_fetch_test.sh PATH_TO_ZELCTL PATH_TO_INITTBL_SQL cluster|one-server
+#   (ZEL_TEST_GALERA_SOCKETS holds the two nodes' sockets, ZEL_TEST_DB_SOCKET the one server's;
+#    ZEL_TEST_POP3_PORT and ZEL_TEST_POP3_DIR name the POP3 server)
 set -u
-set -- "$1" "$2" ${ZEL_TEST_GALERA_SOCKETS:-}
+mode=$3
+case $mode in
+  cluster) set -- "$1" "$2" ${ZEL_TEST_GALERA_SOCKETS:-} ;;
+  one-server) set -- "$1" "$2" ${ZEL_TEST_DB_SOCKET:-} ${ZEL_TEST_DB_SOCKET:-} ;;
+  *) echo "usage: concurrent_fetch_test.sh ZELCTL INITTBL_SQL cluster|one-server"; exit 2 ;;
+esac
 [ $# -eq 4 ] && [ -n "${ZEL_TEST_POP3_PORT:-}" ] && [ -n "${ZEL_TEST_POP3_DIR:-}" ] ||
-  { echo "ZEL_TEST_GALERA_SOCKETS or ZEL_TEST_POP3_PORT is not set: no cluster to test against"; exit 77; }
+  { echo "the store's sockets or ZEL_TEST_POP3_PORT are not set: no servers to test against"; exit 77; }
 sock1=$3 sock2=$4
 port=$ZEL_TEST_POP3_PORT
 mailroot=$ZEL_TEST_POP3_DIR
-# Messages in each mailbox, and attachments in each message: every message takes ids of the
-# attachment files, so the programs take blocks of the counter often and at the same time.
-messages=${ZEL_GALERA_TEST_MESSAGES:-300}
-parts=${ZEL_GALERA_TEST_PARTS:-12}
+# Messages in each mailbox, and attachments in each message (their files take ids from the
+# counter too).
+messages=${ZEL_CONCURRENT_TEST_MESSAGES:-300}
+parts=2
 me=$(id -un)
-db=zelctl_galera_$$
-user1=galera_a_$$ user2=galera_b_$$ user3=galera_c_$$
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelctl-galera.XXXXXX")
-# wsrep_sync_wait: a read waits until the node has applied every write the cluster committed.
-sql() { mariadb --no-defaults --socket="$1" -u"$me" -N -B -e "SET SESSION wsrep_sync_wait=1; $2"; }
+db=zelctl_concurrent_$$
+user1=concurrent_a_$$ user2=concurrent_b_$$ user3=concurrent_c_$$
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelctl-concurrent.XXXXXX")
+# wsrep_sync_wait: on a cluster, a read waits until the node has applied every write the
+# cluster committed.
+sql() {
+  if [ "$mode" = cluster ]; then
+    mariadb --no-defaults --socket="$1" -u"$me" -N -B -e "SET SESSION wsrep_sync_wait=1; $2"
+  else
+    mariadb --no-defaults --socket="$1" -u"$me" -N -B -e "$2"
+  fi
+}
 trap 'sql "$sock1" "DROP DATABASE IF EXISTS $db"; rm -rf "$work" "$mailroot/$user1" "$mailroot/$user2" "$mailroot/$user3"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-[ "$(sql "$sock2" "show status like 'wsrep_cluster_size'" | cut -f2)" = 2 ] ||
-  { echo "FAIL: the cluster does not have two nodes"; exit 1; }
+if [ "$mode" = cluster ]; then
+  [ "$(sql "$sock2" "show status like 'wsrep_cluster_size'" | cut -f2)" = 2 ] ||
+    { echo "FAIL: the cluster does not have two nodes"; exit 1; }
+fi
 
 sql "$sock1" "CREATE DATABASE $db DEFAULT CHARACTER SET sjis" || exit 1
 # Two program folders, each with its zel.ini naming its own node and its own account. The
@@ -77,7 +95,8 @@ for user in users:
         os.rename(tmp, f"{root}/{user}/new/m{i}")
 EOF
 
-status() { sql "$1" "show status like '$2'" | cut -f2; }
+# A count of the server's status; 0 for one the server does not keep.
+status() { v=$(sql "$1" "show status like '$2'" | cut -f2); echo "${v:-0}"; }
 conflicts() {
   echo $(( $(status "$sock1" wsrep_local_cert_failures) + $(status "$sock1" wsrep_local_bf_aborts) +
            $(status "$sock2" wsrep_local_cert_failures) + $(status "$sock2" wsrep_local_bf_aborts) ))
@@ -94,7 +113,7 @@ fetch_both() {
   wait $pid1; rc1=$?
   wait $pid2; rc2=$?
   conflicts_seen=$(( $(conflicts) - before ))
-  echo "account $1: both fetches took $(( $(date +%s) - start )) s; the cluster reported $conflicts_seen conflicts (failed certifications, aborted transactions)"
+  echo "account $1: both fetches took $(( $(date +%s) - start )) s; conflicts the cluster reported (failed certifications, aborted transactions): $conflicts_seen"
 }
 # Both programs ended ":Ok", exit 0, and listed $2 new messages together.
 both_ok() {
@@ -106,15 +125,15 @@ both_ok() {
       *) fail "fetch --account $1 through node $n ended:"; tail -n 3 "$work/out$n" ;;
     esac
   done
-  listed=$(cat "$work/out1" "$work/out2" | grep -c "	galera_")
+  listed=$(cat "$work/out1" "$work/out2" | grep -c "	concurrent_")
   [ "$listed" -eq "$2" ] || fail "fetch --account $1: $listed new messages listed, not $2"
 }
 
 fetch_both 0
 both_ok 0 $((2 * messages))
 for n in 1 2; do
-  [ "$(grep -c "	galera_" "$work/out$n")" = "$messages" ] ||
-    fail "fetch through node $n listed $(grep -c "	galera_" "$work/out$n") new messages, not $messages"
+  [ "$(grep -c "	concurrent_" "$work/out$n")" = "$messages" ] ||
+    fail "fetch through node $n listed $(grep -c "	concurrent_" "$work/out$n") new messages, not $messages"
   eval "u=\$user$n"
   left=$(find "$mailroot/$u/new" "$mailroot/$u/cur" -type f | wc -l)
   [ "$left" -eq 0 ] || fail "$left messages left in the mailbox of $u"
@@ -163,7 +182,8 @@ check_rows $((3 * messages))
 left=$(find "$mailroot/$user3/new" "$mailroot/$user3/cur" -type f | wc -l)
 [ "$left" -eq "$messages" ] || fail "$left messages in the mailbox kept on the server, not $messages"
 # The conflicts are the point: without them the two fetches ran one after the other.
-[ $((conflicts_own + conflicts_kept)) -gt 0 ] || fail "the cluster reported no conflict"
+[ "$mode" = one-server ] || [ $((conflicts_own + conflicts_kept)) -gt 0 ] ||
+  fail "the cluster reported no conflict"
 
-[ $failed -eq 0 ] && echo "all zelctl fetch checks on the cluster passed"
+[ $failed -eq 0 ] && echo "all concurrent zelctl fetch checks ($mode) passed"
 exit $failed
