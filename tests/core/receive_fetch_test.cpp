@@ -841,6 +841,54 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
     }
 }
 
+// The id counter's row stays in conflict with other programs' (a trigger fails its update
+// with error 1213, as a cluster fails a block taken through another node at the same moment)
+// for more than one take's own attempts: the step runs again after a pause, and the messages
+// are stored. Only a counter that keeps failing ends the conversation, without QUIT.
+TEST_F(FetchTest, CounterInConflictBeyondItsAttemptsIsTakenAgain) {
+    dm.ExecSql(std::string(zel::kCounterTableSql));
+    dm.ExecSql("create sequence zel_counter_updates start with 1 nocache");
+    struct Case {
+        const char* name;
+        int fail;  // updates of the counter that fail, from the first
+        bool stored;
+    };
+    const Case cases[] = {
+        {"six times", 6, true},
+        {"for good", 1000, false},
+    };
+    int serial = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("drop trigger if exists zel_fail_counter");
+        dm.ExecSql("alter sequence zel_counter_updates restart with 1");
+        dm.ExecSql(
+            "create trigger zel_fail_counter before update on counter for each row begin "
+            "if nextval(zel_counter_updates) <= " +
+            std::to_string(c.fail) +
+            " then signal sqlstate '40001' set "
+            "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+            "end if; end");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("counter " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+
+        const zel::AccountResult r = ReceiveOne();
+
+        if (c.stored) {
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+            EXPECT_EQ(MailCount(), "3");
+            EXPECT_EQ(OnServer(user), 0u);
+        } else {
+            EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+            EXPECT_EQ(MailCount(), "0");
+            EXPECT_EQ(OnServer(user), 3u);
+        }
+    }
+    dm.ExecSql("drop trigger zel_fail_counter");
+}
+
 // A kept mailbox: a message whose unique id is new is stored even when a stored message has
 // the same date and subject (without a Message-ID nothing else tells them apart); the
 // Message-ID test still finds a copy stored already.

@@ -383,9 +383,7 @@ class StoreThread {
         std::int64_t files = 0;
         for (const Fetched& g : inBatch_)
             if (!g.filtered) files += static_cast<std::int64_t>(g.message.parts.size());
-        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Mail,
-                        static_cast<std::int64_t>(inBatch_.size()));
-        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Rowfile, files);
+        TakeIds(static_cast<std::int64_t>(inBatch_.size()), files);
         for (Fetched& g : inBatch_) {
             StoredResult r;
             std::vector<Show> shown;
@@ -498,9 +496,21 @@ class StoreThread {
             HasIds(dm, Conn::Second, IdKind::Rowfile, files))
             return;
         Committed(batch.Commit());
-        zel::ReserveIds(dm, Conn::Second, IdKind::Mail, 1);
-        zel::ReserveIds(dm, Conn::Second, IdKind::Rowfile, files);
+        TakeIds(1, files);
         dm.ReleaseSql2();
+    }
+
+    // Takes blocks of ids for mails messages and files attachment files, outside any batch.
+    // Throws BatchLost when the counter stayed in conflict with other programs for all of
+    // its attempts (the step runs again after a pause) or the connection was lost.
+    void TakeIds(std::int64_t mails, std::int64_t files) {
+        try {
+            zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Mail, mails);
+            zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Rowfile, files);
+        } catch (const DbError& e) {
+            if (LosesBatch(e)) throw LostBy(e);
+            throw;
+        }
     }
 
     // With m_ held.
