@@ -9,11 +9,12 @@
 #
 # Clients reach each node on its socket DIR/nN/mysqld.sock only, as with scripts/mariadb.sh:
 # the user running this script logs in without a password through unix_socket, and the
-# server's character set is sjis. The nodes talk to each other on TCP ports of 127.0.0.1 chosen
-# free at each start (several clusters may run on one machine): the group port G, G+1 for
-# incremental state transfer and G+2 for the full one are three free ports of their own each.
-# Node 1 starts a new cluster; node 2 joins it by a full state transfer (mariabackup), with an
-# account "sst" made for it on node 1. Each node's log is DIR/nN/error.log.
+# server's character set is sjis. The nodes talk to each other on TCP ports of 127.0.0.1, three
+# for each node (the group's, the incremental and the full state transfer's), chosen free at
+# each start: several clusters may run on one machine. Node 1 starts a new cluster (again from
+# its data after a stop); node 2 joins it by a full state transfer (mariabackup, logging in to
+# node 1 as "sst"), or by the changes it missed when it has data. Each node's log is
+# DIR/nN/error.log, a transfer's DIR/nN/data/mariabackup.*.log.
 set -euo pipefail
 
 cmd=${1:?usage: galera.sh start|stop DIR}
