@@ -141,7 +141,8 @@ done
 conflicts_own=$conflicts_seen
 
 # Every message once (by its Message-ID), each with its attachments, whose files are numbered
-# from the shared counter: no number twice, and each file there. The same rows on both nodes.
+# from the shared counter: no number twice, each file there and no other. The same rows on
+# both nodes.
 check_rows() {
   all=$1
   rows="select count(*), count(distinct header), count(distinct subject) from $db.mail;
@@ -166,6 +167,9 @@ check_rows() {
     [ -f "$work/p1/tenp/$r" ] || [ -f "$work/p2/tenp/$r" ] || missing=$((missing + 1))
   done
   [ "$missing" -eq 0 ] || fail "$missing attachments without their file"
+  # And no file of a message whose rows were rolled back or withdrawn.
+  files=$(( $(find "$work/p1/tenp" -type f | wc -l) + $(find "$work/p2/tenp" -type f | wc -l) ))
+  [ "$files" -eq $((all * parts)) ] || fail "$files attachment files for $((all * parts)) attachments"
 }
 check_rows $((2 * messages))
 

@@ -360,6 +360,9 @@ class StoreThread {
                 step(done);
                 return;
             } catch (const BatchLost& e) {
+                // The server rolls the batch back (a lost connection may have committed it):
+                // the attachment files of its messages are named by no row.
+                if (e.MayRunAgain()) RemoveFilesFrom(0);
                 if (!e.MayRunAgain() || run >= kRunsAgain) throw;
                 batch.Rollback();
                 thread_local std::mt19937 random{std::random_device{}()};
@@ -372,6 +375,7 @@ class StoreThread {
     // After a commit: the messages are stored for good, and their notifications go out.
     void Committed(std::vector<Show> committed) {
         inBatch_.clear();
+        batchFiles_.clear();
         std::lock_guard lock(m_);
         for (Show& s : committed) shown_.push_back(std::move(s));
     }
@@ -426,6 +430,8 @@ class StoreThread {
     void Store(StoreBatch& batch, Fetched& f, StoredResult& r, std::vector<Show>& shown,
                std::vector<SortingFailure>& failures) {
         batch.BeginMessage();
+        // The message's attachment files follow those of the batch's messages before it.
+        const std::size_t mark = batchFiles_.size();
         try {
             if (f.filtered) {
                 // Listed with the id the next stored message takes (one is in hand).
@@ -440,6 +446,7 @@ class StoreThread {
                 store.keepOnServer = keep_;
                 store.keepSource = keepSources_;
                 store.newUniqueId = !f.uid.empty();
+                store.files = &batchFiles_;
                 store.stored = [&](std::int64_t id) {
                     SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                     for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
@@ -459,7 +466,8 @@ class StoreThread {
                     outcome.isNew) {
                     // Another program fetching this mailbox stored the message and recorded
                     // its id after this transaction looked for a copy: that copy stands.
-                    Withdraw(batch, outcome.id);
+                    batch.DropMessage();
+                    RemoveFilesFrom(mark);
                     shown.clear();
                     failures.clear();
                     r.dele = !keep_;
@@ -475,12 +483,12 @@ class StoreThread {
             }
         } catch (const DbError& e) {
             if (LosesBatch(e)) throw LostBy(e);
-            Dropped(batch, r, e);
+            Dropped(batch, r, e, mark);
             return;
         } catch (const BatchLost&) {
             throw;
         } catch (const std::exception& e) {
-            Dropped(batch, r, e);
+            Dropped(batch, r, e, mark);
             return;
         }
         ctx_.dm->ReleaseSql2();
@@ -520,27 +528,21 @@ class StoreThread {
         cv_.notify_all();
     }
 
-    // Undoes the rows of message id, stored under its savepoint, and removes its attachment
-    // files.
-    void Withdraw(StoreBatch& batch, std::int64_t id) {
-        std::vector<std::int64_t> files;
-        {
-            ctx_.dm->OpenSql2("select rowfile from attachment where m_id=" + std::to_string(id));
-            ScopedRelease release(*ctx_.dm, Conn::Second);
-            for (SqlQuery& q = ctx_.dm->SQLQuery3(); !q.Eof(); q.Next())
-                files.push_back(q.FieldAsInt(0));
-        }
-        batch.DropMessage();
+    // Removes the attachment files of the batch from the mark-th on: their rows are rolled
+    // back.
+    void RemoveFilesFrom(std::size_t mark) {
         if (!ctx_.tenpDir.empty())
-            for (std::int64_t f : files)
-                std::remove((ctx_.tenpDir + "/" + std::to_string(f)).c_str());
+            for (std::size_t i = mark; i < batchFiles_.size(); ++i)
+                std::remove((ctx_.tenpDir + "/" + std::to_string(batchFiles_[i])).c_str());
+        batchFiles_.resize(std::min(mark, batchFiles_.size()));
     }
 
-    void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e) {
+    void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e, std::size_t mark) {
         r.failed = true;
         r.error = e.what();
         ctx_.dm->ReleaseSql2();
         batch.DropMessage();
+        RemoveFilesFrom(mark);
     }
 
     const ReceiveContext& ctx_;
@@ -562,6 +564,8 @@ class StoreThread {
     // The messages stored in the open transaction, kept until it commits: a batch the server
     // rolled back is stored again from them.
     std::vector<Fetched> inBatch_;
+    // The attachment files written for the messages of the open transaction.
+    std::vector<std::int64_t> batchFiles_;
     std::size_t processed_ = 0;
     std::size_t taken_ = 0;
     std::vector<Show> shown_;
