@@ -21,12 +21,17 @@ cleanup() {
   "$root/scripts/dovecot.sh" stop "$state/dovecot-tls" || true &
   "$root/scripts/smtpd.sh" stop "$state/smtpd" || true &
   "$root/scripts/smtpd.sh" stop "$state/smtpd-tls" || true &
+  "$root/scripts/galera.sh" stop "$state/galera" || true &
   "$root/scripts/mariadb.sh" stop "$state/mariadb" || true
   wait
   rm -rf "$state"
 }
 trap cleanup EXIT
 certs=$("$root/scripts/testca.sh" "$state/certs")
+# The cluster starts in the background (some 30 s, most of it node 2's copy of node 1's
+# data) while the other servers start.
+"$root/scripts/galera.sh" start "$state/galera" >"$state/galera.out" 2>"$state/galera.err" &
+galera=$!
 sock=$("$root/scripts/mariadb.sh" start "$state/mariadb")
 pop3=$("$root/scripts/dovecot.sh" start "$state/dovecot")
 read -r pop3port pop3dir <<<"$pop3"
@@ -37,8 +42,14 @@ read -r smtpport smtpout <<<"$smtp"
 smtptls=$("$root/scripts/smtpd.sh" start-tls "$state/smtpd-tls" "$certs")
 read -r starttlsport smtpsport smtptlsout <<<"$smtptls"
 
+wait $galera || { cat "$state/galera.err"; exit 1; }
+read -r galera1 galera2 <"$state/galera.out"
+
 mkdir -m 700 "$state/run"
 export ZEL_TEST_DB_SOCKET=$sock
+# A two-node Galera cluster: the sockets of node 1 and node 2, one store replicated on both
+# (see scripts/galera.sh).
+export ZEL_TEST_GALERA_SOCKETS="$galera1 $galera2"
 # Dovecot on 127.0.0.1:ZEL_TEST_POP3_PORT; user U's maildir is ZEL_TEST_POP3_DIR/U
 # (see scripts/dovecot.sh for the users and passwords).
 export ZEL_TEST_POP3_PORT=$pop3port ZEL_TEST_POP3_DIR=$pop3dir

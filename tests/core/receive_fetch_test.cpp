@@ -796,6 +796,13 @@ TEST_F(FetchTest, SortingRuleThatLosesTheBatchEndsTheConversation) {
 // node's): the batch is stored again from the messages already read, after a short pause. Only
 // a batch that keeps failing ends the conversation, without QUIT.
 TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
+    // A multipart message of a text and a file: these header lines go before Mail's, the
+    // file's part after its body, which opens the text part.
+    const std::string kWithFile =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=B\r\n";
+    const std::string kFile =
+        "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=a.bin\r\n\r\nAAEC\r\n--B--\r\n";
     // A sequence counts the inserts (a rollback does not take its numbers back).
     dm.ExecSql("create sequence zel_inserts start with 1 nocache");
     struct Case {
@@ -812,6 +819,8 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dm.ExecSql("delete from mail");
+        dm.ExecSql("delete from attachment");
+        fs::remove_all(ctx.tenpDir);
         dm.ExecSql("drop trigger if exists zel_fail_insert");
         dm.ExecSql("alter sequence zel_inserts restart with 1");
         dm.ExecSql(
@@ -822,7 +831,11 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
             "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
             "end if; end");
         const std::string user = User(std::to_string(serial));
-        for (int i = 0; i < 3; ++i) Deliver(user, Mail("again " + std::to_string(i), ++serial));
+        // Each with a file: the files written for a batch rolled back go with it.
+        for (int i = 0; i < 3; ++i)
+            Deliver(user, kWithFile + Mail("again " + std::to_string(i), ++serial,
+                                           "--B\r\nContent-Type: text/plain\r\n\r\nsee the file") +
+                              kFile);
         settings.Set("Pop0", Record("acct", user, port_));
 
         const zel::AccountResult r = ReceiveOne();
@@ -832,6 +845,59 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
             EXPECT_EQ(r.newMessages.size(), 3u);
             EXPECT_EQ(MailCount(), "3");
             EXPECT_EQ(Scalar(dm, "select count(distinct subject) from mail"), "3");
+            EXPECT_EQ(Scalar(dm, "select count(*) from attachment"), "3");
+            EXPECT_EQ(OnServer(user), 0u);
+        } else {
+            EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
+            EXPECT_EQ(MailCount(), "0");
+            EXPECT_EQ(OnServer(user), 3u);
+        }
+        const auto files = fs::exists(ctx.tenpDir)
+                                ? std::distance(fs::directory_iterator(ctx.tenpDir),
+                                                fs::directory_iterator())
+                                : 0;
+        EXPECT_EQ(std::to_string(files), Scalar(dm, "select count(*) from attachment"));
+    }
+}
+
+// The id counter's row stays in conflict with other programs' (a trigger fails its update
+// with error 1213, as a cluster fails a block taken through another node at the same moment)
+// for more than one take's own attempts: the step runs again after a pause, and the messages
+// are stored. Only a counter that keeps failing ends the conversation, without QUIT.
+TEST_F(FetchTest, CounterInConflictBeyondItsAttemptsIsTakenAgain) {
+    dm.ExecSql(std::string(zel::kCounterTableSql));
+    dm.ExecSql("create sequence zel_counter_updates start with 1 nocache");
+    struct Case {
+        const char* name;
+        int fail;  // updates of the counter that fail, from the first
+        bool stored;
+    };
+    const Case cases[] = {
+        {"six times", 6, true},
+        {"for good", 1000, false},
+    };
+    int serial = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ExecSql("delete from mail");
+        dm.ExecSql("drop trigger if exists zel_fail_counter");
+        dm.ExecSql("alter sequence zel_counter_updates restart with 1");
+        dm.ExecSql(
+            "create trigger zel_fail_counter before update on counter for each row begin "
+            "if nextval(zel_counter_updates) <= " +
+            std::to_string(c.fail) +
+            " then signal sqlstate '40001' set "
+            "mysql_errno=1213, message_text='Deadlock found when trying to get lock'; "
+            "end if; end");
+        const std::string user = User(std::to_string(serial));
+        for (int i = 0; i < 3; ++i) Deliver(user, Mail("counter " + std::to_string(i), ++serial));
+        settings.Set("Pop0", Record("acct", user, port_));
+
+        const zel::AccountResult r = ReceiveOne();
+
+        if (c.stored) {
+            EXPECT_EQ(r.StatusPiece(), "acct" + kOk);
+            EXPECT_EQ(MailCount(), "3");
             EXPECT_EQ(OnServer(user), 0u);
         } else {
             EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError));
@@ -839,6 +905,7 @@ TEST_F(FetchTest, BatchRolledBackAsADeadlockVictimIsStoredAgain) {
             EXPECT_EQ(OnServer(user), 3u);
         }
     }
+    dm.ExecSql("drop trigger zel_fail_counter");
 }
 
 // A kept mailbox: a message whose unique id is new is stored even when a stored message has

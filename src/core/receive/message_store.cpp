@@ -170,11 +170,13 @@ bool WriteAttachmentFile(const std::string& tenpDir, std::int64_t rowfile, std::
 
 namespace {
 
-// Writes the attachment rows and raw files of message id.
+// Writes the attachment rows and raw files of message id; files (when given) gets their
+// numbers as they are made.
 void StoreParts(TDM1& dm, std::int64_t id, const std::vector<MessagePart>& parts,
-                const std::string& tenpDir) {
+                const std::string& tenpDir, std::vector<std::int64_t>* files = nullptr) {
     for (const MessagePart& a : parts) {
         const std::int64_t r = AddAttachmentRow(dm, id, a.name, a.encoding, tenpDir);
+        if (files) files->push_back(r);
         if (!WriteAttachmentFile(tenpDir, r, a.content))
             throw ZelError("cannot write the attachment file " + tenpDir + "/" +
                            std::to_string(r) + ": " + std::strerror(errno));
@@ -200,7 +202,7 @@ StoreOutcome StoreParsed(const ParsedMessage& message, std::int64_t id,
         return outcome;
     }
     outcome.id = id;
-    StoreParts(dm, id, message.parts, ctx.tenpDir);
+    StoreParts(dm, id, message.parts, ctx.tenpDir, ctx.files);
     if (ctx.keepSource) {
         if (message.packedSource)
             StorePackedSource(dm, Conn::Second, id, *message.packedSource);

@@ -41,6 +41,9 @@ struct MessageStoreContext {
     // Called once the message is stored completely (row, body, attachments), with its id:
     // where the header log and the sorting rules come in.
     std::function<void(std::int64_t id)> stored;
+    // When set, gets the number of each attachment file as it is made in tenpDir, so that the
+    // caller can remove the files of a message whose rows are rolled back.
+    std::vector<std::int64_t>* files = nullptr;
 };
 
 struct StoreOutcome {

@@ -360,6 +360,9 @@ class StoreThread {
                 step(done);
                 return;
             } catch (const BatchLost& e) {
+                // The server rolls the batch back (a lost connection may have committed it):
+                // the attachment files of its messages are named by no row.
+                if (e.MayRunAgain()) RemoveFilesFrom(0);
                 if (!e.MayRunAgain() || run >= kRunsAgain) throw;
                 batch.Rollback();
                 thread_local std::mt19937 random{std::random_device{}()};
@@ -372,6 +375,7 @@ class StoreThread {
     // After a commit: the messages are stored for good, and their notifications go out.
     void Committed(std::vector<Show> committed) {
         inBatch_.clear();
+        batchFiles_.clear();
         std::lock_guard lock(m_);
         for (Show& s : committed) shown_.push_back(std::move(s));
     }
@@ -383,9 +387,7 @@ class StoreThread {
         std::int64_t files = 0;
         for (const Fetched& g : inBatch_)
             if (!g.filtered) files += static_cast<std::int64_t>(g.message.parts.size());
-        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Mail,
-                        static_cast<std::int64_t>(inBatch_.size()));
-        zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Rowfile, files);
+        TakeIds(static_cast<std::int64_t>(inBatch_.size()), files);
         for (Fetched& g : inBatch_) {
             StoredResult r;
             std::vector<Show> shown;
@@ -428,6 +430,8 @@ class StoreThread {
     void Store(StoreBatch& batch, Fetched& f, StoredResult& r, std::vector<Show>& shown,
                std::vector<SortingFailure>& failures) {
         batch.BeginMessage();
+        // The message's attachment files follow those of the batch's messages before it.
+        const std::size_t mark = batchFiles_.size();
         try {
             if (f.filtered) {
                 // Listed with the id the next stored message takes (one is in hand).
@@ -442,6 +446,7 @@ class StoreThread {
                 store.keepOnServer = keep_;
                 store.keepSource = keepSources_;
                 store.newUniqueId = !f.uid.empty();
+                store.files = &batchFiles_;
                 store.stored = [&](std::int64_t id) {
                     SortingOutcome sorted = ApplySortingRules(*ctx_.dm, *ctx_.settings, id);
                     for (SortingFailure& x : sorted.failures) failures.push_back(std::move(x));
@@ -455,9 +460,20 @@ class StoreThread {
                 const StoreOutcome outcome = StoreParsed(f.message, 0, store);
                 // In the message's transaction: a message rolled back records nothing. A copy
                 // found stored already is recorded too, so it is not downloaded again.
-                if (!f.uid.empty())
-                    RecordUid(*ctx_.dm, account_, f.uid,
-                              outcome.isNew ? outcome.id : outcome.copy.id);
+                if (!f.uid.empty() &&
+                    !RecordUid(*ctx_.dm, account_, f.uid,
+                               outcome.isNew ? outcome.id : outcome.copy.id) &&
+                    outcome.isNew) {
+                    // Another program fetching this mailbox stored the message and recorded
+                    // its id after this transaction looked for a copy: that copy stands.
+                    batch.DropMessage();
+                    RemoveFilesFrom(mark);
+                    shown.clear();
+                    failures.clear();
+                    r.dele = !keep_;
+                    ctx_.dm->ReleaseSql2();
+                    return;
+                }
                 r.dele = !keep_ ||
                          (!outcome.isNew && dayCount_ != -1 && outcome.copy.ageDays > dayCount_);
                 if (outcome.isNew) {
@@ -467,12 +483,12 @@ class StoreThread {
             }
         } catch (const DbError& e) {
             if (LosesBatch(e)) throw LostBy(e);
-            Dropped(batch, r, e);
+            Dropped(batch, r, e, mark);
             return;
         } catch (const BatchLost&) {
             throw;
         } catch (const std::exception& e) {
-            Dropped(batch, r, e);
+            Dropped(batch, r, e, mark);
             return;
         }
         ctx_.dm->ReleaseSql2();
@@ -488,9 +504,21 @@ class StoreThread {
             HasIds(dm, Conn::Second, IdKind::Rowfile, files))
             return;
         Committed(batch.Commit());
-        zel::ReserveIds(dm, Conn::Second, IdKind::Mail, 1);
-        zel::ReserveIds(dm, Conn::Second, IdKind::Rowfile, files);
+        TakeIds(1, files);
         dm.ReleaseSql2();
+    }
+
+    // Takes blocks of ids for mails messages and files attachment files, outside any batch.
+    // Throws BatchLost when the counter stayed in conflict with other programs for all of
+    // its attempts (the step runs again after a pause) or the connection was lost.
+    void TakeIds(std::int64_t mails, std::int64_t files) {
+        try {
+            zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Mail, mails);
+            zel::ReserveIds(*ctx_.dm, Conn::Second, IdKind::Rowfile, files);
+        } catch (const DbError& e) {
+            if (LosesBatch(e)) throw LostBy(e);
+            throw;
+        }
     }
 
     // With m_ held.
@@ -500,11 +528,21 @@ class StoreThread {
         cv_.notify_all();
     }
 
-    void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e) {
+    // Removes the attachment files of the batch from the mark-th on: their rows are rolled
+    // back.
+    void RemoveFilesFrom(std::size_t mark) {
+        if (!ctx_.tenpDir.empty())
+            for (std::size_t i = mark; i < batchFiles_.size(); ++i)
+                std::remove((ctx_.tenpDir + "/" + std::to_string(batchFiles_[i])).c_str());
+        batchFiles_.resize(std::min(mark, batchFiles_.size()));
+    }
+
+    void Dropped(StoreBatch& batch, StoredResult& r, const std::exception& e, std::size_t mark) {
         r.failed = true;
         r.error = e.what();
         ctx_.dm->ReleaseSql2();
         batch.DropMessage();
+        RemoveFilesFrom(mark);
     }
 
     const ReceiveContext& ctx_;
@@ -526,6 +564,8 @@ class StoreThread {
     // The messages stored in the open transaction, kept until it commits: a batch the server
     // rolled back is stored again from them.
     std::vector<Fetched> inBatch_;
+    // The attachment files written for the messages of the open transaction.
+    std::vector<std::int64_t> batchFiles_;
     std::size_t processed_ = 0;
     std::size_t taken_ = 0;
     std::vector<Show> shown_;

@@ -52,12 +52,12 @@ std::unordered_map<std::string, int> LoadSeenUids(TDM1& dm, const std::string& a
     return seen;
 }
 
-void RecordUid(TDM1& dm, const std::string& account, const std::string& uid, std::int64_t mId) {
+bool RecordUid(TDM1& dm, const std::string& account, const std::string& uid, std::int64_t mId) {
     static const std::string sql = "insert ignore into uidl (account,uid,m_id,firstseen) values (" +
                                    std::string(kTextParam) + "," + std::string(kTextParam) +
                                    ",?,now())";
     const std::string id = std::to_string(mId);
-    dm.ExecParams(Conn::Second, sql, {account, uid, id}, true);
+    return dm.ExecParams(Conn::Second, sql, {account, uid, id}, true) > 0;
 }
 
 void ForgetUids(TDM1& dm, const std::string& account, const std::vector<std::string>& uids) {

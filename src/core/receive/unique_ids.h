@@ -40,8 +40,10 @@ bool RecordableAccount(std::string_view account);
 std::unordered_map<std::string, int> LoadSeenUids(TDM1& dm, const std::string& account);
 
 // Records uid of account for the stored message mId, first seen now. An id recorded already
-// keeps its record.
-void RecordUid(TDM1& dm, const std::string& account, const std::string& uid, std::int64_t mId);
+// keeps its record: false then. Another program's record not committed yet is waited for (on
+// one server) or fails this transaction's commit (a cluster), so false is the sign that
+// another program stored the message meanwhile.
+bool RecordUid(TDM1& dm, const std::string& account, const std::string& uid, std::int64_t mId);
 
 // Removes the records of these ids of account.
 void ForgetUids(TDM1& dm, const std::string& account, const std::vector<std::string>& uids);

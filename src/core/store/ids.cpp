@@ -1,7 +1,10 @@
 #include "core/store/ids.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 
 namespace zel {
 
@@ -78,10 +81,17 @@ std::int64_t TakeBlock(TDM1& dm, Conn c, const Kind& kind, std::int64_t count) {
             if (attempt >= kAttempts) throw;
             // A lost connection or a deadlock dropped the whole short transaction: it runs
             // again (the connection is opened anew by the next statement).
-            if (e.Code() == kNoSuchTable)
+            if (e.Code() == kNoSuchTable) {
                 EnsureCounterTable(dm, c);
-            else if (e.Code() != kDeadlock && !e.IsConnectionFailure())
+            } else if (e.Code() == kDeadlock) {
+                // Another program took a block at the same moment (on a cluster, through
+                // another node): a short random pause keeps the two from meeting again.
+                thread_local std::mt19937 random{std::random_device{}()};
+                std::this_thread::sleep_for(std::chrono::milliseconds(
+                    std::uniform_int_distribution<int>(1, 10 << attempt)(random)));
+            } else if (!e.IsConnectionFailure()) {
                 throw;
+            }
         }
     }
 }
