@@ -18,6 +18,10 @@ std::string FolderStatus(long long folderId, std::size_t count) {
     return "d:" + std::to_string(folderId) + " " + std::to_string(count) + kMailCounter;
 }
 
+std::string SearchStatus(std::size_t count) {
+    return "\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA " + std::to_string(count) + kMailCounter;
+}
+
 std::string RowStatus(long long folderId, std::string_view mailId, std::string_view subject) {
     std::string s = folderId != 0 ? "d:" + std::to_string(folderId) : std::string();
     s += " m:";
@@ -94,7 +98,7 @@ std::string FileReadFailedMessage(std::string_view path, std::string_view reason
 // ---- Message editor: templates and the boilerplate dialog (FrmTeikei)
 
 std::string BoilerplateAssignedMessage(char letter, std::string_view text) {
-    return std::string("Alt+") + letter + "\n" + std::string(text);
+    return std::string("Shift+Alt+") + letter + "\n" + std::string(text);
 }
 
 }  // namespace zel::text

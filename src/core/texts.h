@@ -74,8 +74,6 @@ inline constexpr char kConnectionError[] =
 inline constexpr char kMailCounter[] = "\x92\xCA";
 // "のﾌｨﾙﾀ条件": follows the folder's label in the condition editor's caption.
 inline constexpr char kFilterCaptionTail[] = "\x82\xCC\xCC\xA8\xD9\xC0\x8F\xF0\x8C\x8F";
-// The question before sorting by a column title.
-inline constexpr char kSortQuestion[] = "Really?";
 
 // State names with a look of their own in the list. "未読" bold; "★" and "◎" blue.
 inline constexpr char kStateUnread[] = "\x96\xA2\x93\xC7";
@@ -99,6 +97,8 @@ std::string FilterErrorMessage(std::string_view condition);
 std::string ConnectionErrorMessage(std::string_view message);
 // "d:" + folder + " " + count + "通"
 std::string FolderStatus(long long folderId, std::size_t count);
+// "検索結果 " + count + "通": the hits of a search
+std::string SearchStatus(std::size_t count);
 // "d:" + folder (nothing when folderId is 0) + " m:" + mail id + " " + subject
 std::string RowStatus(long long folderId, std::string_view mailId, std::string_view subject);
 // "設定を保存できませんでした。\n" + reason + "\n\n保存せずに終了しますか?"
@@ -294,6 +294,9 @@ inline constexpr char kPopSourceCaption[] = "\xBF\xB0\xBD\x95\\\x8E\xA6(&O)";
 // "名前を付けて保存(.eml)": the mail list's item that saves the original to a file.
 inline constexpr char kPopSaveEmlCaption[] =
     "\x96\xBC\x91O\x82\xF0\x95t\x82\xAF\x82\xC4\x95\xDB\x91\xB6(.eml)";
+// "Webﾌﾞﾗｳｻﾞが見つかりません\n": the desktop cannot open the web page; the file's path follows.
+inline constexpr char kNoWebBrowser[] =
+    "Web\xCC\xDE\xD7\xB3\xBB\xDE\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
 // "ｿｰｽ": the caption of the source window.
 inline constexpr char kSourceCaption[] = "\xBF\xB0\xBD";
 // "ｿｰｽがありません": the message has no kept original (stored before originals were kept).
@@ -304,10 +307,15 @@ inline constexpr char kNoSourceMessage[] =
 // "\nを保存しますか?": follows the subject in the question on closing a changed tab.
 inline constexpr char kSaveQuestionTail[] =
     "\n\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
+// "無題": stands for the subject in that question while the tab has none.
+inline constexpr char kUntitled[] = "\x96\xB3\x91\xE8";
 // "ﾘｰﾄﾞｵﾝﾘｰ": files dropped on a tab that shows a received message.
 inline constexpr char kReadOnlyRefusal[] = "\xD8\xB0\xC4\xDE\xB5\xDD\xD8\xB0";
-// "添付": caption of the question before a file is taken off.
+// "添付": caption of the question before a file is taken off, and of the dialog that
+// chooses files to attach.
 inline constexpr char kAttachmentCaption[] = "\x93Y\x95t";
+// "ﾌｧｲﾙを添付...": the editor's item that chooses files to attach.
+inline constexpr char kAttachFilesItem[] = "\xCC\xA7\xB2\xD9\x82\xF0\x93Y\x95t...";
 // "を取り外しますか?": follows the file name in that question.
 inline constexpr char kDetachQuestionTail[] =
     "\x82\xF0\x8E\xE6\x82\xE8\x8AO\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";
@@ -347,6 +355,8 @@ std::string DraftRowMissingMessage(long long messageId);
 std::string FileReadFailedMessage(std::string_view path, std::string_view reason);
 
 // ---- Address book (FrmAddress, FrmInputAd)
+// "ｱﾄﾞﾚｽ帳": the folder made when the book has none.
+inline constexpr char kFirstAddressFolder[] = "\xB1\xC4\xDE\xDA\xBD\x92\xA0";
 // "ｱﾄﾞﾚｽが残っているﾃﾞｨﾚｸﾄﾘは削除できません": a folder that still holds entries is not
 // deleted.
 inline constexpr char kAddressDirNotEmpty[] =
@@ -388,7 +398,7 @@ inline constexpr char kForeignTemplateQuestion[] = "\x82\xB1\x82\xCC\x83\x65\x83
 inline constexpr char kForeignTemplateCaption[] = "\x83\x65\x83\x93\x83v\x83\x8C\x81[\x83g\x82\xCCSQL";
 // "割当": caption of the boilerplate dialog's confirmation.
 inline constexpr char kBoilerplateAssignedCaption[] = "\x8A\x84\x93\x96";
-// "Alt+" + letter + "\n" + text
+// "Shift+Alt+" + letter + "\n" + text: the key the text is now on
 std::string BoilerplateAssignedMessage(char letter, std::string_view text);
 
 

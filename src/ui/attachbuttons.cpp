@@ -122,6 +122,8 @@ void TFrmZel::ShowAttachmentButtons(std::int64_t mailId) {
     // The buttons sit edge to edge, so the bar is as wide as they are together.
     ToolBar2->layout()->setContentsMargins(0, 0, 0, 0);
     ToolBar2->layout()->setSpacing(0);
+    ToolBar2->setFixedWidth(0);
+    if (mailId == 0) return;
 
     DM1.OpenSql("select a_id,filename from attachment where m_id = '" + std::to_string(mailId) +
                 "'");
@@ -183,10 +185,11 @@ bool TFrmZel::ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode
     return zel::WriteAttachment(*a, target);
 }
 
-void TFrmZel::OpenWithShell(const QString& path) {
+bool TFrmZel::OpenWithShell(const QString& path) {
     const QUrl url = QUrl::fromLocalFile(path);
-    if (const zel::ui::OpenUrlHandler& open = zel::ui::OpenUrl())
+    if (const zel::ui::OpenUrlHandler& open = zel::ui::OpenUrl()) {
         open(url);
-    else
-        QDesktopServices::openUrl(url);
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
 }

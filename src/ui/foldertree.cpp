@@ -8,9 +8,12 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <functional>
+#include <utility>
 
 #include "codec/sjis_bytes.h"
 #include "core/browse/browse_sql.h"
@@ -138,6 +141,23 @@ bool IsOwnFolderDrop(TFrmZel& form, const QDropEvent& drop) {
            DraggedFolderIds(*form.TreeView1, drop.mimeData()) == std::vector<long long>{selected};
 }
 
+// Notes, before the tree handles a mouse press, whether it lands on the folder selected
+// already: the press itself selects, so afterwards that cannot be told.
+class PressHook : public QObject {
+  public:
+    PressHook(QObject* owner, std::function<void(QPoint)> handler)
+        : QObject(owner), handler_(std::move(handler)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            handler_(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    }
+
+  private:
+    std::function<void(QPoint)> handler_;
+};
+
 }  // namespace
 
 void TFrmZel::ConnectFolderTree() {
@@ -153,6 +173,13 @@ void TFrmZel::ConnectFolderTree() {
     // selects, so at currentItemChanged the clicked folder is not selected yet.
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
             Guarded([this] { TreeView1Change(); }));
+    TreeView1->viewport()->installEventFilter(new PressHook(this, [this](QPoint at) {
+        QTreeWidgetItem* item = TreeView1->itemAt(at);
+        PressedSelectedFolder =
+            item != nullptr && item == SelectedFolderItem() ? zel::ui::FolderIdOf(item) : 0;
+    }));
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            Guarded([this](QTreeWidgetItem* item, int) { TreeView1Click(item); }));
     connect(TreeView1, &QTreeWidget::itemChanged, this,
             Guarded([this](QTreeWidgetItem* item, int) { TreeView1Edited(item); }));
     for (auto [action, handler] :
@@ -195,6 +222,12 @@ QTreeWidgetItem* TFrmZel::SelectedFolderItem() const {
 }
 
 void TFrmZel::TreeView1Change() { RefreshMailList(false); }
+
+void TFrmZel::TreeView1Click(QTreeWidgetItem* item) {
+    const long long pressed = std::exchange(PressedSelectedFolder, 0);
+    if (pressed != 0 && pressed == zel::ui::FolderIdOf(item) && item == SelectedFolderItem())
+        RefreshMailList(false);
+}
 
 // A label changed other than through the in-place editor, which stores a name itself.
 void TFrmZel::TreeView1Edited(QTreeWidgetItem* item) {

@@ -195,6 +195,7 @@ TFrmAddress::TFrmAddress(TFrmZel& frmZel) : QDialog(&frmZel, Qt::Window), frmZel
     }
     Splitter1->setSizes({treeWidth, std::max(1, width() - treeWidth)});
     treeWidth_ = treeWidth;
+    lastFolderId_ = s.GetInt(keys::AdFolder).value_or(0);
     // The address book's panes look like the main window's tree and list.
     const auto font = [&s](keys::Key key, QWidget* pane, const QWidget* mainPane) {
         if (const auto stored = s.GetFont(key))
@@ -303,12 +304,20 @@ void TFrmAddress::SaveLayout(zel::SavedLayout& layout) const {
 // ---- Folder tree ----
 
 void TFrmAddress::LoadFolderTree() {
-    const long long keep = SelectedFolderId() != 0 ? SelectedFolderId() : lastFolderId_;
+    long long keep = SelectedFolderId() != 0 ? SelectedFolderId() : lastFolderId_;
     QTreeWidgetItem* again = nullptr;
     {
         const QSignalBlocker quiet(TreeView1);
         TreeView1->clear();
-        const zel::FolderTree tree = zel::LoadAddressFolders(frmZel_.DM1);
+        zel::FolderTree tree = zel::LoadAddressFolders(frmZel_.DM1);
+        if (tree.nodes.empty()) {
+            // A first folder, so that "新規ｱﾄﾞﾚｽ" has a place for the entry.
+            if (const long long made =
+                    zel::EnsureAddressFolder(frmZel_.DM1, zel::text::kFirstAddressFolder)) {
+                keep = made;
+                tree = zel::LoadAddressFolders(frmZel_.DM1);
+            }
+        }
         std::vector<QTreeWidgetItem*> items(tree.nodes.size());
         for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
             const zel::FolderNode& node = tree.nodes[i];
@@ -340,6 +349,7 @@ void TFrmAddress::LoadAddressList() {
     zel::TDM1& dm = frmZel_.DM1;
     dm.SQLQuery4 = zel::address_sql::ListQuery(id);
     lastFolderId_ = id;
+    frmZel_.Settings.Set(keys::AdFolder, std::to_string(id));
     try {
         ClientDataSet2->SetEntries(zel::LoadAddresses(dm, dm.SQLQuery4));
     } catch (const zel::ZelError& e) {

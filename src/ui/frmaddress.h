@@ -54,8 +54,9 @@ class TFrmAddress : public QDialog {
 
     // Builds the list's columns again from ColAddress and ColAddressSize.
     void SetupAddressColumns();
-    // Loads the folder tree again; the folder selected before stays selected when it is
-    // still there.
+    // Loads the folder tree again; the folder selected before (at an opening, the one listed
+    // last, also in an earlier run) stays selected when it is still there. A book without
+    // folders gets its first one, "ｱﾄﾞﾚｽ帳", selected.
     void LoadFolderTree();
     // Lists the selected folder's entries (nothing selected: nothing happens).
     void LoadAddressList();
@@ -117,7 +118,7 @@ class TFrmAddress : public QDialog {
     bool EditEntry(const QString& caption, zel::AddressEntry& entry);
 
     TFrmZel& frmZel_;
-    long long lastFolderId_ = 0;  // the folder the list showed last
+    long long lastFolderId_ = 0;  // the folder the list showed last (setting AdFolder)
     bool shown_ = false;          // laid out on screen at least once
     int treeWidth_ = 0;           // tree width and list height while the window is hidden
     int listHeight_ = 0;

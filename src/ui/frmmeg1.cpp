@@ -80,6 +80,17 @@ void TMegTabBar::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- Find and replace dialogs
 
+namespace {
+
+// A label whose mnemonic (the letter after "&", shown underlined) moves to field.
+QLabel* BuddyLabel(const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(field);
+    return label;
+}
+
+}  // namespace
+
 TMegFindDialog::TMegFindDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FindDialog1"));
     setWindowTitle(QStringLiteral("検索"));
@@ -90,7 +101,7 @@ TMegFindDialog::TMegFindDialog(QWidget* parent) : QDialog(parent) {
     FindButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("検索する文字列(&N):")), 0, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("検索する文字列(&N):"), FindText), 0, 0);
     grid->addWidget(FindText, 0, 1);
     grid->addWidget(FindButton, 0, 2);
     grid->addWidget(MatchCase, 1, 0, 1, 2);
@@ -112,10 +123,10 @@ TMegReplaceDialog::TMegReplaceDialog(QWidget* parent) : QDialog(parent) {
     ReplaceAllButton = new QPushButton(QStringLiteral("すべて置換(&A)"));
     CancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("検索する文字列(&N):")), 0, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("検索する文字列(&N):"), FindText), 0, 0);
     grid->addWidget(FindText, 0, 1);
     grid->addWidget(FindButton, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("置換後の文字列(&P):")), 1, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("置換後の文字列(&P):"), ReplaceText), 1, 0);
     grid->addWidget(ReplaceText, 1, 1);
     grid->addWidget(ReplaceButton, 1, 2);
     grid->addWidget(MatchCase, 2, 0, 1, 2);
@@ -387,6 +398,9 @@ void TFrmMeg1::ConnectCommands() {
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { AddressButtonClick(EdtCc); }));
     connect(Button3, &QPushButton::clicked, this, Guarded([this] { AddressButtonClick(EdtBcc); }));
     connect(EdtFrom, &QComboBox::activated, this, [this](int index) { SenderIndex = index; });
+    // Typing in a header field changes the draft as typing in the body does.
+    for (QLineEdit* field : {EdtTo, EdtCc, EdtBcc, EdtSubject})
+        connect(field, &QLineEdit::textEdited, this, [this] { MarkModified(); });
 
     connect(
         Memo1->document(), &QTextDocument::contentsChange, this,

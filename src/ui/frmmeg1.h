@@ -164,9 +164,16 @@ class TFrmMeg1 : public QMainWindow {
     // ---- Attachments (frmmeg1_attach.cpp) ----
     // Files dropped on the window: refused on a read-only tab, folders passed over.
     void AcceptDroppedFiles(const QStringList& paths);
-    // -1: from the shown tab's list; a message id: its stored attachments.
+    // -1: from the shown tab's list, then "ﾌｧｲﾙを添付..." (the menu stays enabled while a
+    // draft is shown); a message id: its stored attachments.
     void BuildAttachmentMenu(long long messageId);
     void AttachmentItemClick(QAction* item, bool ctrl);
+    // "ﾌｧｲﾙを添付...": the files chosen in the open dialog become attachments of the shown
+    // draft, as dropped files do.
+    void AttachFilesClick();
+    // The open dialog of AttachFilesClick (tests answer it): the chosen paths, none when
+    // cancelled.
+    std::function<QStringList()> AskAttachFiles;
 
     // ---- Sending (frmmeg1_send.cpp) ----
     // "送信": asks, sends the shown tab over SMTP, then records it as sent and closes it.

@@ -2,6 +2,8 @@
 // files or of a stored message's attachments.
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -48,7 +50,14 @@ void TFrmMeg1::BuildAttachmentMenu(long long messageId) {
                 Q(zel::compose::AttachmentName(paths[static_cast<std::size_t>(i)])));
             item->setData(static_cast<qlonglong>(-(i + 1)));
         }
-        mnAttachment->setEnabled(!paths.empty());
+        const bool draft = CurrentTab >= 0 && !Tabs[CurrentTab].readOnly;
+        if (draft) {
+            if (!paths.empty()) mnAttachment->addSeparator();
+            QAction* add = mnAttachment->addAction(Q(zel::text::kAttachFilesItem));
+            add->setObjectName(QStringLiteral("AttachFiles1"));
+            add->setData(static_cast<qlonglong>(0));
+        }
+        mnAttachment->setEnabled(draft || !paths.empty());
         return;
     }
     zel::TDM1& dm = frmZel_.DM1;
@@ -64,8 +73,21 @@ void TFrmMeg1::BuildAttachmentMenu(long long messageId) {
     mnAttachment->setEnabled(rows > 0);
 }
 
+void TFrmMeg1::AttachFilesClick() {
+    if (CurrentTab < 0) return;
+    const QStringList paths = AskAttachFiles
+                                  ? AskAttachFiles()
+                                  : QFileDialog::getOpenFileNames(
+                                        this, Q(zel::text::kAttachmentCaption), QDir::homePath());
+    if (!paths.isEmpty()) AcceptDroppedFiles(paths);
+}
+
 void TFrmMeg1::AttachmentItemClick(QAction* item, bool ctrl) {
     const long long number = item->data().toLongLong();
+    if (number == 0) {
+        AttachFilesClick();
+        return;
+    }
     if (number > 0) {
         frmZel_.AttachmentButtonClick(number, ctrl);
         return;

@@ -133,6 +133,7 @@ void TFrmMeg1::AddressButtonClick(QLineEdit* field) {
     QString text = field->text();
     if (!text.isEmpty()) text += QStringLiteral(", ");
     field->setText(text + Q(::FrmAddress->PickedAddresses));
+    MarkModified();
 }
 
 void TFrmMeg1::BuildBoilerplateMenu() {
@@ -159,7 +160,7 @@ void TFrmMeg1::InsertSignature() {
 
 void TFrmMeg1::TeikeiSettingClick() {
     if (::FrmTeikei == nullptr) return;
-    ::FrmTeikei->ShowModal();
+    ::FrmTeikei->ShowModal(this);
     BuildBoilerplateMenu();
 }
 

@@ -166,9 +166,12 @@ bool TFrmMeg1::CloseTab() {
     if (CurrentTab < 0) return true;
     const DraftTab& tab = Tabs[CurrentTab];
     if (!tab.readOnly && tab.modified) {
-        const zel::ui::MsgResult answer = zel::ui::MessageBox(
-            S(EdtSubject->text()) + zel::text::kSaveQuestionTail, zel::text::kConfirmCaption,
-            zel::ui::MsgButtons::YesNoCancel, zel::ui::MsgIcon::Question);
+        const std::string subject = S(EdtSubject->text());
+        const zel::ui::MsgResult answer =
+            zel::ui::MessageBox((subject.empty() ? std::string(zel::text::kUntitled) : subject) +
+                                    zel::text::kSaveQuestionTail,
+                                zel::text::kConfirmCaption, zel::ui::MsgButtons::YesNoCancel,
+                                zel::ui::MsgIcon::Question);
         if (answer == zel::ui::MsgResult::Cancel) return false;
         if (answer == zel::ui::MsgResult::Yes && !StoreDraft(3, 3)) return false;
     }
@@ -226,6 +229,7 @@ void TFrmMeg1::StoreShownTab(long long folder, long long state, const std::strin
     const zel::StoredDraft stored =
         zel::StoreDraft(frmZel_.DM1, tab.messageId, folder, state, fields, source);
     tab.messageId = stored.messageId;
+    frmZel_.MailStored(stored.messageId, folder);  // the main list shows what is stored
     // A copy leaves the tab's mark as it was: the row it came from is untouched.
     if (stored.kind == zel::DraftStore::Copied) return;
     tab.modified = false;

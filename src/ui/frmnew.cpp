@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
@@ -36,6 +37,10 @@ TFrmNew::TFrmNew(TFrmZel& frmZel) : QMainWindow(&frmZel, Qt::Tool), frmZel_(frmZ
     StatusBar1->setSizeGripEnabled(true);
     StatusPanel = new QLabel;
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    // The summary of several accounts is longer than the narrow window is wide: it goes on
+    // further lines instead of being cut.
+    StatusPanel->setWordWrap(true);
+    StatusPanel->setMinimumWidth(1);
     StatusBar1->addWidget(StatusPanel, 1);
     BtnCancel = new QToolButton;
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
@@ -79,17 +84,45 @@ TFrmNew::TFrmNew(TFrmZel& frmZel) : QMainWindow(&frmZel, Qt::Tool), frmZel_(frmZ
     if (!s.Get(keys::NewWidth).empty()) {
         resize(*s.GetInt(keys::NewWidth), s.GetInt(keys::NewHeight).value_or(height()));
         move(s.GetInt(keys::NewLeft).value_or(x()), s.GetInt(keys::NewTop).value_or(y()));
+        placed_ = true;
     }
+}
+
+QPoint TFrmNew::BesidePosition(const QRect& owner, const QSize& size, const QRect& screen) {
+    constexpr int kGap = 4;
+    int x = owner.right() + 1 + kGap;
+    if (x + size.width() - 1 > screen.right()) {
+        x = owner.left() - kGap - size.width();
+        if (x < screen.left()) x = screen.right() + 1 - size.width();
+    }
+    int y = owner.top();
+    if (y + size.height() - 1 > screen.bottom()) y = screen.bottom() + 1 - size.height();
+    return {std::max(x, screen.left()), std::max(y, screen.top())};
+}
+
+void TFrmNew::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // Without a kept position: beside the main window, not over its menu and tree.
+        placed_ = true;
+        const QScreen* screen = frmZel_.screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        move(BesidePosition(frmZel_.frameGeometry(), frameGeometry().size(), area));
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TFrmNew::AddNewMail(std::int64_t id, const std::string& text) {
     NewMailIds.push_back(std::to_string(id));
     ListBox1->addItem(Q(text));
+    ListBox1->scrollToBottom();  // the newest entry in view
 }
 
 int TFrmNew::Count() const { return ListBox1->count(); }
 
-void TFrmNew::SetStatusText(const std::string& text) { StatusPanel->setText(Q(text)); }
+void TFrmNew::SetStatusText(const std::string& text) {
+    StatusPanel->setText(Q(text));
+    StatusPanel->setToolTip(StatusPanel->text());
+}
 
 std::string TFrmNew::StatusText() const { return S(StatusPanel->text()); }
 

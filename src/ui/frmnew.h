@@ -44,7 +44,11 @@ class TFrmNew : public QMainWindow {
     std::function<bool()> ReceiveRunning;
 
     // Position and size as SaveSettings keeps them (NewLeft, NewTop, NewWidth, NewHeight).
+    // Without them the window is placed at its first showing, beside the main window.
     zel::WindowRect Geometry() const;
+    // Where a window of size goes beside owner (frame rectangles): right of it, else left of
+    // it, else at the screen's right edge; top-aligned with owner; always inside screen.
+    static QPoint BesidePosition(const QRect& owner, const QSize& size, const QRect& screen);
 
     // ---- State and controls ----
     std::vector<std::string> NewMailIds;  // decimal id of each entry, "-1" for a separator
@@ -63,9 +67,13 @@ class TFrmNew : public QMainWindow {
     void mnDelmailClick();
     void N3Click();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     // The id of the focused entry; -1 when none is focused or it is a separator.
     std::int64_t FocusedId() const;
 
     TFrmZel& frmZel_;
+    bool placed_ = false;  // a position was kept or has been chosen
 };

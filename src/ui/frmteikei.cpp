@@ -77,12 +77,19 @@ TFrmTeikei::~TFrmTeikei() {
     if (::FrmTeikei == this) ::FrmTeikei = nullptr;
 }
 
-int TFrmTeikei::ShowModal() {
-    if (QWidget* owner = parentWidget()) {
-        const QRect area = owner->window()->frameGeometry();
+int TFrmTeikei::ShowModal(QWidget* over) {
+    // A dialog stands above its parent's window, and the window manager brings that window
+    // up with it: opened from the editor, the dialog belongs to the editor meanwhile, so that
+    // the main window does not come up over it.
+    QWidget* const owner = parentWidget();
+    if (over != nullptr && over->window() != owner) setParent(over->window(), windowFlags());
+    if (QWidget* shownOver = parentWidget()) {
+        const QRect area = shownOver->window()->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-    return exec();
+    const int result = exec();
+    if (parentWidget() != owner) setParent(owner, windowFlags());
+    return result;
 }
 
 void TFrmTeikei::ComboBox1Change() {

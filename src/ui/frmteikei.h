@@ -20,9 +20,10 @@ class TFrmTeikei : public QDialog {
     explicit TFrmTeikei(zel::Settings& settings, QWidget* owner = nullptr);
     ~TFrmTeikei() override;
 
-    // Centres the dialog on its owner and runs it modally until "&Close" or the frame closes
-    // it. The caller rebuilds its boilerplate menu afterwards.
-    int ShowModal();
+    // Centres the dialog on the window of over (its owner when over is null) and runs it
+    // modally over that window until "&Close" or the frame closes it; afterwards it belongs
+    // to its owner again. The caller rebuilds its boilerplate menu afterwards.
+    int ShowModal(QWidget* over = nullptr);
 
     // Most bytes of Shift_JIS text Memo1 takes from the keyboard (a line break counts as CR
     // LF). A longer stored text is still shown whole.

@@ -353,7 +353,9 @@ void TFrmZel::mnCloseClick() { close(); }
 bool TFrmZel::CloseEditorTabs() { return ::FrmMeg1 == nullptr || ::FrmMeg1->CloseAllTabs(); }
 
 void TFrmZel::closeEvent(QCloseEvent* event) {
-    if (Connected() && !CloseEditorTabs()) {
+    // The editor's questions come also while the store cannot be reached: a draft that cannot
+    // be saved is kept open rather than lost.
+    if (!CloseEditorTabs()) {
         event->ignore();
         return;
     }

@@ -85,6 +85,11 @@ class TFrmZel : public QMainWindow {
     long long SelectedFolderId() const;
     void SetupMailColumns();
     void RefreshMailList(bool searchMode);
+    // The list holds the hits of a search (true) or a folder (false) since its last listing.
+    bool ListingSearch = false;
+    // Another window wrote message mailId into folder folderId: lists again when the list
+    // shows that message or that folder, so that a sent draft leaves 下書き at once.
+    void MailStored(std::int64_t mailId, long long folderId);
     void ShowMailById(std::int64_t mailId);
     void BuildStateMenu();
     void BuildReceiveMenu();
@@ -127,7 +132,8 @@ class TFrmZel : public QMainWindow {
     // ---- Attachments (attachbuttons.cpp) ----
     // The file the last writing out in temporary mode aimed at (written or not).
     QString LastAttachmentPath;
-    // One button per attachment of the message on ToolBar2, replacing the previous ones.
+    // One button per attachment of the message on ToolBar2, replacing the previous ones;
+    // mailId 0 takes every button away.
     void ShowAttachmentButtons(std::int64_t mailId);
     // With Ctrl: write into TempDir and open it with the desktop; without: the save dialog.
     void AttachmentButtonClick(std::int64_t attachmentId, bool ctrl);
@@ -137,8 +143,9 @@ class TFrmZel : public QMainWindow {
     // raw file, the dialog cancelled, base64 that does not decode, or a failed write.
     bool ExtractAttachment(std::int64_t attachmentId, zel::ExtractMode mode);
     // Asks the desktop to open the file with the program registered for its type; returns at
-    // once, the outcome is not examined.
-    void OpenWithShell(const QString& path);
+    // once. False when the desktop has no way to open files at all (what the started program
+    // then does is not examined).
+    bool OpenWithShell(const QString& path);
 
     // ---- Controls (fixed names) ----
     QList<QIcon> ImageList1;
@@ -223,6 +230,9 @@ class TFrmZel : public QMainWindow {
     void mnCloseClick();
     // Folder tree (foldertree.cpp)
     void TreeView1Change();
+    // A click on the folder that was selected already lists it again (a selection change
+    // lists it by itself).
+    void TreeView1Click(QTreeWidgetItem* item);
     void TreeView1Edited(QTreeWidgetItem* item);
     void TreeView1DragDrop(QTreeWidgetItem* target);  // the dragged folder is the selected one
     void popNewdirClick();
@@ -321,6 +331,7 @@ class TFrmZel : public QMainWindow {
     void ConnectSettingsDialogs();  // frmzel_settings.cpp
     void ConnectViewDialogs();
     QTreeWidgetItem* SelectedFolderItem() const;
+    long long PressedSelectedFolder = 0;  // the folder a press in the tree met already selected
     void ConnectAtStart();
     // The first start's geometry: about 70 % of the screen's free area, centred, with pane
     // sizes that show the folder names, a dozen list rows and the list's first columns.

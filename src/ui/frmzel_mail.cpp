@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -56,6 +57,31 @@ void WriteOrThrow(const QString& path, const std::string& bytes) {
     QString error;
     if (!zel::WriteFileReplacing(path, bytes, error))
         throw zel::ZelError(zel::text::FileWriteFailedMessage(S(path), S(error)));
+}
+
+// False when the desktop plainly has no program for web pages: xdg-mime names none for
+// text/html and BROWSER is not set. True when that cannot be told (no xdg-mime).
+bool DesktopHasBrowser() {
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty()) return true;
+    QProcess query;
+    query.start(mime,
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// Whether a test answers the desktop's open action (then nothing is asked of the desktop).
+bool OpenActionAnswered() {
+    zel::ui::OpenUrlHandler open = zel::ui::SetOpenUrlHandler({});
+    const bool answered = static_cast<bool>(open);
+    zel::ui::SetOpenUrlHandler(std::move(open));
+    return answered;
 }
 
 }  // namespace
@@ -267,8 +293,14 @@ void TFrmZel::mnQuickSaveClick() {
 
 void TFrmZel::popOpenWebClick() {
     const QString path = zel::JoinPath(Settings.Get(keys::TempDir), "temp.html");
-    WriteOrThrow(path, zel::BodyFileText(S(DBMemo1->toPlainText())));
-    OpenWithShell(path);
+    // UTF-8 with a byte order mark: the browser reads it so whatever charset a meta tag in
+    // the text declares (a mail's HTML most often says UTF-8).
+    const QByteArray page =
+        "\xEF\xBB\xBF" + Q(zel::BodyFileText(S(DBMemo1->toPlainText()))).toUtf8();
+    WriteOrThrow(path, page.toStdString());
+    if (!(OpenActionAnswered() || DesktopHasBrowser()) || !OpenWithShell(path))
+        zel::ui::MessageBox(zel::text::kNoWebBrowser + S(path), zel::text::kErrorCaption,
+                            zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
 }
 
 // ---- Selecting rows ----

@@ -125,11 +125,23 @@ void TFrmZel::RefreshMailList(bool searchMode) {
         zel::ui::MessageBox(zel::text::FilterErrorMessage(out.condition), zel::text::kErrorCaption);
     } else {
         ShownCondition = out.shown;
+        ListingSearch = searchMode;
         DBGrid1->clearSelection();
         DBMemo1->clear();
+        ShowAttachmentButtons(0);  // the message they belonged to is no longer shown
     }
     if (!searchMode)
         SetStatusText(zel::text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
+    else if (!out.failed)
+        SetStatusText(zel::text::SearchStatus(ClientDataSet1->RowCount()));
+}
+
+void TFrmZel::MailStored(std::int64_t mailId, long long folderId) {
+    if (!Connected()) return;
+    bool shown = !ListingSearch && folderId != 0 && SelectedFolderId() == folderId;
+    for (int row = 0; !shown && row < ClientDataSet1->RowCount(); ++row)
+        shown = ClientDataSet1->MailId(row) == mailId;
+    if (shown) RefreshMailList(ListingSearch);
 }
 
 void TFrmZel::ShowMailById(std::int64_t mailId) {
@@ -153,9 +165,6 @@ void TFrmZel::DBGrid1TitleClick(int column) {
     // A column bound to no field (no database connected yet) gives nothing to sort by; taking
     // its empty name would break every later list query.
     if (ClientDataSet1->Columns()[static_cast<size_t>(column)].field.empty()) return;
-    if (zel::ui::MessageBox(zel::text::kSortQuestion, zel::text::kConfirmCaption,
-                            zel::ui::MsgButtons::YesNo) != zel::ui::MsgResult::Yes)
-        return;
     zel::SortOrder sort{SortField, SortDirection};
     sort.Toggle(ClientDataSet1->Columns()[static_cast<size_t>(column)].field);
     SortField = sort.field;

@@ -181,6 +181,27 @@ TEST_F(AddressDb, ListIsTheFolderSortedByReading) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(AddressDb, ReadingsSortInKanaOrderWhateverTheirWidthOrScript) {
+    const std::u16string readings[] = {u"ｻﾄｳ",    u"さいとう", u"サカイ", u"ｶﾞﾄｳ",
+                                       u"かとう", u"ｲﾄｳ",      u"あべ",   u"いとう"};
+    for (const std::u16string& kana : readings)
+        zel::InsertAddress(dm, 1, Named(Sjis(kana), "x@x", Sjis(kana)));
+    std::vector<std::string> order;
+    for (const AddressEntry& e : zel::LoadAddresses(dm, zel::address_sql::ListQuery(1)))
+        order.push_back(e.Get(AddressField::Kana));
+    // Equal readings (いとう, ｲﾄｳ) keep the server's order.
+    EXPECT_EQ(order, (std::vector<std::string>{Sjis(u"あべ"), Sjis(u"いとう"), Sjis(u"ｲﾄｳ"),
+                                               Sjis(u"かとう"), Sjis(u"ｶﾞﾄｳ"), Sjis(u"さいとう"),
+                                               Sjis(u"サカイ"), Sjis(u"ｻﾄｳ")}));
+}
+
+TEST_F(AddressDb, AnEmptyBookGetsItsFirstFolderOnce) {
+    EXPECT_EQ(zel::EnsureAddressFolder(dm, Sjis(u"ｱﾄﾞﾚｽ帳")), 1);
+    EXPECT_EQ(Scalar("select concat(d_id,':',p_id,':',name) from ad_dir"), Sjis(u"1:0:ｱﾄﾞﾚｽ帳"));
+    EXPECT_EQ(zel::EnsureAddressFolder(dm, "again"), 0);
+    EXPECT_EQ(Scalar("select count(*) from ad_dir"), "1");
+}
+
 TEST_F(AddressDb, PasteFilesTheCutEntriesUnderTheTargetAndDeleteRemovesThem) {
     const std::int64_t a = Entry(1, "a"), b = Entry(1, "b"), c = Entry(1, "c"), d = Entry(1, "d");
     zel::MoveAddresses(dm, 2, {a, b, c});

@@ -52,11 +52,24 @@ TEST(QuickSearchText, OnlyTheEscapeIsEscapedOutsideDoubleByteCharacters) {
     for (const auto& c : cases) EXPECT_EQ(zel::LikeEscape(c.text), c.escaped) << c.text;
 }
 
-TEST(QuickSearchText, TheTypedTextReachesTheConditionAsDigitsOnly) {
-    EXPECT_EQ(zel::QuickSearchCondition("subject", "a'%!"),
-              "subject like concat('%',convert(CHAR(97,39,37,33,33) using sjis),'%') escape '!'");
-    EXPECT_EQ(zel::QuickSearchCondition("body", ""),
-              "body like concat('%',convert('' using sjis),'%') escape '!'");
+TEST(QuickSearchText, TheTypedTextReachesTheConditionAsAQuotedLiteral) {
+    const struct {
+        std::string typed, condition;
+    } cases[] = {
+        {"a'%!", "subject like _sjis'%a''%!!%' escape '!'"},
+        {"", "subject like _sjis'%%' escape '!'"},
+        {"C:\\x", "subject like _sjis'%C:\\\\x%' escape '!'"},
+        {std::string("a\0b", 3), "subject like _sjis'%a\\0b%' escape '!'"},
+        // Second bytes 0x5C stay single: they belong to 表 and ソ.
+        {Sjis(u"表ソ\\"), "subject like _sjis'%" + Sjis(u"表ソ") + "\\\\%' escape '!'"},
+        // A lead byte without a valid second byte is a byte of its own: the quote after it
+        // is doubled, and the backslash after it is a character's second byte, as the
+        // server reads it.
+        {"\x95'", "subject like _sjis'%\x95''%' escape '!'"},
+        {"\x95\\'", "subject like _sjis'%\x95\\''%' escape '!'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zel::QuickSearchCondition("subject", c.typed), c.condition) << c.typed;
 }
 
 // --- against the store ---
@@ -131,6 +144,13 @@ TEST_F(SearchDb, TypedTextMatchesOnlyItselfInTheChosenColumn) {
         {3, Sjis(u"表"), {14}},
         {4, Sjis(u"ソフト\\"), {15}},
         {4, Sjis(u"会議"), {}},
+        // Quotes that try to end the literal, also behind a lone lead byte that would take a
+        // backslash inserted before the quote as its second byte.
+        {1, "' or ''='", {}},
+        {1, "\x95' or 1=1 or '", {}},
+        {1, "\x95\\' or 1=1 or '", {}},
+        {1, "\\' or 1=1 -- ", {}},
+        {1, std::string("a\0", 2), {}},
     };
     for (const auto& c : cases) {
         const std::string condition =

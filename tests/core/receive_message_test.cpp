@@ -488,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"entities", "&lt;a&gt; &amp; &quot;q&quot; &#65;&#x42;&nbsp;&nbsp;x &bogus; &",
                  "<a> & \"q\" AB  x &bogus; &\r\n"},
         HtmlCase{"japanese_entity", "&#x65E5;&#26412;", Sjis(u"日本\r\n")},
+        // Code page 932's own characters: the circled one, the wave dash of Windows.
+        HtmlCase{"cp932_entity", "&#x2460;&#xFF5E;&#8470;", Sjis(u"①～№\r\n")},
         HtmlCase{"quoted_gt_in_attribute", "<a title=\"x>y\">link</a>", "link\r\n"},
         HtmlCase{"pre_keeps_blanks", "<pre>a  b\nc</pre>", "a  b\r\nc\r\n"},
         HtmlCase{"unclosed_style_drops_the_rest", "before<style>x", "before\r\n"},

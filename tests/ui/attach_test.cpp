@@ -172,6 +172,11 @@ void AttachTest::buttonsFollowTheMessageShown() {
                       w.DBGrid1->visualRect(w.ClientDataSet1->index(row, 0)).center());
     QCOMPARE(s.Buttons().size(), std::size_t(4));
     QVERIFY(s.log.shown.empty());
+    // Deleting the message takes its buttons away with it.
+    w.popDelmail->trigger();
+    QCOMPARE(s.Scalar("select d_id from mail where m_id=1"), std::string("4"));
+    QVERIFY(s.Buttons().empty());
+    QCOMPARE(w.ToolBar2->width(), 0);
 }
 
 void AttachTest::ctrlClickWritesIntoTempDirAndOpens() {

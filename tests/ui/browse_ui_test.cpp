@@ -139,11 +139,12 @@ class BrowseUiTest : public QObject {
     void selectingAFolderListsItAndTheRowShowsItsBody();
     void noFolderSelectedRowStatusStartsWithM();
     void rightClickSelectsTheNodeUnderTheMouse();
-    void titleClickAsksAndTogglesTheSort();
+    void titleClickTogglesTheSortWithoutAsking();
     void rejectedFilterKeepsRowsAndBody();
     void keyInBodyPaneMarksRead();
     void showMailByIdShowsAndMarksRead();
     void refreshShowsNewMail();
+    void clickOnTheSelectedFolderListsItAgain();
     void rowLookByState();
     void newFolderUnderSelectedAndRename();
     void deleteFolder();
@@ -209,20 +210,10 @@ void BrowseUiTest::rightClickSelectsTheNodeUnderTheMouse() {
     s.w.PopupMenu1->close();
 }
 
-void BrowseUiTest::titleClickAsksAndTogglesTheSort() {
+void BrowseUiTest::titleClickTogglesTheSortWithoutAsking() {
     Answers answers;
     Session s(answers);
     s.Select(1);
-    answers.queue = {MsgResult::No};
-    s.w.DBGrid1TitleClick(0);  // subject
-    QCOMPARE(answers.shown.size(), size_t{1});
-    QCOMPARE(answers.shown[0].text, std::string("Really?"));
-    QCOMPARE(answers.shown[0].caption, std::string(zel::text::kConfirmCaption));
-    QCOMPARE(answers.shown[0].buttons, MsgButtons::YesNo);
-    QCOMPARE(answers.shown[0].icon, MsgIcon::None);
-    QCOMPARE(s.w.SortField, std::string("date"));
-
-    answers.queue = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
     // Through the header, as a click on the title does it.
     QTest::mouseClick(s.w.DBGrid1->horizontalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(s.w.DBGrid1->horizontalHeader()->sectionViewportPosition(0) + 5, 5));
@@ -235,6 +226,7 @@ void BrowseUiTest::titleClickAsksAndTogglesTheSort() {
     s.w.DBGrid1TitleClick(2);  // name: another field sorts ascending
     QCOMPARE(s.w.SortField, std::string("name"));
     QCOMPARE(int(s.w.SortDirection), 1);
+    QVERIFY(answers.shown.empty());  // sorting is undone by another click: nothing is asked
 }
 
 void BrowseUiTest::rejectedFilterKeepsRowsAndBody() {
@@ -288,6 +280,30 @@ void BrowseUiTest::refreshShowsNewMail() {
     QTest::keyClick(&s.w, Qt::Key_F4);
     QCOMPARE(s.Listed(), (std::vector<long long>{9, 6, 1}));
     QCOMPARE(s.w.StatusText(), Sjis(u"d:1 3通"));
+}
+
+void BrowseUiTest::clickOnTheSelectedFolderListsItAgain() {
+    Answers answers;
+    Session s(answers);
+    QTreeWidget* tree = s.w.TreeView1;
+    const auto click = [&](long long id) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(s.Item(id)).center());
+    };
+    click(1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    s.ClickRow(0);
+    s.Dm().ExecSql(
+        "insert into mail (m_id,d_id,s_id,date,subject) values (9,1,1,'2025-01-01','new')");
+    click(1);
+    QCOMPARE(s.w.SelectedFolderId(), 1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{9, 6, 1}));
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:1 3通"));
+    QVERIFY(s.w.DBMemo1->toPlainText().isEmpty());
+    // A click that changes the selection lists once, as before.
+    click(2);
+    QCOMPARE(s.Listed(), (std::vector<long long>{7}));
+    QVERIFY(answers.shown.empty());
 }
 
 void BrowseUiTest::rowLookByState() {

@@ -162,6 +162,7 @@ class FrmAddressTest : public QObject {
     void geometryAndColumnsAreReadAndSaved();
     void browsingAndPickingShareTheWindow();
     void folderTreeCommands();
+    void firstFolderIsMadeAndTheLastListedIsSelectedAgain();
     void newFolderIsNamedInPlace();
     void cutEntriesArePastedIntoAnotherFolder();
     void awkwardTextGoesThroughDialogAndList();
@@ -260,6 +261,36 @@ void FrmAddressTest::browsingAndPickingShareTheWindow() {
     WhileOpen(&b, [] {});
     QVERIFY(!b.Pick(nullptr));
     QVERIFY(!b.isVisible());  // not browsing before: stays closed
+}
+
+void FrmAddressTest::firstFolderIsMadeAndTheLastListedIsSelectedAgain() {
+    ZEL_NEED_STORE();
+    Session s({"Caption=zel"}, true);
+    TFrmAddress& b = s.Book();
+    // An empty book: a first folder, selected, so that a new entry has a place.
+    b.ShowBrowsing();
+    QCOMPARE(s.Scalar("select concat(d_id,':',p_id,':',name) from ad_dir"), Sjis(u"1:0:ｱﾄﾞﾚｽ帳"));
+    QCOMPARE(b.SelectedFolderId(), 1LL);
+    b.hide();
+    b.ShowBrowsing();  // not made twice
+    QCOMPARE(s.Scalar("select count(*) from ad_dir"), std::string("1"));
+
+    s.AddFolder(2, 0, "friends");
+    s.AddEntry(2, "a", "a@x");
+    b.LoadFolderTree();
+    s.SelectFolder(2);
+    b.hide();
+    QCOMPARE(s.Main().Settings.Get("AdFolder"), std::string("2"));
+    b.ShowBrowsing();
+    QCOMPARE(b.SelectedFolderId(), 2LL);
+    b.hide();
+
+    // The next run opens it too.
+    s.Close();
+    s.Start({"Caption=zel", "AdFolder=2"});
+    s.Book().ShowBrowsing();
+    QCOMPARE(s.Book().SelectedFolderId(), 2LL);
+    QCOMPARE(s.Listed(), Lines{"a"});
 }
 
 void FrmAddressTest::folderTreeCommands() {

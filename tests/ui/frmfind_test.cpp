@@ -189,8 +189,7 @@ void FrmFindTest::keysChooseTheColumnAcceptAndCancel() {
         QTest::keyClick(f.EdtFindText, Qt::Key_Return);
         QCOMPARE(f.result(), int(QDialog::Accepted));
     });
-    QCOMPARE(w.SearchCondition,
-             std::string("subject like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+    QCOMPARE(w.SearchCondition, std::string("subject like _sjis'%x%' escape '!'"));
 
     // Enter in the list, and the button itself, do the same.
     s.QuickSearch([](TFrmFind& f) {
@@ -198,14 +197,12 @@ void FrmFindTest::keysChooseTheColumnAcceptAndCancel() {
         f.CmbColum->setCurrentIndex(2);
         QTest::keyClick(f.CmbColum, Qt::Key_Enter);
     });
-    QCOMPARE(w.SearchCondition,
-             std::string("body like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+    QCOMPARE(w.SearchCondition, std::string("body like _sjis'%x%' escape '!'"));
     s.QuickSearch([](TFrmFind& f) {
         f.CmbColum->setCurrentIndex(4);
         QTest::mouseClick(f.Button3, Qt::LeftButton);
     });
-    QCOMPARE(w.SearchCondition,
-             std::string("header like concat('%',convert(CHAR(120) using sjis),'%') escape '!'"));
+    QCOMPARE(w.SearchCondition, std::string("header like _sjis'%x%' escape '!'"));
     QVERIFY(s.log.shown.empty());  // not connected: nothing listed, nothing said
 }
 
@@ -213,6 +210,8 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
     ZEL_NEED_STORE();
     Session s({u"It's mine", u"表示のテスト", u"ソフト\\", u"100% sure", u"1000 sure"}, true);
     TFrmZel& w = s.Main();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     s.SelectInbox();
     QTreeWidgetItem* selected = w.TreeView1->currentItem();
     const struct {
@@ -231,16 +230,32 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
             QTest::keyClick(f.EdtFindText, Qt::Key_Return);
         });
         QCOMPARE(s.Listed(), c.found);
+        // The status bar counts the hits, not the folder's messages.
+        QCOMPARE(w.StatusText(), zel::text::SearchStatus(c.found.size()));
     }
     QVERIFY(s.log.shown.empty());
     QCOMPARE(w.TreeView1->currentItem(), selected);  // the tree keeps its selection
 
-    // The detailed search starts from the quick search's condition.
+    // The detailed search starts from the quick search's condition, written readably, and
+    // finds the same.
+    s.QuickSearch([&](TFrmFind& f) {
+        Type(f, QStringLiteral("表"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+    });
     w.N5->trigger();
     QCOMPARE(::FrmMemo->Text(), w.SearchCondition);
+    QCOMPARE(::FrmMemo->Memo1->toPlainText(),
+             QStringLiteral("subject like _sjis'%表%' escape '!'"));
     ::FrmMemo->Button1->click();
-    QCOMPARE(s.Listed(), Ids{});
-    // Refreshing lists the folder again.
+    QCOMPARE(s.Listed(), Ids{2});
+    QCOMPARE(w.StatusText(), zel::text::SearchStatus(1));
+    // A click on the folder still selected in the tree lists it again, as refreshing does.
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {},
+                      w.TreeView1->visualItemRect(selected).center());
+    QCOMPARE(s.Listed(), (Ids{1, 2, 3, 4, 5}));
+    QCOMPARE(w.StatusText(), Sjis(u"d:1 5通"));
+    s.QuickSearch([&](TFrmFind& f) { QTest::keyClick(f.EdtFindText, Qt::Key_Return); });
+    QCOMPARE(s.Listed(), Ids{2});
     w.mnRefresh->trigger();
     QCOMPARE(s.Listed(), (Ids{1, 2, 3, 4, 5}));
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <memory>
 
@@ -26,12 +27,14 @@
 #include "../support/need_store.h"
 #include "../support/program_session.h"
 #include "../support/test_text.h"
+#include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/store/sources.h"
 #include "core/texts.h"
+#include "ui/foldertree.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
 #include "ui/startup.h"
@@ -137,6 +140,7 @@ class FrmMeg1SendTest : public QObject {
     Q_OBJECT
   private slots:
     void f10SendsStoresAndCloses();
+    void sentDraftLeavesTheListedDrafts();
     void cancelAndFailureChangeNothing_data();
     void cancelAndFailureChangeNothing();
     void silentServerShowsSendingThenFails();
@@ -189,6 +193,31 @@ void FrmMeg1SendTest::f10SendsStoresAndCloses() {
     QCOMPARE(QByteArray::fromStdString(*source), eml.readAll());
     QCOMPARE(ReadByPython(*source), (QStringList{QStringLiteral("件名"), QStringLiteral("本文"),
                                                  QStringLiteral("memo.txt")}));
+}
+
+void FrmMeg1SendTest::sentDraftLeavesTheListedDrafts() {
+    ZEL_NEED_STORE();
+    if (Env("ZEL_TEST_SMTP_PORT").empty()) QSKIP("ZEL_TEST_SMTP_PORT is not set");
+    Session s({"Smtp=127.0.0.1", "SmtpPort=" + Env("ZEL_TEST_SMTP_PORT"), "Sender=me@x.jp"});
+    TFrmZel& w = s.Main();
+    const auto listed = [&] {
+        std::vector<long long> ids;
+        for (int r = 0; r < w.ClientDataSet1->RowCount(); ++r)
+            ids.push_back(w.ClientDataSet1->MailId(r));
+        return ids;
+    };
+    QTreeWidgetItemIterator it(w.TreeView1);
+    while (*it && zel::ui::FolderIdOf(*it) != 3) ++it;
+    w.TreeView1->setCurrentItem(*it);  // 下書き
+    QCOMPARE(w.SelectedFolderId(), 3LL);
+    QCOMPARE(listed(), std::vector<long long>{});
+    // Saved, the draft is listed at once; sent, it leaves the list at once.
+    s.Ed().SaveClick();
+    QCOMPARE(listed(), std::vector<long long>{s.id});
+    s.Ed().SendViaSmtp();
+    QCOMPARE(s.Row(), std::string("2,4"));
+    QCOMPARE(listed(), std::vector<long long>{});
+    QCOMPARE(w.StatusText(), Sjis(u"d:3 0通"));
 }
 
 void FrmMeg1SendTest::cancelAndFailureChangeNothing_data() {

@@ -89,7 +89,9 @@ class Session : public zeltest::ProgramSession {
     }
     QStringList AttachmentItems() {
         QStringList c;
-        for (QAction* a : Ed().mnAttachment->actions()) c << a->text();
+        // The files only: a draft's menu ends with a separator and the item that adds files.
+        for (QAction* a : Ed().mnAttachment->actions())
+            if (!a->isSeparator() && a->data().toLongLong() != 0) c << a->text();
         return c;
     }
     void SetBody(const QString& text) { Ed().Memo1->setPlainText(text); }
@@ -129,6 +131,8 @@ class FrmMeg1Test : public QObject {
     void closingAChangedTabAsks_data();
     void closingAChangedTabAsks();
     void closeAllTabsKeepsWorkWhoseSaveFails();
+    void headerFieldsAloneMarkTheTab_data();
+    void headerFieldsAloneMarkTheTab();
     void loadsDoNotMarkTheTab();
     void sixtyFourTabsAreTheLimit();
     void ctrlRRepliesOrReplaces();
@@ -411,6 +415,39 @@ void FrmMeg1Test::closeAllTabsKeepsWorkWhoseSaveFails() {
              std::string("1"));
 }
 
+void FrmMeg1Test::headerFieldsAloneMarkTheTab_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("question");
+    const QByteArray untitled = QByteArray(zel::text::kUntitled) + zel::text::kSaveQuestionTail;
+    QTest::newRow("to") << "EdtTo" << untitled;
+    QTest::newRow("cc") << "EdtCc" << untitled;
+    QTest::newRow("subject") << "EdtSubject" << QByteArray("x") + zel::text::kSaveQuestionTail;
+}
+
+void FrmMeg1Test::headerFieldsAloneMarkTheTab() {
+    ZEL_NEED_STORE();
+    QFETCH(QString, field);
+    QFETCH(QByteArray, question);
+    Session s;
+    TFrmMeg1& e = s.Ed();
+    e.New1Click();
+    QTest::keyClicks(e.findChild<QLineEdit*>(field), QStringLiteral("x"));
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
+    // Asked also when the store cannot be reached as the main window closes; Cancel keeps
+    // the window and the tab.
+    s.Dm().Disconnect();
+    s.log.queue = {zel::ui::MsgResult::Cancel};
+    QVERIFY(!s.Main().close());
+    QCOMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(QByteArray::fromStdString(s.log.shown[0].text), question);
+    QCOMPARE(e.Tabs.Count(), 1);
+    // Yes cannot save without the store: said so, and the tab stays.
+    s.log.queue = {zel::ui::MsgResult::Yes};
+    QVERIFY(!s.Main().close());
+    QCOMPARE(s.log.WithCaption(zel::text::kErrorCaption).size(), 1u);
+    QCOMPARE(e.Tabs.Count(), 1);
+}
+
 void FrmMeg1Test::loadsDoNotMarkTheTab() {
     ZEL_NEED_STORE();
     Session s;
@@ -536,9 +573,21 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kAttachmentCaption));
     QCOMPARE(e.Tabs[0].attachments, (Paths{zel::S(a), zel::S(c)}));
     QCOMPARE(s.AttachmentItems(), L({"a.txt", "c.pdf"}));
-    // The list belongs to its tab.
+    // The list belongs to its tab; a draft without files still offers to add some, through
+    // the open dialog (here answered by the test).
     e.New1Click();
-    QVERIFY(!e.mnAttachment->isEnabled());
+    QVERIFY(e.mnAttachment->isEnabled());
+    QCOMPARE(s.AttachmentItems(), QStringList());
+    QStringList chosen;
+    e.AskAttachFiles = [&] { return chosen; };
+    QAction* add = e.mnAttachment->actions().constLast();
+    QCOMPARE(add->text(), QStringLiteral("ﾌｧｲﾙを添付..."));
+    e.AttachmentItemClick(add, false);  // cancelled: nothing
+    QCOMPARE(s.AttachmentItems(), QStringList());
+    chosen = {c};
+    e.AttachmentItemClick(add, false);
+    QCOMPARE(s.AttachmentItems(), L({"c.pdf"}));
+    QCOMPARE(e.Tabs[1].attachments, (Paths{zel::S(c)}));
     e.PrevFileClick();
     QCOMPARE(s.AttachmentItems(), L({"a.txt", "c.pdf"}));
 
@@ -555,6 +604,7 @@ void FrmMeg1Test::droppedFilesBecomeAttachments() {
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
     QVERIFY(e.Tabs[2].attachments.empty());
     QCOMPARE(s.AttachmentItems(), L({"stored.bin"}));
+    QCOMPARE(e.mnAttachment->actions().size(), 1);  // nothing to add files with
 }
 
 void FrmMeg1Test::findStartsAtTheCaret() {
@@ -789,7 +839,7 @@ void FrmMeg1Test::mainWindowCommandsOpenTheEditor() {
     QCOMPARE(e.BodyText(), std::string("a@x wrote:\r\n\r\n>body one\r\n"));
     w.popMailForward->trigger();
     QCOMPARE(e.EdtSubject->text(), QStringLiteral("Fwd: first"));
-    QVERIFY(!e.mnAttachment->isEnabled());
+    QCOMPARE(s.AttachmentItems(), QStringList());
 
     // A double click and Enter open the row read-only.
     e.hide();
@@ -838,6 +888,9 @@ void FrmMeg1Test::addressButtonsAppendThePickedAddresses() {
                 ::FrmAddress->reject();
         });
     };
+    pick(false, "ignored");
+    QTest::mouseClick(e.Button1, Qt::LeftButton);
+    QCOMPARE(e.menuModify->text(), QString());  // a cancelled pick changes nothing
     pick(true, "A <a@x>");
     QTest::mouseClick(e.Button1, Qt::LeftButton);
     QCOMPARE(e.EdtTo->text(), QStringLiteral("A <a@x>"));
@@ -850,7 +903,8 @@ void FrmMeg1Test::addressButtonsAppendThePickedAddresses() {
     pick(true, "d@x");
     QTest::mouseClick(e.Button3, Qt::LeftButton);
     QCOMPARE(e.EdtBcc->text(), QStringLiteral("d@x"));
-    QCOMPARE(e.menuModify->text(), QString());
+    // Picked addresses change the draft as typed ones do.
+    QCOMPARE(e.menuModify->text(), QStringLiteral("@"));
 }
 
 void FrmMeg1Test::lookIsReadAndSaved() {
@@ -916,7 +970,7 @@ void FrmMeg1Test::forwardTakesTheFilesAndNamesTheMissingOnes() {
     QCOMPARE(s.AttachmentItems(), L({"kept.txt", "a,b.txt"}));
     e.AttachmentItemClick(e.mnAttachment->actions()[0], false);
     e.AttachmentItemClick(e.mnAttachment->actions()[0], false);
-    QVERIFY(!e.mnAttachment->isEnabled());
+    QCOMPARE(s.AttachmentItems(), QStringList());
 
     // The SQL test and the signature settings open the condition editor in their modes.
     e.SqlTest1->trigger();

@@ -69,6 +69,9 @@ class FrmNewTest : public QObject {
     void deleteMovesSelectedMessagesToTheTrash();
     void clearWaitsForTheRetrievalToEnd();
     void geometryIsReadAndSaved();
+    void besidePositionRule_data();
+    void besidePositionRule();
+    void firstShownBesideTheMainWindowWithTheNewestInView();
     void popupAnnouncesAndKeepsEntriesWhileOpen();
 };
 
@@ -183,6 +186,50 @@ void FrmNewTest::clearWaitsForTheRetrievalToEnd() {
     n.N1->trigger();
     QCOMPARE(n.ListBox1->count(), 0);
     QVERIFY(n.NewMailIds.empty());
+}
+
+void FrmNewTest::besidePositionRule_data() {
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("at");
+    // A screen of 1000 x 700; the window is 172 x 232, 4 pixels from the owner.
+    QTest::newRow("room on the right") << QRect(10, 20, 500, 400) << QPoint(514, 20);
+    QTest::newRow("else on the left") << QRect(300, 20, 600, 400) << QPoint(124, 20);
+    QTest::newRow("else at the right edge") << QRect(50, 0, 900, 600) << QPoint(828, 0);
+    QTest::newRow("kept above the bottom") << QRect(10, 600, 300, 90) << QPoint(314, 468);
+    QTest::newRow("kept below the top") << QRect(10, -30, 300, 90) << QPoint(314, 0);
+}
+
+void FrmNewTest::besidePositionRule() {
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, at);
+    QCOMPARE(TFrmNew::BesidePosition(owner, QSize(172, 232), QRect(0, 0, 1000, 700)), at);
+}
+
+void FrmNewTest::firstShownBesideTheMainWindowWithTheNewestInView() {
+    Session s;
+    TFrmZel& w = s.Main();
+    w.setGeometry(10, 10, 300, 250);
+    TFrmNew& n = s.New();
+    n.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&n));
+    QVERIFY2(n.frameGeometry().left() > w.frameGeometry().right(), "over the main window");
+    QCOMPARE(n.frameGeometry().top(), w.frameGeometry().top());
+    // Shown again after the user moved it: it stays where it was put.
+    n.hide();
+    n.move(5, 5);
+    n.show();
+    QCOMPARE(n.pos(), QPoint(5, 5));
+
+    // The newest entry is scrolled into view.
+    for (int i = 0; i < 60; ++i) n.AddNewMail(1, "entry " + std::to_string(i));
+    QListWidget* list = n.ListBox1;
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(59))));
+
+    // A long status goes on further lines instead of being cut.
+    n.SetStatusText(Sjis(u"first-account:Ok/second-account:接続ｴﾗｰ/third-account:Ok"));
+    QTRY_VERIFY(n.StatusPanel->height() >= n.StatusPanel->heightForWidth(n.StatusPanel->width()));
+    QVERIFY(n.StatusPanel->height() > 2 * n.StatusPanel->fontMetrics().height());
+    QCOMPARE(n.StatusPanel->toolTip(), n.StatusPanel->text());
 }
 
 void FrmNewTest::geometryIsReadAndSaved() {

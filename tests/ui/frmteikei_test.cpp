@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
 #include "../core/store_fixture.h"
 #include "../support/message_log.h"
 #include "../support/need_store.h"
+#include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
@@ -29,6 +31,7 @@
 #include "ui/errors.h"
 #include "ui/fonts.h"
 #include "ui/frminput.h"
+#include "ui/frmmeg1.h"
 #include "ui/startup.h"
 #include "ui/templatefields.h"
 
@@ -92,6 +95,7 @@ class FrmTeikeiTest : public QObject {
     void closeEndsTheDialog();
     void programCreatesTheDialogOverItsSettings();
     void menuOffersEveryTextInFileOrder();
+    void editorOpensTheDialogOverItselfAndFillsItsMenu();
     void promptsAreAskedThroughTheInputDialog();
     void aPromptInsideAnExpressionIsAskedAndLooked();
 };
@@ -154,13 +158,13 @@ void FrmTeikeiTest::applyStoresTheLetterAndConfirms() {
          1,
          QStringLiteral("x\n\ny"),
          {"KeyAltB=x||y", "Caption=zel"},
-         "Alt+B\nx\n\ny"},
+         "Shift+Alt+B\nx\n\ny"},
         {"added at the end",
          25,
          QStringLiteral("z\n"),
          {"KeyAltB=x||y", "Caption=zel", "KeyAltZ=z"},
-         "Alt+Z\nz\n"},
-        {"removed when empty", 1, QString(), {"Caption=zel", "KeyAltZ=z"}, "Alt+B\n"},
+         "Shift+Alt+Z\nz\n"},
+        {"removed when empty", 1, QString(), {"Caption=zel", "KeyAltZ=z"}, "Shift+Alt+B\n"},
     };
     for (const auto& c : cases) {
         log.shown.clear();
@@ -262,6 +266,35 @@ void FrmTeikeiTest::menuOffersEveryTextInFileOrder() {
     BuildBoilerplateMenu(menu, s, [](char) { throw zel::ZelError("boom"); });
     menu.actions().first()->trigger();
     QCOMPARE(log.WithCaption(zel::text::kErrorCaption).size(), std::size_t(1));
+}
+
+void FrmTeikeiTest::editorOpensTheDialogOverItselfAndFillsItsMenu() {
+    ZEL_NEED_STORE();
+    zeltest::ProgramSession s(zeltest::ProgramSession::kStore);
+    s.Start({"Caption=zel"});
+    TFrmMeg1& e = *::FrmMeg1;
+    s.Main().show();
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(e.mnTeikei->actions().isEmpty());
+    TFrmTeikei& d = *::FrmTeikei;
+    QWidget* shownOver = nullptr;
+    QWindow* transient = nullptr;
+    QTimer::singleShot(0, &d, [&] {
+        shownOver = d.parentWidget();
+        transient = d.windowHandle() ? d.windowHandle()->transientParent() : nullptr;
+        d.ComboBox1->setCurrentIndex(0);
+        d.Memo1->setPlainText(QStringLiteral("よろしく"));
+        QTest::mouseClick(d.Button3, Qt::LeftButton);
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        if (d.isVisible()) d.reject();  // never leave the test waiting
+    });
+    e.TeikeiSetting1->trigger();
+    // Over the editor, not over the main window, while it was open; the main window's again.
+    QCOMPARE(shownOver, static_cast<QWidget*>(&e));
+    QCOMPARE(transient, e.windowHandle());
+    QCOMPARE(d.parentWidget(), static_cast<QWidget*>(&s.Main()));
+    QCOMPARE(MenuItems(*e.mnTeikei), QStringList{QStringLiteral("よろしく|Alt+Shift+A")});
 }
 
 void FrmTeikeiTest::promptsAreAskedThroughTheInputDialog() {

@@ -410,10 +410,29 @@ void MailCmdTest::bodyOpensAsAWebPage() {
     ZEL_NEED_STORE();
     Session s;
     s.SelectMail({7});
+    s.Main().DBMemo1->setPlainText(
+        QStringLiteral("<html><head><meta charset=\"utf-8\"></head>表示 ①\nline 2"));
     s.Main().popOpenWeb->trigger();
     const QString page = s.Path(QStringLiteral("log/temp.html"));
-    QCOMPARE(Session::Contents(page), std::string("body of seven\r\nline 2\r\n"));
+    // UTF-8 as the page declares, marked so that a browser reads it so whatever it declares.
+    QCOMPARE(QByteArray::fromStdString(Session::Contents(page)),
+             "\xEF\xBB\xBF" +
+                 QStringLiteral("<html><head><meta charset=\"utf-8\"></head>表示 ①\r\nline 2\r\n")
+                     .toUtf8());
     QCOMPARE(s.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QVERIFY(s.log.shown.empty());
+
+    // A desktop that cannot open it (no program to ask on the PATH): said so, with the file.
+    zel::ui::OpenUrlHandler open = zel::ui::SetOpenUrlHandler({});
+    QTemporaryDir nothing;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", nothing.path().toLocal8Bit());
+    s.Main().popOpenWeb->trigger();
+    qputenv("PATH", path);
+    zel::ui::SetOpenUrlHandler(std::move(open));
+    QCOMPARE(s.log.shown.size(), std::size_t(1));
+    QCOMPARE(s.log.shown[0].text, zel::text::kNoWebBrowser + zel::S(page));
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
 }
 
 void MailCmdTest::rowsAreSelected() {

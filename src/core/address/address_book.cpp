@@ -1,6 +1,7 @@
 #include "core/address/address_book.h"
 
 #include "codec/sjis_bytes.h"
+#include "core/address/address_filter.h"
 #include "core/browse/browse_sql.h"
 #include "core/browse/column_edit.h"
 #include "core/browse/folder_commands.h"
@@ -155,6 +156,20 @@ std::optional<long long> CreateAddressFolder(TDM1& dm, long long parentId) {
     return id;
 }
 
+long long EnsureAddressFolder(TDM1& dm, std::string_view name) {
+    if (!dm.Connected()) return 0;
+    long long made = 0;
+    InTransaction(dm, [&] {
+        // Locks the empty table, so that another program opening its book at the same time
+        // waits and then finds this folder.
+        if (ReadNumber(dm, "select count(*) from ad_dir for update").value_or(0) > 0) return;
+        made = NextId(dm, address_sql::kMaxFolderId);
+        dm.ExecSql("insert into ad_dir (d_id,p_id,name) values (" + Num(made) + ",0," +
+                   SqlChar(name) + ")");
+    });
+    return made;
+}
+
 void RenameAddressFolder(TDM1& dm, long long id, std::string_view name) {
     if (Jconvert::SjisCharCount(name) > kFolderNameMaxChars)
         throw ZelError(text::kFolderNameTooLong);
@@ -204,6 +219,7 @@ std::vector<AddressEntry> LoadAddresses(TDM1& dm, std::string_view query) {
             if (at[i] >= 0) e.fields[i] = std::string(rows.Value(r, at[i]));
         entries.push_back(std::move(e));
     }
+    SortByReading(entries);
     return entries;
 }
 

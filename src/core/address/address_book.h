@@ -84,6 +84,10 @@ FolderTree LoadAddressFolders(TDM1& dm);
 // "New" + id under parentId (0: top level). Gives the new id; nullopt when not connected.
 std::optional<long long> CreateAddressFolder(TDM1& dm, long long parentId);
 
+// When ad_dir holds no folder, makes one named name at the top level, so that entries have a
+// place; gives its id, or 0 when there were folders already or the store is not connected.
+long long EnsureAddressFolder(TDM1& dm, std::string_view name);
+
 // ad_dir.name is VARCHAR(255): a longer name (in characters, as the server counts them) is
 // refused (ZelError, nothing sent).
 void RenameAddressFolder(TDM1& dm, long long id, std::string_view name);
@@ -99,7 +103,8 @@ void MoveAddressFolderToTop(TDM1& dm, long long id);
 void MoveAddressFolderUnder(TDM1& dm, long long id, long long parentId);
 
 // The entries of a folder by its list query (ListQuery), or of any query selecting the list's
-// columns. Throws ZelError on an SQL error; empty when not connected.
+// columns, sorted by reading (SortByReading: kana order, half-width and full-width kana and
+// hiragana and katakana alike). Throws ZelError on an SQL error; empty when not connected.
 std::vector<AddressEntry> LoadAddresses(TDM1& dm, std::string_view query);
 
 // Inserts the entry into folderId (u_id from the server) and gives its id; 0 when not

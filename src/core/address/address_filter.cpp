@@ -1,5 +1,8 @@
 #include "core/address/address_filter.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "codec/hankaku_kana.h"
 #include "codec/sjis.h"
 #include "codec/sjis_bytes.h"
@@ -63,6 +66,20 @@ std::u16string AddressMatchKey(std::string_view sjis) {
         }
     }
     return key;
+}
+
+void SortByReading(std::vector<AddressEntry>& entries) {
+    // Each key once; the JIS order of full-width katakana is the kana order.
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back(AddressMatchKey(entries[i].Get(AddressField::Kana)), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<AddressEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [key, index] : keys) sorted.push_back(std::move(entries[index]));
+    entries = std::move(sorted);
 }
 
 AddressFilter::AddressFilter(std::string_view typed) : key_(AddressMatchKey(typed)) {}

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/address/address_book.h"
 
@@ -17,6 +18,10 @@ namespace zel {
 
 // The folded form of a Shift_JIS text, one 16-bit unit per character.
 std::u16string AddressMatchKey(std::string_view sjis);
+
+// Sorts entries by reading in kana order, compared in the folded form (so ｻﾄｳ, さとう and
+// サトウ are alike and stand where サトウ stands); entries of equal readings keep their order.
+void SortByReading(std::vector<AddressEntry>& entries);
 
 class AddressFilter {
   public:

@@ -29,9 +29,9 @@ std::string LikeEscape(std::string_view text) {
 
 std::string QuickSearchCondition(std::string_view column, std::string_view text) {
     std::string condition(column);
-    condition += " like concat('%',convert(";
-    condition += SqlChar(LikeEscape(text));
-    condition += " using sjis),'%') escape '";
+    condition += " like ";
+    condition += SqlSjisLiteral("%" + LikeEscape(text) + "%");
+    condition += " escape '";
     condition += kLikeEscape;
     condition += "'";
     return condition;

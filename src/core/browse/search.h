@@ -3,10 +3,11 @@
 // Shift_JIS bytes in std::string.
 //
 // The quick search lists every message whose chosen column contains the typed text. The text
-// is data, never SQL: it enters the condition as a SqlChar expression converted to sjis. It
-// acts only as a LIKE pattern: "%" and "_" keep their pattern meaning, and every other typed
-// character, quotes, backslashes and the second byte 0x5C of a double-byte character (表, ソ)
-// included, matches only itself (the escape character "!" is escaped).
+// is data, never SQL: it enters the condition as a SqlSjisLiteral, readable where the
+// detailed search shows the condition. It acts only as a LIKE pattern: "%" and "_" keep their
+// pattern meaning, and every other typed character, quotes, backslashes and the second byte
+// 0x5C of a double-byte character (表, ソ) included, matches only itself (the escape
+// character "!" is escaped).
 
 #include <string>
 #include <string_view>
@@ -30,9 +31,9 @@ inline constexpr char kLikeEscape = '!';
 // so its second byte is never taken for a character of its own.
 std::string LikeEscape(std::string_view text);
 
-// column + " like concat('%',convert(" + SqlChar(LikeEscape(text)) + " using sjis),'%')
-// escape '!'": the messages whose column contains text, compared as the column's own sjis
-// text (letters without regard to case, a double-byte character only as a whole).
+// column + " like " + SqlSjisLiteral("%" + LikeEscape(text) + "%") + " escape '!'": the
+// messages whose column contains text, compared as the column's own sjis text (letters
+// without regard to case, a double-byte character only as a whole).
 std::string QuickSearchCondition(std::string_view column, std::string_view text);
 
 }  // namespace zel

@@ -43,6 +43,7 @@ inline constexpr Key AdLeft = "AdLeft";
 inline constexpr Key AdTop = "AdTop";
 inline constexpr Key AdFrmBodyW = "AdFrmBodyW";
 inline constexpr Key AdFrmBodyH = "AdFrmBodyH";
+inline constexpr Key AdFolder = "AdFolder";  // the folder listed last, selected at the next opening
 
 // Editor window.
 inline constexpr Key MegLeft = "MegLeft";

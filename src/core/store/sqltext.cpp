@@ -58,6 +58,31 @@ std::string SqlChar(std::string_view bytes) {
     return out;
 }
 
+std::string SqlSjisLiteral(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8 + 8);
+    out += "_sjis'";
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (IsSjisLead(static_cast<unsigned char>(c)) && i + 1 < n &&
+            IsSjisTrail(static_cast<unsigned char>(bytes[i + 1]))) {
+            out += c;
+            out += bytes[++i];
+        } else if (c == '\'') {
+            out += "''";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\0') {
+            out += "\\0";
+        } else {
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
+
 std::vector<std::string_view> SqlChunkBytes(std::string_view bytes) {
     std::vector<std::string_view> list;
     // Two digits a byte: a chunk closes once it holds more than this many bytes.

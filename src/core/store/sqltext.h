@@ -46,6 +46,15 @@ inline constexpr std::size_t kSqlChunkLimit = 800000;
 // session, where the server turns each into "?").
 std::string SqlChar(std::string_view bytes);
 
+// The same text as a readable literal of the sjis character set, for conditions the user is
+// shown and may edit: _sjis' + the text + '. Only for statements sent over the store's sjis
+// connection in its session mode (kSessionSqlMode: backslashes escape). The text is walked
+// by Shift_JIS characters exactly as the server's reader walks the statement (a lead 81-9F or
+// E0-FC followed by a trail 40-7E or 80-FC is one character, taken whole, so the trail 0x5C
+// of 表 or ソ stays as it is); of the other bytes, ' becomes '' , \ becomes \\ and NUL
+// becomes \0. A quote can therefore never end the literal early, whatever the bytes.
+std::string SqlSjisLiteral(std::string_view bytes);
+
 // The same text as UNHEX(' + two upper-case hexadecimal digits per byte + '); the empty text
 // gives ''. Like CHAR(...) it is a binary string made at run time, whose bytes reach the
 // column unchanged (invalid Shift_JIS as "?" in a non-strict session, where a hexadecimal
