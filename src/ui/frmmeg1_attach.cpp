@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmzel.h"
+#include "ui/helpwindow.h"
 #include "ui/msgbox.h"
 
 using zel::Q;
@@ -75,11 +76,13 @@ void TFrmMeg1::BuildAttachmentMenu(long long messageId) {
 
 void TFrmMeg1::AttachFilesClick() {
     if (CurrentTab < 0) return;
-    const QStringList paths = AskAttachFiles
-                                  ? AskAttachFiles()
-                                  : QFileDialog::getOpenFileNames(
-                                        this, Q(zel::text::kAttachmentCaption), QDir::homePath());
-    if (!paths.isEmpty()) AcceptDroppedFiles(paths);
+    const QStringList paths =
+        AskAttachFiles ? AskAttachFiles()
+                       : QFileDialog::getOpenFileNames(this, Q(zel::text::kAttachmentCaption),
+                                                       zel::ui::FileDialogStart());
+    if (paths.isEmpty()) return;
+    zel::ui::RememberFileDialogPath(paths.front());
+    AcceptDroppedFiles(paths);
 }
 
 void TFrmMeg1::AttachmentItemClick(QAction* item, bool ctrl) {
