@@ -23,6 +23,7 @@
 #include "core/texts.h"
 #include "core/zelerror.h"
 #include "ui/errors.h"
+#include "ui/msgbox.h"
 #include "ui/frmaddress.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmmemo.h"
@@ -101,6 +102,8 @@ void TFrmMeg1::OpenFileClick() {
 
 void TFrmMeg1::SaveFileClick() {
     if (CurrentTab < 0) return;
+    // The file is Shift_JIS text too.
+    if (!zel::ui::AcceptUnstorable(zel::CheckedS(Memo1->toPlainText()).lost)) return;
     const QString path = ChooseSaveFile(EdtSubject->text());
     if (path.isEmpty()) return;
     // A text-file tab goes on with the chosen file; a mail stays a mail.

@@ -90,6 +90,7 @@ std::optional<zel::OutgoingMail> MailToSend(TFrmMeg1& editor, TFrmZel& frmZel,
         zel::ui::ShowError(zel::ZelError(zel::text::kNoSmtpHost));
         return std::nullopt;
     }
+    if (!editor.FieldsStorable()) return std::nullopt;
     if (!ConfirmSend(S(editor.EdtSubject->text()), editor.CurrentRecord().attachments, caption))
         return std::nullopt;
     return editor.MailOfShownTab(host);
