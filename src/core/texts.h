@@ -457,6 +457,11 @@ inline constexpr char kNoSmtpHost[] =
 // "hikyakを起動できません: " + the program's path.
 inline constexpr char kHikyakStartFailed[] =
     "hikyak\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1: ";
+// "hikyakで送信できませんでした。下書きに戻しました", then hikyak's reason: the mail handed to
+// hikyak did not go out and is a draft again.
+inline constexpr char kHikyakNotSent[] =
+    "hikyak\x82\xC5\x91\x97\x90M\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82"
+    "\xBD\x81" "B\x89\xBA\x8F\x91\x82\xAB\x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 // "送信要求ファイルを書けません: " + the folder and the reason.
 inline constexpr char kSendRequestWriteFailed[] =
     "\x91\x97\x90M\x97v\x8B\x81\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1: ";

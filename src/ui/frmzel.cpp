@@ -241,6 +241,8 @@ void TFrmZel::ConnectAtStart() {
     if (!ConnectDatabase(Settings.Get(keys::DBHost), database, true, password,
                          Settings.Get(keys::DBUser)))
         return;
+    // Sends hikyak ended while the program was not running are sorted out.
+    WatchHikyakSends();
     SetupMailColumns();
     BuildStateMenu();
     LoadFolderTree();
