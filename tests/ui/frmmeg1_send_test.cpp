@@ -142,6 +142,7 @@ class FrmMeg1SendTest : public QObject {
     void cancelAndFailureChangeNothing();
     void silentServerShowsSendingThenFails();
     void missingHostStopsBeforeAsking();
+    void charactersTheStoreCannotHoldAreNamedFirst();
     void startTlsOnceSeenIsRequired();
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
@@ -266,6 +267,32 @@ void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
     QCOMPARE(e.Tabs.Count(), 1);
     QCOMPARE(s.Row(), std::string("0,3"));
+}
+
+// Characters Shift_JIS lacks are named before the tab is saved or sent: Cancel stores and
+// sends nothing; OK saves with "?" in their place.
+void FrmMeg1SendTest::charactersTheStoreCannotHoldAreNamedFirst() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=127.0.0.1", "SmtpPort=1", "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.EdtSubject->setText(QStringLiteral("お祝い🎉"));
+    e.Memo1->setPlainText(QStringLiteral("本文👍🎉"));
+    for (QAction* command : {e.Save1, e.mnSend, e.mnSendHikyak}) {
+        s.log.shown.clear();
+        s.log.queue = {zel::ui::MsgResult::Cancel};
+        command->trigger();
+        QCOMPARE(s.log.shown.size(), 1u);
+        QCOMPARE(s.log.shown[0].unstorable, QStringLiteral("🎉👍"));
+        QCOMPARE(s.log.shown[0].buttons, zel::ui::MsgButtons::OkCancel);
+        QCOMPARE(e.Tabs.Count(), 1);
+        QCOMPARE(s.Row(), std::string("0,3"));
+    }
+    s.log.shown.clear();
+    s.log.queue = {zel::ui::MsgResult::Ok};
+    e.Save1->trigger();
+    QCOMPARE(s.Row(), std::string("3,3"));
+    QCOMPARE(s.Sql("select concat(subject,'|',body) from mail where m_id=" + std::to_string(s.id)),
+             Sjis(u"お祝い?|本文??"));
 }
 
 // No protection chosen: a first send finds STARTTLS offered and uses it. From then on the host is
