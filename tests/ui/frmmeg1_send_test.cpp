@@ -26,6 +26,7 @@
 #include "../support/need_store.h"
 #include "../support/program_session.h"
 #include "../support/test_text.h"
+#include "core/compose/hikyak_jobs.h"
 #include "core/qtext.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
@@ -356,11 +357,11 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kSendHikyakCaption));
     QCOMPARE(e.Tabs.Count(), 0);
     // 送信中 while hikyak runs, 送信済 once it has sent the message.
-    QCOMPARE(s.Row(), std::string("2,6"));
-    QCOMPARE(s.Sql("select name from state where s_id=6"), Sjis(u"送信中"));
+    QCOMPARE(s.Row(), std::string("2,100"));
+    QCOMPARE(s.Sql("select name from state where s_id=100"), Sjis(u"送信中"));
     QTRY_COMPARE_WITH_TIMEOUT(folder.Seen(), 1, 10000);
     QTest::qWait(1500);
-    QCOMPARE(s.Row(), std::string("2,6"));
+    QCOMPARE(s.Row(), std::string("2,100"));
     const QString requestPath = folder.Path() + QLatin1Char('/') +
                                 folder.Files().filter(QStringLiteral(".seen")).front().chopped(5);
     QFile(requestPath + QStringLiteral(".go")).open(QIODevice::WriteOnly);
@@ -417,9 +418,9 @@ void FrmMeg1SendTest::hikyakSendsEndedMeanwhileAreSettledAtStart() {
     ZEL_NEED_STORE();
     Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
     HikyakFolder folder(s.Folder());
-    s.Dm().ExecSql("insert ignore into state (s_id,name) values (6,'x')");
-    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject) values (901,2,6,'sent'),"
-                   "(902,2,6,'failed'),(903,2,6,'running')");
+    zel::EnsureSendingState(s.Dm());
+    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject) values (901,2,100,'sent'),"
+                   "(902,2,100,'failed'),(903,2,100,'running')");
     // 901's request is gone (sent); 902's is still there (not sent); 903's hikyak runs.
     const auto mark = [&](const char* name, const std::string& text) {
         QFile f(folder.Path() + QLatin1Char('/') + QLatin1String(name));
@@ -439,7 +440,7 @@ void FrmMeg1SendTest::hikyakSendsEndedMeanwhileAreSettledAtStart() {
     s.Main().WatchHikyakSends();
     QTRY_COMPARE_WITH_TIMEOUT(s.Sql("select group_concat(d_id,',',s_id order by m_id) from mail "
                                     "where m_id>900"),
-                              std::string("2,4,3,3,2,6"), 10000);
+                              std::string("2,4,3,3,2,100"), 10000);
     QTRY_COMPARE(s.log.shown.size(), 1u);
     QCOMPARE(s.log.shown[0].text, zel::text::kHikyakNotSent + Sjis(u"\n失敗\n宛先がありません"));
     QCOMPARE(folder.Files(), (QStringList{QStringLiteral("9"), QStringLiteral("9.sending")}));

@@ -1,5 +1,5 @@
 #pragma once
-// Mail handed to hikyak: its row waits in 送信済み with state 6 (送信中) until the program
+// Mail handed to hikyak: its row waits in 送信済み with state 100 (送信中) until the program
 // has ended. hikyak deletes its request file once the message went out and leaves it when the
 // send failed, so the end tells which: the request gone, the row becomes 送信済 (state 4); the
 // request still there, the row goes back to 下書き (folder 3, state 3) with hikyak's reason.
@@ -19,10 +19,11 @@ namespace zel {
 
 class TDM1;
 
-// The state of a row whose hikyak send has not ended.
-inline constexpr long long kStateSending = 6;
+// The state of a row whose hikyak send has not ended: far from the numbers users give states of
+// their own, and not offered in the state menu.
+inline constexpr long long kStateSending = 100;
 
-// The state row of 送信中, made when the store has none (a store made before it).
+// The state row of 送信中, made at the first send through hikyak.
 void EnsureSendingState(TDM1& dm);
 
 // Writes the marker of a send of message messageId by hikyak process pid with request file
@@ -39,7 +40,7 @@ struct HikyakEnd {
 };
 
 // Every send in folder whose hikyak has ended: its row takes its final state (only a row still
-// in state 6 changes) and its marker and error file go. Sends still running are left. Throws
+// in state kStateSending changes) and its marker and error file go. Sends still running are left. Throws
 // DbError when the store fails; the markers of rows not yet settled then stay.
 std::vector<HikyakEnd> SettleHikyakSends(TDM1& dm, const std::string& folder);
 

@@ -105,8 +105,7 @@ INSERT IGNORE INTO state (s_id,name) VALUES
  (1,'未読'),
  (3,'下書き'),
  (4,'送信済'),
- (5,'テンプレート'),
- (6,'送信中');
+ (5,'テンプレート');
 INSERT IGNORE INTO dir (d_id,p_id,name,filter,allfilter) VALUES
  (1,0,'受信箱','d_id=1',0),
  (2,0,'送信済み','d_id=2',0),
