@@ -1,8 +1,8 @@
 #include "ui/errors.h"
 
-#include "ui/msgbox.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
+#include "ui/msgbox.h"
 
 namespace zel::ui {
 

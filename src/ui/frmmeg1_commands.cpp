@@ -23,12 +23,12 @@
 #include "core/texts.h"
 #include "core/zelerror.h"
 #include "ui/errors.h"
-#include "ui/msgbox.h"
 #include "ui/frmaddress.h"
 #include "ui/frmmeg1.h"
 #include "ui/frmmemo.h"
 #include "ui/frmteikei.h"
 #include "ui/frmzel.h"
+#include "ui/msgbox.h"
 #include "ui/startup.h"
 
 namespace keys = zel::keys;

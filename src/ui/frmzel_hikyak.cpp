@@ -36,9 +36,8 @@ void TFrmZel::SettleHikyakSends() {
     RefreshMailList(false);
     for (const zel::HikyakEnd& end : ended) {
         if (end.sent) continue;
-        zel::ui::MessageBox(zel::text::kHikyakNotSent +
-                                (end.reason.empty() ? std::string() : "\n" + end.reason),
-                            zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
-                            zel::ui::MsgIcon::Error);
+        zel::ui::MessageBox(
+            zel::text::kHikyakNotSent + (end.reason.empty() ? std::string() : "\n" + end.reason),
+            zel::text::kErrorCaption, zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
     }
 }

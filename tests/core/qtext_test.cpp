@@ -1,13 +1,13 @@
 // The crossing between Qt text and Shift_JIS: the checked form names the characters that have
 // no code page 932 form.
 
+#include "core/qtext.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <string>
 #include <vector>
-
-#include "core/qtext.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ TEST(CheckedS, NamesEachLostCharacterOnce) {
         // Beyond the BMP: one "?" for the pair, named whole.
         {QStringLiteral("a🎉b"), "a?b", QStringLiteral("🎉")},
         // Each once, in the order met, beside a "?" of its own.
-        {QStringLiteral("🎉?€🎉€"), "????" "?", QStringLiteral("🎉€")},
+        {QStringLiteral("🎉?€🎉€"),
+         "????"
+         "?",
+         QStringLiteral("🎉€")},
         {QStringLiteral("한국"), "??", QStringLiteral("한국")},
         // A lone surrogate half has no form either.
         {QString(QChar(0xD800)) + QStringLiteral("x"), "?x", QString(QChar(0xD800))},

@@ -227,9 +227,9 @@ TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
     const std::vector<zel::AccountResult> results = zel::ReceiveAll(ctx);
 
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(zel::ReceiveStatus(results),
-              "home:Ok/work" + std::string(zel::text::kReceiveConnectionError) + "(" +
-                  zel::text::kReceiveConnectionRefused + ")");
+    EXPECT_EQ(zel::ReceiveStatus(results), "home:Ok/work" +
+                                               std::string(zel::text::kReceiveConnectionError) +
+                                               "(" + zel::text::kReceiveConnectionRefused + ")");
     EXPECT_EQ(results[1].errors, -1);
     EXPECT_FALSE(results[1].error.empty());
     ASSERT_EQ(results[0].newMessages.size(), 2u);
@@ -297,8 +297,8 @@ TEST_F(FetchTest, ConnectionFailureSaysWhy) {
         const zel::AccountResult r = ReceiveOne();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(r.errors, -1);
-        EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveConnectionError) + "(" +
-                                       c.reason + ")")
+        EXPECT_EQ(r.StatusPiece(),
+                  "acct" + std::string(zel::text::kReceiveConnectionError) + "(" + c.reason + ")")
             << r.error;
         EXPECT_EQ(OnServer(user), 1u);
     }
@@ -326,18 +326,36 @@ TEST(StatusPiece, SaysWhy) {
     };
     const std::vector<Case> cases = {
         {-1, ReceiveFailure::Other, zel::TlsFailure::None, {}, conn},
-        {-1, ReceiveFailure::Login, zel::TlsFailure::None, {},
+        {-1,
+         ReceiveFailure::Login,
+         zel::TlsFailure::None,
+         {},
          conn + "(" + zel::text::kReceiveLoginFailed + ")"},
-        {-1, ReceiveFailure::NoAnswer, zel::TlsFailure::None, {},
+        {-1,
+         ReceiveFailure::NoAnswer,
+         zel::TlsFailure::None,
+         {},
          conn + "(" + zel::text::kReceiveNoAnswer + ")"},
-        {-1, ReceiveFailure::Other, zel::TlsFailure::Untrusted, {},
+        {-1,
+         ReceiveFailure::Other,
+         zel::TlsFailure::Untrusted,
+         {},
          zel::text::kReceiveUntrustedCertificate},
         // Sizes that failed before the conversation did are not shown.
-        {-1, ReceiveFailure::ConnectionRefused, zel::TlsFailure::None, {4096},
+        {-1,
+         ReceiveFailure::ConnectionRefused,
+         zel::TlsFailure::None,
+         {4096},
          conn + "(" + zel::text::kReceiveConnectionRefused + ")"},
-        {1, ReceiveFailure::Other, zel::TlsFailure::None, {3456 * 1024},
+        {1,
+         ReceiveFailure::Other,
+         zel::TlsFailure::None,
+         {3456 * 1024},
          errors + "1" + end + "(" + tooLarge + " 3,456KB)"},
-        {3, ReceiveFailure::Other, zel::TlsFailure::None, {2100 * 1024, 3539000},
+        {3,
+         ReceiveFailure::Other,
+         zel::TlsFailure::None,
+         {2100 * 1024, 3539000},
          errors + "3" + end + "(" + tooLarge + " 3,457KB " + others + "1" + end + ")"},
         {2, ReceiveFailure::Other, zel::TlsFailure::None, {}, errors + "2" + end},
         {0, ReceiveFailure::Other, zel::TlsFailure::None, {}, kOk},
@@ -355,11 +373,16 @@ TEST(StatusPiece, SaysWhy) {
 
 TEST(StatusPiece, KilobytesRoundUpInGroupsOfThree) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-        {0, "0KB"},         {1, "1KB"},           {1024, "1KB"},
-        {1025, "2KB"},      {999 * 1024, "999KB"}, {1000 * 1024, "1,000KB"},
+        {0, "0KB"},
+        {1, "1KB"},
+        {1024, "1KB"},
+        {1025, "2KB"},
+        {999 * 1024, "999KB"},
+        {1000 * 1024, "1,000KB"},
         {1234567ull * 1024, "1,234,567KB"},
     };
-    for (const auto& [bytes, shown] : cases) EXPECT_EQ(zel::GroupedKilobytes(bytes), shown) << bytes;
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(zel::GroupedKilobytes(bytes), shown) << bytes;
 }
 
 TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {

@@ -2,8 +2,8 @@
 // Shift_JIS round trip of CHAR literals and long bodies, and the tables of inittbl.sql.
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>

@@ -169,7 +169,8 @@ class HikyakTest : public QObject {
             QString text;  // the box's text begins so
         } cases[] = {
             {refusing.Port(),
-             failed + QString::fromUtf8("サーバーの応答: 550 5.1.1 <taro@example.jp>: no such user")},
+             failed +
+                 QString::fromUtf8("サーバーの応答: 550 5.1.1 <taro@example.jp>: no such user")},
             {hikyaktest::ClosedPort(), failed + QStringLiteral("Failed to connect")},
         };
         for (const auto& c : cases) {

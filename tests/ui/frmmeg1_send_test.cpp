@@ -343,8 +343,9 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly));
         // It waits until told to end, as hikyak does while it sends.
-        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\n"
-                     "while [ ! -e \"$1.go\" ]; do sleep 0.05; done\nrm \"$1\"\n");
+        script.write(
+            "#!/bin/sh\ncp \"$1\" \"$1.seen\"\n"
+            "while [ ! -e \"$1.go\" ]; do sleep 0.05; done\nrm \"$1\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -395,9 +396,10 @@ void FrmMeg1SendTest::hikyakThatFailsPutsTheMailBackAsADraft() {
     {
         QFile script(folder.Path() + QStringLiteral("/hikyak"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'nmail: RCPT failed: 550' >&2\n"
-                     "echo 'hikyak: 失敗 / 送信できませんでした / サーバーの応答: 550 no such user' >&2\n"
-                     "exit 2\n");
+        script.write(
+            "#!/bin/sh\necho 'nmail: RCPT failed: 550' >&2\n"
+            "echo 'hikyak: 失敗 / 送信できませんでした / サーバーの応答: 550 no such user' >&2\n"
+            "exit 2\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -405,8 +407,9 @@ void FrmMeg1SendTest::hikyakThatFailsPutsTheMailBackAsADraft() {
     QCOMPARE(s.Ed().Tabs.Count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(s.Row(), std::string("3,3"), 10000);
     QTRY_COMPARE(s.log.shown.size(), 2u);
-    QCOMPARE(s.log.shown[1].text, zel::text::kHikyakNotSent +
-                                      Sjis(u"\n失敗\n送信できませんでした\nサーバーの応答: 550 no such user"));
+    QCOMPARE(s.log.shown[1].text,
+             zel::text::kHikyakNotSent +
+                 Sjis(u"\n失敗\n送信できませんでした\nサーバーの応答: 550 no such user"));
     QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kErrorCaption));
     // The request, its marker and the error file are gone: the draft is what is sent again.
     QCOMPARE(folder.Files(), QStringList{QStringLiteral("hikyak")});
@@ -419,8 +422,9 @@ void FrmMeg1SendTest::hikyakSendsEndedMeanwhileAreSettledAtStart() {
     Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
     HikyakFolder folder(s.Folder());
     zel::EnsureSendingState(s.Dm());
-    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject) values (901,2,100,'sent'),"
-                   "(902,2,100,'failed'),(903,2,100,'running')");
+    s.Dm().ExecSql(
+        "insert into mail (m_id,d_id,s_id,subject) values (901,2,100,'sent'),"
+        "(902,2,100,'failed'),(903,2,100,'running')");
     // 901's request is gone (sent); 902's is still there (not sent); 903's hikyak runs.
     const auto mark = [&](const char* name, const std::string& text) {
         QFile f(folder.Path() + QLatin1Char('/') + QLatin1String(name));

@@ -40,8 +40,8 @@ struct HikyakEnd {
 };
 
 // Every send in folder whose hikyak has ended: its row takes its final state (only a row still
-// in state kStateSending changes) and its marker and error file go. Sends still running are left. Throws
-// DbError when the store fails; the markers of rows not yet settled then stay.
+// in state kStateSending changes) and its marker and error file go. Sends still running are left.
+// Throws DbError when the store fails; the markers of rows not yet settled then stay.
 std::vector<HikyakEnd> SettleHikyakSends(TDM1& dm, const std::string& folder);
 
 // True while a markers exists in folder (a send not yet settled).

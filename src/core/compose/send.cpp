@@ -535,7 +535,8 @@ std::string RefusalText(const std::string& reply) {
     if (!utf8.contains(QChar::ReplacementCharacter)) return S(utf8);
     std::string shown = reply;
     for (char& ch : shown)
-        if (ch != '\n' && (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E))
+        if (ch != '\n' &&
+            (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E))
             ch = '?';
     return shown;
 }
@@ -633,7 +634,7 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits, bool* s
         // The server's own words say more than libcurl's ("Weird server reply").
         const std::string refusal = RefusalText(answers.refusal);
         throw ZelError(std::string(text::kSendFailed) + "\n" + reason +
-                       (!refusal.empty() ? text::kServerReply + refusal
+                       (!refusal.empty()       ? text::kServerReply + refusal
                         : errorText[0] != '\0' ? std::string(errorText)
                                                : std::string(curl_easy_strerror(rc))));
     }

@@ -248,8 +248,7 @@ class Pop3Client {
     bool WaitForSocket(std::chrono::milliseconds timeout);
     bool WaitForEvents(std::chrono::milliseconds timeout);
     void ThrowIfCancelled();
-    [[noreturn]] void FailConnection(const std::string& what,
-                                     Pop3Failure why = Pop3Failure::Other);
+    [[noreturn]] void FailConnection(const std::string& what, Pop3Failure why = Pop3Failure::Other);
     [[noreturn]] void FailTls(TlsFailure why, const std::string& what);
     std::string Where() const;
 

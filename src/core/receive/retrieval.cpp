@@ -938,8 +938,7 @@ std::string FailureNote(ReceiveFailure why) {
 std::string TooLargeNote(const std::vector<std::uint64_t>& sizes) {
     if (sizes.empty()) return {};
     const std::uint64_t largest = *std::max_element(sizes.begin(), sizes.end());
-    std::string note =
-        std::string("(") + text::kReceiveTooLarge + " " + GroupedKilobytes(largest);
+    std::string note = std::string("(") + text::kReceiveTooLarge + " " + GroupedKilobytes(largest);
     if (sizes.size() > 1)
         note += std::string(" ") + text::kReceiveTooLargeOthers + std::to_string(sizes.size() - 1) +
                 text::kReceiveErrorsEnd;

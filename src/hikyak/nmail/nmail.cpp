@@ -31,9 +31,9 @@ std::string g_lastError;
 
 // The server's replies as a send goes: the last refusal (4xx, 5xx) is kept as its reason.
 struct Replies {
-    std::string reply;       // the reply being read, its lines joined by "\n"
-    bool ended = true;       // its last line came ("NNN " rather than "NNN-")
-    std::string refusal;     // the last refusal, unless a reply that went on followed it
+    std::string reply;    // the reply being read, its lines joined by "\n"
+    bool ended = true;    // its last line came ("NNN " rather than "NNN-")
+    std::string refusal;  // the last refusal, unless a reply that went on followed it
 };
 
 // The longest reply kept: enough for any reason a server gives.
