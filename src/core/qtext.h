@@ -14,4 +14,13 @@ QString Q(std::string_view sjis);
 // Qt text -> Shift_JIS bytes (characters without a code page 932 form become "?").
 std::string S(const QString& text);
 
+// Qt text -> Shift_JIS as S gives it, and the characters that have no code page 932 form (each
+// once, in the order met; a character beyond the BMP whole). lost is empty when nothing was
+// replaced by "?".
+struct CheckedSjis {
+    std::string text;
+    QString lost;
+};
+CheckedSjis CheckedS(const QString& text);
+
 }  // namespace zel

@@ -14,6 +14,55 @@ std::string ConnectionErrorMessage(std::string_view message) {
     return kConnectionError + std::string(message);
 }
 
+std::string StoreErrorMessage(unsigned code, std::string_view serverText) {
+    const char* line = kStoreError;
+    switch (code) {
+        case 2001:  // CR_SOCKET_CREATE_ERROR
+        case 2002:  // CR_CONNECTION_ERROR: the socket
+        case 2003:  // CR_CONN_HOST_ERROR: the host and port
+        case 2005:  // CR_UNKNOWN_HOST
+            return ConnectionErrorMessage(serverText);
+        case 1045:  // ER_ACCESS_DENIED_ERROR
+        case 1698:  // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
+            line = kStoreLoginRefused;
+            break;
+        case 1044:  // ER_DBACCESS_DENIED_ERROR
+        case 1142:  // ER_TABLEACCESS_DENIED_ERROR
+        case 1143:  // ER_COLUMNACCESS_DENIED_ERROR
+        case 1227:  // ER_SPECIFIC_ACCESS_DENIED_ERROR
+            line = kStoreNoRight;
+            break;
+        case 1049:  // ER_BAD_DB_ERROR
+            line = kStoreUnknownDatabase;
+            break;
+        case 1927:  // ER_CONNECTION_KILLED
+        case 2006:  // CR_SERVER_GONE_ERROR
+        case 2013:  // CR_SERVER_LOST
+        case 2055:  // CR_SERVER_LOST_EXTENDED
+        case 4031:  // ER_CLIENT_INTERACTION_TIMEOUT
+            line = kStoreConnectionLost;
+            break;
+        case 1205:  // ER_LOCK_WAIT_TIMEOUT
+        case 1213:  // ER_LOCK_DEADLOCK
+            line = kStoreConflict;
+            break;
+        case 1054:  // ER_BAD_FIELD_ERROR: a column the condition names
+        case 1064:  // ER_PARSE_ERROR
+        case 1305:  // ER_SP_DOES_NOT_EXIST: a function the condition names
+            line = kStoreBadCondition;
+            break;
+        case 1062:  // ER_DUP_ENTRY
+            line = kStoreDuplicate;
+            break;
+        case 1146:  // ER_NO_SUCH_TABLE
+            line = kStoreNoTable;
+            break;
+        default:
+            break;
+    }
+    return line + std::string("\n") + std::string(serverText);
+}
+
 std::string FolderStatus(long long folderId, std::size_t count) {
     return "d:" + std::to_string(folderId) + " " + std::to_string(count) + kMailCounter;
 }

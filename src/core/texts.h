@@ -70,6 +70,57 @@ inline constexpr char kFilterError[] = "\xCC\xA8\xD9\xC0\x95\xB6\xB4\xD7\xB0\n";
 inline constexpr char kConnectionError[] =
     "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xC9\x90\xDA\x91\xB1\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
     "\x82\xF1\n";
+// "保存できない文字があります。「?」に置き換えて保存しますか?\n保存できない文字: ", followed
+// by the characters that have no Shift_JIS form.
+inline constexpr char kUnstorableQuestion[] =
+    "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x82\xAA\x82\xA0\x82\xE8"
+    "\x82\xDC\x82\xB7\x81"
+    "B\x81u?\x81v\x82\xC9\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xC4\x95\xDB"
+    "\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9?\n"
+    "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x95\xB6\x8E\x9A: ";
+// "検索できない文字があります: ", followed by the characters of a search text that have no
+// Shift_JIS form: the search is not made.
+inline constexpr char kUnsearchable[] =
+    "\x8C\x9F\x8D\xF5\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x82\xAA\x82\xA0\x82\xE8"
+    "\x82\xDC\x82\xB7: ";
+// ---- Errors of the store server: a line in Japanese, then the server's own text
+// "ﾃﾞｰﾀﾍﾞｰｽがﾕｰｻﾞｰ名かﾊﾟｽﾜｰﾄﾞを受け付けません": the server refused the user name or the password.
+inline constexpr char kStoreLoginRefused[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xAA\xD5\xB0\xBB\xDE\xB0\x96\xBC\x82\xA9\xCA\xDF\xBD\xDC"
+    "\xB0\xC4\xDE\x82\xF0\x8E\xF3\x82\xAF\x95t\x82\xAF\x82\xDC\x82\xB9\x82\xF1";
+// "ﾃﾞｰﾀﾍﾞｰｽの権限がありません": the user may not do this.
+inline constexpr char kStoreNoRight[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xCC\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82"
+    "\xB9\x82\xF1";
+// "指定したﾃﾞｰﾀﾍﾞｰｽがありません": DBName names no database of the server.
+inline constexpr char kStoreUnknownDatabase[] =
+    "\x8Ew\x92\xE8\x82\xB5\x82\xBD\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xAA\x82\xA0\x82\xE8\x82\xDC"
+    "\x82\xB9\x82\xF1";
+// "ﾃﾞｰﾀﾍﾞｰｽとの接続が切れました": the connection broke off.
+inline constexpr char kStoreConnectionLost[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xC6\x82\xCC\x90\xDA\x91\xB1\x82\xAA\x90\xD8\x82\xEA\x82"
+    "\xDC\x82\xB5\x82\xBD";
+// "ほかの処理と重なったため中断しました。もう一度実行してください": a deadlock, or a lock waited
+// for too long.
+inline constexpr char kStoreConflict[] =
+    "\x82\xD9\x82\xA9\x82\xCC\x8F\x88\x97\x9D\x82\xC6\x8F"
+    "d\x82\xC8\x82\xC1\x82\xBD\x82\xBD\x82\xDF\x92\x86\x92"
+    "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\x82\xE0\x82\xA4\x88\xEA\x93x\x8E\xC0\x8Ds\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
+// "条件の書き方に誤りがあります": SQL the server cannot read: the user's own condition.
+inline constexpr char kStoreBadCondition[] =
+    "\x8F\xF0\x8C\x8F\x82\xCC\x8F\x91\x82\xAB\x95\xFB\x82\xC9\x8C\xEB\x82\xE8\x82\xAA\x82\xA0\x82"
+    "\xE8\x82\xDC\x82\xB7";
+// "同じｷｰの行が既にあります": a duplicate key.
+inline constexpr char kStoreDuplicate[] =
+    "\x93\xAF\x82\xB6\xB7\xB0\x82\xCC\x8Ds\x82\xAA\x8A\xF9\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7";
+// "ﾃﾞｰﾀﾍﾞｰｽにﾃｰﾌﾞﾙがありません": a table is missing.
+inline constexpr char kStoreNoTable[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xC9\xC3\xB0\xCC\xDE\xD9\x82\xAA\x82\xA0\x82\xE8\x82\xDC"
+    "\x82\xB9\x82\xF1";
+// "ﾃﾞｰﾀﾍﾞｰｽのｴﾗｰです": any other error of the store.
+inline constexpr char kStoreError[] =
+    "\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x82\xCC\xB4\xD7\xB0\x82\xC5\x82\xB7";
 // "通": counts messages in the status bar.
 inline constexpr char kMailCounter[] = "\x92\xCA";
 // "のﾌｨﾙﾀ条件": follows the folder's label in the condition editor's caption.
@@ -95,6 +146,9 @@ std::string DeleteQuestion(std::string_view label);
 std::string FilterErrorMessage(std::string_view condition);
 // "ﾃﾞｰﾀﾍﾞｰｽに接続できません\n" + the client library's or server's message
 std::string ConnectionErrorMessage(std::string_view message);
+// The store server's error by its number: a line that says in Japanese what happened, "\n",
+// then the server's (or the client library's) own text.
+std::string StoreErrorMessage(unsigned code, std::string_view serverText);
 // "d:" + folder + " " + count + "通"
 std::string FolderStatus(long long folderId, std::size_t count);
 // "検索結果 " + count + "通": the hits of a search
@@ -179,6 +233,15 @@ inline constexpr char kReceiveTlsError[] = ":TLS\xB4\xD7\xB0";
 inline constexpr char kReceiveNoStls[] = ":\x83T\x81[\x83o\x81[\x82\xAASTARTTLS\x82\xF0\x92\xF1\x8B\x9F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1";
 // ":CAFileｴﾗｰ": the file of the setting CAFile cannot be read; nothing was received.
 inline constexpr char kReceiveCaFileError[] = ":CAFile\xB4\xD7\xB0";
+// Reasons in brackets after ":接続ｴﾗｰ": "ﾛｸﾞｲﾝ失敗" (user name or password refused),
+// "接続拒否" (nothing listens on the port), "応答なし" (no connection or no answer in time).
+inline constexpr char kReceiveLoginFailed[] = "\xDB\xB8\xDE\xB2\xDD\x8E\xB8\x94s";
+inline constexpr char kReceiveConnectionRefused[] = "\x90\xDA\x91\xB1\x8B\x91\x94\xDB";
+inline constexpr char kReceiveNoAnswer[] = "\x89\x9E\x93\x9A\x82\xC8\x82\xB5";
+// "ｻｲｽﾞ超過": after ":ｴﾗｰn通", with the size of a message over MaxMailSize.
+inline constexpr char kReceiveTooLarge[] = "\xBB\xB2\xBD\xDE\x92\xB4\x89\xDF";
+// "他": followed by the count of further messages over MaxMailSize and "通".
+inline constexpr char kReceiveTooLargeOthers[] = "\x91\xBC";
 // ":中止": the receive was cancelled; what was stored stays, the server deleted nothing.
 inline constexpr char kReceiveCancelled[] = ":\x92\x86\x8E\x7E";
 // "中止": the command that cancels a running receive.
@@ -424,6 +487,12 @@ inline constexpr char kNoSmtpHost[] =
 // "hikyakを起動できません: " + the program's path.
 inline constexpr char kHikyakStartFailed[] =
     "hikyak\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1: ";
+// "hikyakで送信できませんでした。下書きに戻しました", then hikyak's reason: the mail handed to
+// hikyak did not go out and is a draft again.
+inline constexpr char kHikyakNotSent[] =
+    "hikyak\x82\xC5\x91\x97\x90M\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82"
+    "\xBD\x81"
+    "B\x89\xBA\x8F\x91\x82\xAB\x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 // "送信要求ファイルを書けません: " + the folder and the reason.
 inline constexpr char kSendRequestWriteFailed[] =
     "\x91\x97\x90M\x97v\x8B\x81\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1: ";
@@ -479,6 +548,8 @@ inline constexpr char kHostNotFound[] =
 inline constexpr char kCannotConnect[] =
     "\x83T\x81[\x83o\x81[\x82\xC9\x90\xDA\x91\xB1\x82\xC5\x82\xAB\x82\xDC\x82"
     "\xB9\x82\xF1";
+// "サーバーの応答: " + the server's reply when it refused the send (its code and its words).
+inline constexpr char kServerReply[] = "\x83T\x81[\x83o\x81[\x82\xCC\x89\x9E\x93\x9A: ";
 // "サーバーが応答しません": the server stopped answering within the time limit.
 inline constexpr char kNoAnswer[] =
     "\x83T\x81[\x83o\x81[\x82\xAA\x89\x9E\x93\x9A\x82\xB5\x82\xDC\x82\xB9\x82"

@@ -1,4 +1,6 @@
-// hikyak: sends one request file that zelmail wrote, then deletes it.
+// hikyak: sends one request file that zelmail wrote, then deletes it. Exit status 0 after a
+// send, 2 after a failed one (its reason on the standard error, "hikyak: ..."), 1 when the
+// request could not be read.
 
 #include <QApplication>
 
@@ -12,5 +14,8 @@ int main(int argc, char** argv) {
     if (form.Stopped()) return 1;
     QObject::connect(&form, &TForm1::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    // A send that failed ends the program with 2 once its window is closed: the reason went to
+    // the standard error when the send failed.
+    return status != 0 ? status : form.Failure().isEmpty() ? 0 : 2;
 }

@@ -91,6 +91,46 @@ std::string LogEntry(const SendRequest& r) {
            "\nBODY=" + r.body + "\nHEAD=" + r.extraHeader;
 }
 
+std::string JisToSjis(const std::string& jis) {
+    enum class Mode { Ascii, Double, Kana } mode = Mode::Ascii;
+    std::string out;
+    out.reserve(jis.size());
+    for (size_t i = 0; i < jis.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(jis[i]);
+        if (c == 0x1B && i + 2 < jis.size()) {
+            const std::string seq = jis.substr(i + 1, 2);
+            if (seq == "$B" || seq == "$@") {
+                mode = Mode::Double;
+            } else if (seq == "(B" || seq == "(J") {
+                mode = Mode::Ascii;
+            } else if (seq == "(I") {
+                mode = Mode::Kana;
+            } else {
+                out += jis[i];
+                continue;
+            }
+            i += 2;
+            continue;
+        }
+        // A line break ends a double-byte run whether or not its escape came.
+        if (c == '\r' || c == '\n') mode = Mode::Ascii;
+        if (mode == Mode::Kana && c >= 0x21 && c <= 0x5F) {
+            out += static_cast<char>(c + 0x80);
+        } else if (mode == Mode::Double && c >= 0x21 && c <= 0x7E && i + 1 < jis.size() &&
+                   static_cast<unsigned char>(jis[i + 1]) >= 0x21 &&
+                   static_cast<unsigned char>(jis[i + 1]) <= 0x7E) {
+            const unsigned j1 = c, j2 = static_cast<unsigned char>(jis[++i]);
+            const unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+            const unsigned s2 = j2 + ((j1 & 1) != 0 ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E);
+            out += static_cast<char>(s1);
+            out += static_cast<char>(s2);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 bool ParseWholeNumber(const std::string& text, int& value) {
     size_t i = 0;
     bool negative = false;

@@ -43,4 +43,9 @@ std::string LogEntry(const SendRequest& r);
 // A whole decimal number (optional sign, no blanks, within int); false otherwise.
 bool ParseWholeNumber(const std::string& text, int& value);
 
+// JIS text (ISO-2022-JP: ESC $ B or ESC $ @ for JIS X 0208, ESC ( B or ESC ( J for ASCII,
+// ESC ( I for half-width kana) as Shift_JIS, for showing; bytes outside the escapes, Shift_JIS
+// among them, stay as they are.
+std::string JisToSjis(const std::string& jis);
+
 }  // namespace hikyak

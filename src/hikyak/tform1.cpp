@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,14 @@ std::string TakePassword() {
 // What the failure box says under "失敗" for nmail_send's result.
 QString FailureReason(int result) {
     switch (result) {
+        case 0:
+            return QString::fromUtf8("送信できませんでした");
+        case -1:
+            return QString::fromUtf8("宛先がありません");
+        case -2:
+            return QString::fromUtf8("添付ファイルを読めません");
+        case -3:
+            return QString::fromUtf8("サーバー名、ポートまたは差出人が正しくありません");
         case -4:
             return QString::fromUtf8(
                 "サーバーの証明書を信頼できません(発行元が信頼されていないか、期限切れです)");
@@ -153,7 +162,11 @@ void TForm1::ReadAndLog() {
                                QString::fromUtf8(r.body.data(), qsizetype(r.body.size())) +
                                SjisToDisplay(entry.substr(head)));
     } else {
-        AddLog(hikyak::LogEntry(r));
+        // The body in JIS, shown as the text it is rather than its escapes.
+        std::string entry = hikyak::LogEntry(r);
+        size_t body = entry.find("\nBODY=") + 6;
+        AddLog(entry.substr(0, body) + hikyak::JisToSjis(r.body) +
+               entry.substr(body + r.body.size()));
     }
     if (!hikyak::ParseWholeNumber(r.port, port_)) {
         ShowError(QStringLiteral("hikyak"),
@@ -203,9 +216,22 @@ void TForm1::SendDone(int result) {
         AddLog("OK");
         Timer1->start();
     } else {
+        // "失敗", why in Japanese, then what the server (or the connection) said.
+        failure_ = QString::fromUtf8("失敗");
         const QString reason = FailureReason(result);
-        ShowError(QString::fromUtf8("ｴﾗｰ"),
-                  QString::fromUtf8("失敗") + (reason.isEmpty() ? QString() : u'\n' + reason));
+        if (!reason.isEmpty()) failure_ += u'\n' + reason;
+        const char* detail = nmail_last_error();
+        if (detail != nullptr && *detail != '\0') {
+            const bool refused = (detail[0] == '4' || detail[0] == '5') &&
+                                 std::isdigit(static_cast<unsigned char>(detail[1]));
+            failure_ += u'\n' + (refused ? QString::fromUtf8("サーバーの応答: ") : QString()) +
+                        QString::fromUtf8(detail);
+        }
+        // For the program that started hikyak: the reason on the standard error, before the box.
+        const QByteArray line = "hikyak: " + failure_.toUtf8().replace('\n', " / ") + "\n";
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        std::fflush(stderr);
+        ShowError(QString::fromUtf8("ｴﾗｰ"), failure_);
     }
     sending_ = false;
     emit SendEnded(result);

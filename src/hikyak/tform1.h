@@ -34,6 +34,10 @@ class TForm1 : public QWidget {
     // True from the start of the send until its result has been handled.
     bool Sending() const { return sending_; }
 
+    // The failure box's text once a send failed ("失敗", the reason, the server's words); empty
+    // otherwise.
+    const QString& Failure() const { return failure_; }
+
     QPlainTextEdit* Memo1;
     QTimer* Timer1;
 
@@ -62,6 +66,7 @@ class TForm1 : public QWidget {
     bool sending_ = false;
     int port_ = 0;
     QThread* sender_ = nullptr;
+    QString failure_;
 };
 
 extern TForm1* Form1;

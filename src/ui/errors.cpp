@@ -1,12 +1,16 @@
 #include "ui/errors.h"
 
-#include "ui/msgbox.h"
+#include "core/store/tdm1.h"
 #include "core/texts.h"
+#include "ui/msgbox.h"
 
 namespace zel::ui {
 
 void ShowError(const std::exception& error) {
-    MessageBox(error.what(), text::kErrorCaption, MsgButtons::Ok, MsgIcon::Error);
+    // The store server speaks English: its text comes below a Japanese line.
+    const auto* store = dynamic_cast<const DbError*>(&error);
+    MessageBox(store ? text::StoreErrorMessage(store->Code(), store->what()) : error.what(),
+               text::kErrorCaption, MsgButtons::Ok, MsgIcon::Error);
 }
 
 void RunCommand(const std::function<void()>& command) {

@@ -97,14 +97,18 @@ void FolderNameDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
                                       const QModelIndex& index) const {
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr || line->text() == index.data(Qt::DisplayRole).toString()) return;
+    // Characters the store cannot hold are named first; declined, the name stays as it was.
+    const std::optional<std::string> name = StorableText(line->text());
+    if (!name) return;
     bool stored = false;
     RunCommand([&] {
-        store_(index.data(Qt::UserRole).toLongLong(), S(line->text()));
+        store_(index.data(Qt::UserRole).toLongLong(), *name);
         stored = true;
     });
     if (!stored) return;
     const QSignalBlocker quiet(tree_);
-    QStyledItemDelegate::setModelData(editor, model, index);
+    // The name as stored: "?" where a character could not be kept.
+    model->setData(index, Q(*name), Qt::EditRole);
 }
 
 }  // namespace zel::ui

@@ -13,6 +13,7 @@
 #include "core/qtext.h"
 #include "ui/errors.h"
 #include "ui/fonts.h"
+#include "ui/msgbox.h"
 
 using zel::S;
 using zel::ui::Guarded;
@@ -72,7 +73,10 @@ int TFrmFind::ShowModal() {
 void TFrmFind::Button3Click() {
     const std::string_view column = zel::QuickSearchColumn(CmbColum->currentIndex());
     if (column.empty()) return;
-    condition_ = zel::QuickSearchCondition(column, S(EdtFindText->text()));
+    // A character without a Shift_JIS form would be searched for as "?".
+    const std::optional<std::string> text = zel::ui::SearchableText(EdtFindText->text());
+    if (!text) return;
+    condition_ = zel::QuickSearchCondition(column, *text);
     accept();
 }
 

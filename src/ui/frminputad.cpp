@@ -117,5 +117,10 @@ void TFrmInputAd::ButOkClick() {
         zel::ui::MessageBox(zel::text::kAddressNameMissing, zel::text::kErrorCaption);
         return;
     }
+    // Characters the store cannot hold, in any field, are named before the entry is kept.
+    QString lost;
+    for (const QLineEdit* edit : Edits()) lost += zel::CheckedS(edit->text()).lost;
+    // Each character once, though several fields hold it.
+    if (!zel::ui::AcceptUnstorable(zel::CheckedS(lost).lost)) return;
     accept();
 }

@@ -31,6 +31,7 @@
 #include "ui/frmfont.h"
 #include "ui/frmzel.h"
 #include "ui/helpwindow.h"
+#include "ui/msgbox.h"
 #include "ui/panefont.h"
 #include "ui/zelcolor.h"
 
@@ -474,6 +475,15 @@ void TFrmMeg1::SetWrap(bool on) {
 }
 
 bool TFrmMeg1::WrapOn() const { return Wrap1->isChecked(); }
+
+bool TFrmMeg1::FieldsStorable() const {
+    QString lost;
+    for (const QString& text : {EdtFrom->currentText(), EdtTo->text(), EdtCc->text(),
+                                EdtBcc->text(), EdtSubject->text(), Memo1->toPlainText()})
+        lost += zel::CheckedS(text).lost;
+    // Each character once, though several fields hold it.
+    return zel::ui::AcceptUnstorable(zel::CheckedS(lost).lost);
+}
 
 zel::WindowRect TFrmMeg1::Geometry() const { return {x(), y(), width(), height()}; }
 

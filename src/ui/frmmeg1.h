@@ -120,6 +120,9 @@ class TFrmMeg1 : public QMainWindow {
     // The body as Shift_JIS with CR LF line breaks, and loading it (not marking the tab).
     std::string BodyText() const;
     void LoadBody(const std::string& body);
+    // Whether the shown fields and body may be stored or sent: true when every character has a
+    // Shift_JIS form, or when the user, told which have none, agrees to "?" in their place.
+    bool FieldsStorable() const;
 
     // ---- Commands (frmmeg1_commands.cpp) ----
     void New1Click();

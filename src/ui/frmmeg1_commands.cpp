@@ -28,6 +28,7 @@
 #include "ui/frmmemo.h"
 #include "ui/frmteikei.h"
 #include "ui/frmzel.h"
+#include "ui/msgbox.h"
 #include "ui/startup.h"
 
 namespace keys = zel::keys;
@@ -101,6 +102,8 @@ void TFrmMeg1::OpenFileClick() {
 
 void TFrmMeg1::SaveFileClick() {
     if (CurrentTab < 0) return;
+    // The file is Shift_JIS text too.
+    if (!zel::ui::AcceptUnstorable(zel::CheckedS(Memo1->toPlainText()).lost)) return;
     const QString path = ChooseSaveFile(EdtSubject->text());
     if (path.isEmpty()) return;
     // A text-file tab goes on with the chosen file; a mail stays a mail.

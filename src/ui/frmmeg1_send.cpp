@@ -14,6 +14,7 @@
 #include <future>
 #include <optional>
 
+#include "core/compose/hikyak_jobs.h"
 #include "core/compose/send.h"
 #include "core/qtext.h"
 #include "core/receive/ca_file.h"
@@ -57,26 +58,39 @@ bool ConfirmSend(const std::string& subject, const std::vector<std::string>& att
                                zel::ui::MsgIcon::Question) == zel::ui::MsgResult::Ok;
 }
 
-// Records the shown tab, which has gone out, as sent: its row into folder 2 with state 4, each
-// attachment copied into the store, then the tab closes without a question. The message as
-// sent is kept as the row's original in the same transaction as the row. When the store
-// fails, the user is told plainly that the message went out all the same (so that it is not
-// sent twice) and why it was not recorded; the tab stays open with its text.
-bool RecordSent(TFrmMeg1& editor, zel::TDM1& dm, const std::string& tenpDir,
-                const std::vector<std::string>& attachments, const std::string* source) {
+// Records the shown tab, which has gone out, as sent: its row into folder 2 with state 4 (or
+// 6, 送信中, while hikyak sends it), each attachment copied into the store, then the tab
+// closes without a question. The message as sent is kept as the row's original in the same
+// transaction as the row. When the store fails, the user is told plainly that the message
+// went out all the same (so that it is not sent twice) and why it was not recorded; the tab
+// stays open with its text. Returns the row's message id, nullopt after a failure.
+std::optional<long long> RecordSent(TFrmMeg1& editor, zel::TDM1& dm, const std::string& tenpDir,
+                                    const std::vector<std::string>& attachments,
+                                    const std::string* source, long long state = 4) {
+    long long id = 0;
     try {
-        editor.StoreShownTab(2, 4, source);
-        const long long id = editor.Tabs[editor.CurrentTab].messageId;
+        if (state == zel::kStateSending) zel::EnsureSendingState(dm);
+        editor.StoreShownTab(2, state, source);
+        id = editor.Tabs[editor.CurrentTab].messageId;
+        // From here on a failure leaves the row recorded.
         for (const std::string& path : attachments) zel::StoreSentAttachment(dm, id, path, tenpDir);
     } catch (const std::exception& error) {
+        // A row waiting for hikyak that will not be watched is taken as sent, as the message
+        // went out as far as this program knows.
+        if (state == zel::kStateSending && id > 0) {
+            try {
+                dm.ExecSql("update mail set s_id=4 where m_id=" + std::to_string(id));
+            } catch (const std::exception&) {
+            }
+        }
         zel::ui::MessageBox(std::string(zel::text::kSentButNotRecorded) + "\n" + error.what(),
                             zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
                             zel::ui::MsgIcon::Error);
-        return false;
+        return std::nullopt;
     }
     editor.Tabs[editor.CurrentTab].modified = false;
     editor.CloseTab();
-    return true;
+    return id;
 }
 
 // The shown tab as the message to send, once the user has said yes to caption's question;
@@ -90,6 +104,7 @@ std::optional<zel::OutgoingMail> MailToSend(TFrmMeg1& editor, TFrmZel& frmZel,
         zel::ui::ShowError(zel::ZelError(zel::text::kNoSmtpHost));
         return std::nullopt;
     }
+    if (!editor.FieldsStorable()) return std::nullopt;
     if (!ConfirmSend(S(editor.EdtSubject->text()), editor.CurrentRecord().attachments, caption))
         return std::nullopt;
     return editor.MailOfShownTab(host);
@@ -206,9 +221,15 @@ void TFrmMeg1::mnSendhikyakClick() {
     if (!mail.password.empty())
         environment.insert(QLatin1String(zel::kHikyakPasswordVariable), Q(mail.password));
     starter.setProcessEnvironment(environment);
-    if (!starter.startDetached()) {
+    // Its reason, when the send fails, is read from here once it has ended.
+    const QString errorFile = QFile::decodeName(
+        QByteArray::fromStdString(zel::HikyakErrorFile(QFile::encodeName(request).toStdString())));
+    starter.setStandardErrorFile(errorFile);
+    qint64 pid = 0;
+    if (!starter.startDetached(&pid)) {
         // Nobody will send it: the request goes, and the tab stays as it was.
         QFile::remove(request);
+        QFile::remove(errorFile);
         zel::ui::MessageBox(zel::text::kHikyakStartFailed + S(program), zel::text::kErrorCaption,
                             zel::ui::MsgButtons::Ok, zel::ui::MsgIcon::Error);
         return;
@@ -217,11 +238,22 @@ void TFrmMeg1::mnSendhikyakClick() {
     // hikyak builds its own copy; the original kept is the message the SMTP route would have
     // sent. An attachment that cannot be read now leaves the row without one.
     std::string source;
+    bool built = true;
     try {
         source = zel::BuildMimeMessage(mail);
     } catch (const zel::ZelError&) {
-        RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments, nullptr);
+        built = false;
+    }
+    // 送信中 until hikyak has ended; the main window watches for its end.
+    const std::optional<long long> id =
+        RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments,
+                   built ? &source : nullptr, zel::kStateSending);
+    if (!id) return;
+    try {
+        zel::MarkHikyakSend(QFile::encodeName(request).toStdString(), *id, pid);
+    } catch (const zel::ZelError& error) {
+        zel::ui::ShowError(error);
         return;
     }
-    RecordSent(*this, frmZel_.DM1, settings.Get(keys::TenpDir), mail.attachments, &source);
+    frmZel_.WatchHikyakSends();
 }

@@ -205,6 +205,7 @@ bool TFrmMeg1::CloseAllTabs() {
 }
 
 bool TFrmMeg1::StoreDraft(long long folder, long long state, const std::string* source) {
+    if (!FieldsStorable()) return false;
     try {
         StoreShownTab(folder, state, source);
     } catch (const std::exception& error) {

@@ -299,8 +299,11 @@ bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& databa
         // Refused without a password: a password the credential store could not give may be
         // why, and the user hears about the store then.
         if (error.IsLoginRefused() && password.empty()) Credentials.PasswordNeeded();
-        const std::string head = error.IsConnectionFailure() ? zel::text::kConnectionError : "";
-        zel::ui::MessageBox(head + error.what(), zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
+        // Any failure of the connection is one that could not be made here.
+        const std::string shown = error.IsConnectionFailure()
+                                      ? zel::text::ConnectionErrorMessage(error.what())
+                                      : zel::text::StoreErrorMessage(error.Code(), error.what());
+        zel::ui::MessageBox(shown, zel::text::kErrorCaption, zel::ui::MsgButtons::Ok,
                             zel::ui::MsgIcon::Error);
         return false;
     } catch (const std::exception& error) {
@@ -319,6 +322,8 @@ void TFrmZel::ConnectAtStart() {
     if (!ConnectDatabase(Settings.Get(keys::DBHost), database, true, password,
                          Settings.Get(keys::DBUser)))
         return;
+    // Sends hikyak ended while the program was not running are sorted out.
+    WatchHikyakSends();
     SetupMailColumns();
     BuildStateMenu();
     LoadFolderTree();

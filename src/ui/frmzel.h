@@ -94,6 +94,14 @@ class TFrmZel : public QMainWindow {
     void BuildStateMenu();
     void BuildReceiveMenu();
 
+    // ---- Mail handed to hikyak (frmzel_hikyak.cpp) ----
+    // Watches the sends of the program folder's hikyak until each has ended: a sent one
+    // becomes 送信済, a failed one goes back to 下書き and the user is told why
+    // (core/compose/hikyak_jobs.h). Checks once a second while any is pending.
+    void WatchHikyakSends();
+    void SettleHikyakSends();
+    QTimer* HikyakTimer = nullptr;
+
     // ---- Receiving (frmzel_receive.cpp) ----
     static constexpr std::uint8_t kReceiveIdle = 254;
     static constexpr std::uint8_t kReceiveAll = 255;

@@ -20,6 +20,7 @@
 #include "core/browse/mail_commands.h"
 #include "core/browse/mail_list_model.h"
 #include "core/browse/message_source.h"
+#include "core/compose/hikyak_jobs.h"
 #include "core/qtext.h"
 #include "core/receive/attachments.h"
 #include "core/settings/settings_keys.h"
@@ -202,6 +203,8 @@ void TFrmZel::BuildStateMenu() {
         delete action;
     }
     for (const zel::StateRow& state : zel::ReadStates(DM1)) {
+        // Only the end of a hikyak send sets it.
+        if (state.id == zel::kStateSending) continue;
         QString caption = Q(state.name);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no mnemonic of its own
         auto* item = popState->addAction(caption);

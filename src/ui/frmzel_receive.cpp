@@ -207,6 +207,13 @@ void TFrmZel::ReceiveFinished() {
     try {
         if (job->failure) std::rethrow_exception(job->failure);
         if (!job->results.empty() && Connected()) RefreshMailList(false);
+        // A failed account shows in the main window too, with its reason: the new-mail window
+        // may be hidden.
+        for (const zel::AccountResult& r : job->results)
+            if (!r.Ok()) {
+                SetStatusText(ReceiveStatus);
+                break;
+            }
     } catch (const std::exception& error) {
         zel::ui::ShowError(error);
     }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "core/qtext.h"
+#include "core/texts.h"
 
 namespace zel::ui {
 
@@ -47,8 +48,8 @@ QMessageBox::StandardButtons ToQt(MsgButtons buttons) {
 }  // namespace
 
 MsgResult ShowQtMessageBox(const MessageRequest& request) {
-    QMessageBox box(ToQt(request.icon), Q(request.caption), Q(request.text), ToQt(request.buttons),
-                    QApplication::activeWindow());
+    QMessageBox box(ToQt(request.icon), Q(request.caption), Q(request.text) + request.unstorable,
+                    ToQt(request.buttons), QApplication::activeWindow());
     if (request.buttons == MsgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {
         case QMessageBox::Ok:
@@ -63,10 +64,30 @@ MsgResult ShowQtMessageBox(const MessageRequest& request) {
 }
 
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
-                     MsgIcon icon) {
-    MessageRequest request{text, caption, buttons, icon};
+                     MsgIcon icon, const QString& unstorable) {
+    MessageRequest request{text, caption, buttons, icon, unstorable};
     if (Handler()) return Handler()(request);
     return ShowQtMessageBox(request);
+}
+
+bool AcceptUnstorable(const QString& lost) {
+    if (lost.isEmpty()) return true;
+    return MessageBox(text::kUnstorableQuestion, text::kConfirmCaption, MsgButtons::OkCancel,
+                      MsgIcon::Warning, lost) == MsgResult::Ok;
+}
+
+std::optional<std::string> StorableText(const QString& text) {
+    CheckedSjis checked = CheckedS(text);
+    if (!AcceptUnstorable(checked.lost)) return std::nullopt;
+    return std::move(checked.text);
+}
+
+std::optional<std::string> SearchableText(const QString& text) {
+    CheckedSjis checked = CheckedS(text);
+    if (checked.lost.isEmpty()) return std::move(checked.text);
+    MessageBox(text::kUnsearchable, text::kErrorCaption, MsgButtons::Ok, MsgIcon::Warning,
+               checked.lost);
+    return std::nullopt;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

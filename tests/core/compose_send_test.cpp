@@ -877,6 +877,117 @@ TEST(SmtpTrickle, WholeSendHasALimit) {
     ::close(s);
 }
 
+// A small SMTP server of the test's own that refuses at one command with the given reply (CR LF
+// between its lines); every other command gets "250 ok", DATA "354".
+class RefusingSmtp {
+  public:
+    RefusingSmtp(std::string refusedCommand, std::string reply)
+        : command_(std::move(refusedCommand)), reply_(std::move(reply)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~RefusingSmtp() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+
+  private:
+    void Serve() {
+        const int c = ::accept(listener_, nullptr, nullptr);
+        if (c < 0) return;
+        timeval t{5, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        const auto say = [c](const std::string& text) {
+            ::send(c, text.data(), text.size(), MSG_NOSIGNAL);
+        };
+        say("220 test ESMTP\r\n");
+        std::string in;
+        bool data = false;
+        for (char buf[4096];;) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t lf; (lf = in.find('\n')) != std::string::npos;) {
+                const std::string line = in.substr(0, lf);
+                in.erase(0, lf + 1);
+                if (data) {
+                    if (line != ".\r" && line != ".") continue;
+                    data = false;
+                    say(command_ == "." ? reply_ : "250 queued\r\n");
+                    continue;
+                }
+                const std::string verb = line.substr(0, line.find_first_of(" :\r"));
+                if (verb == command_) {
+                    say(reply_);
+                } else if (verb == "DATA") {
+                    data = true;
+                    say("354 go on\r\n");
+                } else if (verb == "QUIT") {
+                    say("221 bye\r\n");
+                } else {
+                    say("250 ok\r\n");
+                }
+            }
+        }
+        ::close(c);
+    }
+
+    std::string command_;
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A refused send says what the server said, whichever command it refused, in place of
+// libcurl's words for it.
+TEST(SmtpRefusal, ShowsTheServersReply) {
+    const std::string said = zel::text::kServerReply;
+    struct Case {
+        const char* command;
+        std::string reply;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"MAIL", "553 5.7.1 sender not allowed\r\n", "553 5.7.1 sender not allowed"},
+        {"RCPT", "550 5.1.1 <a@x.jp>: no such user\r\n", "550 5.1.1 <a@x.jp>: no such user"},
+        {".", "554-5.7.1 message refused\r\n554 5.7.1 looks like spam\r\n",
+         "554-5.7.1 message refused\n554 5.7.1 looks like spam"},
+        {"DATA", "451 4.3.0 try again later\r\n", "451 4.3.0 try again later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        RefusingSmtp server(c.command, c.reply);
+        zel::OutgoingMail m;
+        m.host = "127.0.0.1";
+        m.port = std::to_string(server.Port());
+        m.security = "none";
+        m.to = "a@x.jp";
+        m.from = "t@x.jp";
+        m.subject = "hello";
+        m.body = "body";
+        try {
+            zel::SendSmtp(m, zel::SmtpLimits{5, 5});
+            ADD_FAILURE() << "sent";
+        } catch (const zel::ZelError& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(what.starts_with(zel::text::kSendFailed)) << what;
+            EXPECT_NE(what.find(said + c.shown), std::string::npos) << what;
+            EXPECT_EQ(what.find("Weird"), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(SmtpSilent, ServerThatNeverAnswersFailsInBoundedTime) {
     // A listening socket that is never accepted from: the connection completes, no greeting.
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -227,8 +227,9 @@ TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
     const std::vector<zel::AccountResult> results = zel::ReceiveAll(ctx);
 
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(zel::ReceiveStatus(results),
-              "home:Ok/work" + std::string(zel::text::kReceiveConnectionError));
+    EXPECT_EQ(zel::ReceiveStatus(results), "home:Ok/work" +
+                                               std::string(zel::text::kReceiveConnectionError) +
+                                               "(" + zel::text::kReceiveConnectionRefused + ")");
     EXPECT_EQ(results[1].errors, -1);
     EXPECT_FALSE(results[1].error.empty());
     ASSERT_EQ(results[0].newMessages.size(), 2u);
@@ -243,6 +244,147 @@ TEST_F(FetchTest, TwoAccountsTheSecondWithAWrongHost) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "home:2/2"), shown.end());
 }
 
+// A conversation that fails says why after ":接続ｴﾗｰ": a password the server refuses, a port
+// nothing listens on, a server that accepts the connection and never greets.
+TEST_F(FetchTest, ConnectionFailureSaysWhy) {
+    const std::string user = User();
+    Deliver(user, Mail("waits", 1));
+    // A port that was free a moment ago: nothing listens there.
+    int closedPort = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        closedPort = ntohs(a.sin_port);
+        ::close(s);
+    }
+    // Listening, never accepted from and never answering: the connection completes, no
+    // greeting comes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    const int silentPort = ntohs(a.sin_port);
+    ctx.connectTimeout = 1s;
+    ctx.readTimeout = 1s;
+
+    const std::string wrongPassword =
+        "acct|127.0.0.1|" + user + "|" +
+        zel::ScramblePassword("not-the-password", zel::PasswordKey("acct")) + "|" +
+        std::to_string(port_) + "|0|0|";
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", wrongPassword, zel::text::kReceiveLoginFailed},
+        {"closed port", Record("acct", user, closedPort), zel::text::kReceiveConnectionRefused},
+        {"silent server", Record("acct", user, silentPort), zel::text::kReceiveNoAnswer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.Set("Pop0", c.record);
+        const auto start = std::chrono::steady_clock::now();
+        const zel::AccountResult r = ReceiveOne();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_EQ(r.errors, -1);
+        EXPECT_EQ(r.StatusPiece(),
+                  "acct" + std::string(zel::text::kReceiveConnectionError) + "(" + c.reason + ")")
+            << r.error;
+        EXPECT_EQ(OnServer(user), 1u);
+    }
+    ::close(silent);
+    // The right password then receives the message.
+    settings.Set("Pop0", Record("acct", user, port_));
+    EXPECT_EQ(ReceiveOne().StatusPiece(), "acct" + kOk);
+}
+
+// The status piece of an account: the reason after ":接続ｴﾗｰ", the largest message over the
+// size limit after ":ｴﾗｰn通", and a TLS reason in place of ":接続ｴﾗｰ".
+TEST(StatusPiece, SaysWhy) {
+    using zel::ReceiveFailure;
+    const std::string conn = zel::text::kReceiveConnectionError;
+    const std::string errors = zel::text::kReceiveErrors;
+    const std::string end = zel::text::kReceiveErrorsEnd;
+    const std::string tooLarge = zel::text::kReceiveTooLarge;
+    const std::string others = zel::text::kReceiveTooLargeOthers;
+    struct Case {
+        int errors;
+        ReceiveFailure failure;
+        zel::TlsFailure tls;
+        std::vector<std::uint64_t> sizes;
+        std::string piece;
+    };
+    const std::vector<Case> cases = {
+        {-1, ReceiveFailure::Other, zel::TlsFailure::None, {}, conn},
+        {-1,
+         ReceiveFailure::Login,
+         zel::TlsFailure::None,
+         {},
+         conn + "(" + zel::text::kReceiveLoginFailed + ")"},
+        {-1,
+         ReceiveFailure::NoAnswer,
+         zel::TlsFailure::None,
+         {},
+         conn + "(" + zel::text::kReceiveNoAnswer + ")"},
+        {-1,
+         ReceiveFailure::Other,
+         zel::TlsFailure::Untrusted,
+         {},
+         zel::text::kReceiveUntrustedCertificate},
+        // Sizes that failed before the conversation did are not shown.
+        {-1,
+         ReceiveFailure::ConnectionRefused,
+         zel::TlsFailure::None,
+         {4096},
+         conn + "(" + zel::text::kReceiveConnectionRefused + ")"},
+        {1,
+         ReceiveFailure::Other,
+         zel::TlsFailure::None,
+         {3456 * 1024},
+         errors + "1" + end + "(" + tooLarge + " 3,456KB)"},
+        {3,
+         ReceiveFailure::Other,
+         zel::TlsFailure::None,
+         {2100 * 1024, 3539000},
+         errors + "3" + end + "(" + tooLarge + " 3,457KB " + others + "1" + end + ")"},
+        {2, ReceiveFailure::Other, zel::TlsFailure::None, {}, errors + "2" + end},
+        {0, ReceiveFailure::Other, zel::TlsFailure::None, {}, kOk},
+    };
+    for (const Case& c : cases) {
+        zel::AccountResult r;
+        r.name = "acct";
+        r.errors = c.errors;
+        r.failure = c.failure;
+        r.tls = c.tls;
+        r.tooLarge = c.sizes;
+        EXPECT_EQ(r.StatusPiece(), "acct" + c.piece) << c.errors;
+    }
+}
+
+TEST(StatusPiece, KilobytesRoundUpInGroupsOfThree) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+        {0, "0KB"},
+        {1, "1KB"},
+        {1024, "1KB"},
+        {1025, "2KB"},
+        {999 * 1024, "999KB"},
+        {1000 * 1024, "1,000KB"},
+        {1234567ull * 1024, "1,234,567KB"},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(zel::GroupedKilobytes(bytes), shown) << bytes;
+}
+
 TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
     const std::string user = User();
     Deliver(user, Mail("small one", 1));
@@ -253,8 +395,10 @@ TEST_F(FetchTest, MessageOverTheSizeLimitStaysOnTheServer) {
 
     const zel::AccountResult r = ReceiveOne();
 
-    EXPECT_EQ(r.StatusPiece(),
-              "acct" + std::string(zel::text::kReceiveErrors) + "1" + zel::text::kReceiveErrorsEnd);
+    // The large one is a little over 1 KB: its size rounds up to 2 KB.
+    EXPECT_EQ(r.StatusPiece(), "acct" + std::string(zel::text::kReceiveErrors) + "1" +
+                                   zel::text::kReceiveErrorsEnd + "(" +
+                                   zel::text::kReceiveTooLarge + " 2KB)");
     EXPECT_EQ(MailCount(), "2");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='large'"), "0");
     EXPECT_EQ(OnServer(user), 1u);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
+#include "core/texts.h"
 #include "core/zelerror.h"
 #include "store_fixture.h"
 
@@ -524,6 +526,91 @@ TEST(Originals, DamagedValuesReadAsNone) {
     wrongLength[0] = 1;
     EXPECT_EQ(zel::UncompressSource(wrongLength), std::nullopt);
     EXPECT_EQ(zel::UncompressSource(std::string("\xFF\xFF\xFF\x7Fxx", 6)), std::nullopt);
+}
+
+// The store server's errors are shown in Japanese with the server's own text below: errors
+// made for real against the test server, each with the line it must get.
+class StoreErrorText : public StoreTest {};
+
+TEST_F(StoreErrorText, JapaneseLineOverTheServersText) {
+    namespace text = zel::text;
+    const zel::DbParams params = Db().Params();
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"syntax of a condition", [&] { dm.OpenSql("select * from mail where subject = = 1"); },
+         text::kStoreBadCondition},
+        {"unknown column in a condition", [&] { dm.OpenSql("select * from mail where nosuch=1"); },
+         text::kStoreBadCondition},
+        {"missing table", [&] { dm.OpenSql("select * from nosuch_table"); }, text::kStoreNoTable},
+        {"duplicate key",
+         [&] {
+             dm.ExecSql("create temporary table dup (k int primary key)");
+             dm.ExecSql("insert into dup values (1), (1)");
+         },
+         text::kStoreDuplicate},
+        {"unknown database",
+         [&] {
+             zel::TDM1 other;
+             other.ConnectDatabase({params.host, "no_such_db_zel", params.user, ""});
+         },
+         text::kStoreUnknownDatabase},
+        {"access denied",
+         [&] {
+             zel::TDM1 other;
+             other.ConnectDatabase({params.host, params.database, "no_such_user_zel", "x"});
+         },
+         text::kStoreLoginRefused},
+        {"no server",
+         [&] {
+             zel::TDM1 other;
+             other.ConnectDatabase({"/nonexistent/mysqld.sock", params.database, params.user, ""});
+         },
+         text::kConnectionError},
+        {"lock wait timeout",
+         [&] {
+             dm.ExecSql("create table lockme (k int primary key)");
+             dm.ExecSql("insert into lockme values (1)");
+             zel::TDM1 holder;
+             holder.ConnectDatabase(params);
+             holder.Pin(Conn::Main, true);
+             holder.Exec(Conn::Main, "start transaction");
+             holder.Exec(Conn::Main, "update lockme set k=2 where k=1");
+             dm.ExecSql("set innodb_lock_wait_timeout=1");
+             dm.ExecSql("update lockme set k=3 where k=1");
+         },
+         text::kStoreConflict},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (const zel::DbError& e) {
+            const std::string shown = text::StoreErrorMessage(e.Code(), e.what());
+            std::string line = c.line;
+            if (!line.ends_with('\n')) line += '\n';
+            EXPECT_TRUE(shown.starts_with(line)) << e.Code() << " " << shown;
+            EXPECT_TRUE(shown.ends_with(e.what())) << shown;
+            EXPECT_FALSE(std::string_view(e.what()).empty());
+        }
+    }
+}
+
+// Errors of the connection itself and the rest, by number.
+TEST(StoreErrorTextByCode, LostConnectionConflictAndTheRest) {
+    namespace text = zel::text;
+    const std::vector<std::pair<unsigned, std::string>> cases = {
+        {2006, text::kStoreConnectionLost}, {2013, text::kStoreConnectionLost},
+        {1927, text::kStoreConnectionLost}, {1213, text::kStoreConflict},
+        {1698, text::kStoreLoginRefused},   {1142, text::kStoreNoRight},
+        {1366, text::kStoreError},          {9999, text::kStoreError},
+    };
+    for (const auto& [code, line] : cases)
+        EXPECT_EQ(text::StoreErrorMessage(code, "server text"), line + "\nserver text") << code;
 }
 
 }  // namespace

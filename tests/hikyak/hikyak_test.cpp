@@ -159,6 +159,63 @@ class HikyakTest : public QObject {
         QVERIFY(!QFile::exists(path));
     }
 
+    // The box says why under "失敗": the server's own reply when it refused, the connection's
+    // fault otherwise.
+    void failureSaysWhy() {
+        hikyaktest::RefusingServer refusing("550 5.1.1 <taro@example.jp>: no such user\r\n");
+        const QString failed = QString::fromUtf8("失敗\n送信できませんでした\n");
+        const struct {
+            int port;
+            QString text;  // the box's text begins so
+        } cases[] = {
+            {refusing.Port(),
+             failed +
+                 QString::fromUtf8("サーバーの応答: 550 5.1.1 <taro@example.jp>: no such user")},
+            {hikyaktest::ClosedPort(), failed + QStringLiteral("Failed to connect")},
+        };
+        for (const auto& c : cases) {
+            boxes_.clear();
+            TForm1 form({WriteRequest(Request(c.port, "x\r\n")).toStdString()});
+            QSignalSpy sent(&form, &TForm1::SendEnded);
+            form.show();
+            QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+            QCOMPARE(boxes_.size(), size_t(1));
+            QVERIFY2(boxes_[0].text.startsWith(c.text), qPrintable(boxes_[0].text));
+            QCOMPARE(form.Failure(), boxes_[0].text);
+        }
+    }
+
+    // The program tells whoever started it why the send failed, on its standard error, while
+    // its box is still up.
+    void programReportsTheFailureOnStandardError() {
+        hikyaktest::RefusingServer refusing("554 5.7.1 relaying denied\r\n");
+        QProcess p;
+        p.start(QStringLiteral(HIKYAK_EXE), {WriteRequest(Request(refusing.Port(), "x\r\n"))});
+        QByteArray err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("hikyak: ") && waited.elapsed() < 20000 && p.waitForReadyRead(500))
+            err += p.readAllStandardError();
+        err += p.readAllStandardError();
+        p.kill();
+        p.waitForFinished(5000);
+        QVERIFY2(err.contains(QString::fromUtf8("hikyak: 失敗 / 送信できませんでした / "
+                                                "サーバーの応答: 554 5.7.1 relaying denied\n")
+                                  .toUtf8()),
+                 err.constData());
+    }
+
+    // A request in JIS is logged as the text it holds, not as its escapes.
+    void logShowsTheJisBodyAsText() {
+        TForm1 form({WriteRequest(Request(hikyaktest::ClosedPort(),
+                                          "\x1b$B$*$o$j\x1b(B end\r\n\x1b(I1\x1b(B\r\n"))
+                         .toStdString()});
+        const QStringList log = form.Memo1->toPlainText().split('\n');
+        QVERIFY2(log.contains(QString::fromUtf8("BODY=おわり end")), qPrintable(log.join('|')));
+        QVERIFY(log.contains(QString::fromUtf8("ｱ")));
+        QVERIFY(!form.Memo1->toPlainText().contains(QChar(0x1b)));
+    }
+
     void failureKeepsTheFileAndTheWindow() {
         QString path = WriteRequest(Request(hikyaktest::ClosedPort(), "x\r\n"));
         TForm1 form({path.toStdString()});
@@ -169,7 +226,7 @@ class HikyakTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].caption, QString::fromUtf8("ｴﾗｰ"));
-        QCOMPARE(boxes_[0].text, QString::fromUtf8("失敗"));
+        QVERIFY(boxes_[0].text.startsWith(QString::fromUtf8("失敗\n")));
         QVERIFY(!form.Timer1->isActive());
         QVERIFY(!form.Memo1->toPlainText().split('\n').contains(QStringLiteral("OK")));
         QTest::qWait(700);
@@ -259,8 +316,10 @@ class HikyakTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
         QVERIFY(qgetenv("HIKYAK_SMTP_PASSWORD").isEmpty());  // taken out of the environment
         QCOMPARE(boxes_.size(), size_t(1));
-        QCOMPARE(boxes_[0].text,
-                 QString::fromUtf8("失敗\nSMTPサーバーがユーザー名かパスワードを受け付けません"));
+        QVERIFY2(boxes_[0].text.startsWith(QString::fromUtf8(
+                     "失敗\nSMTPサーバーがユーザー名かパスワードを受け付けません\n"
+                     "サーバーの応答: 535")),
+                 qPrintable(boxes_[0].text));
         QVERIFY(QFile::exists(path));
         QCOMPARE(TlsReceived().size(), before.size() + 1);
     }

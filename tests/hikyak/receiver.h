@@ -19,6 +19,7 @@
 #include <QThread>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace hikyaktest {
 
@@ -134,6 +135,56 @@ class SilentServer {
   private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// An SMTP server of one conversation that refuses every recipient with reply (CR LF ended
+// lines); every other command gets "250 ok", QUIT "221".
+class RefusingServer {
+  public:
+    explicit RefusingServer(std::string reply) : reply_(std::move(reply)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 8);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~RefusingServer() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    int Port() const { return port_; }
+
+  private:
+    void Serve() {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        timeval t{10, 0};
+        setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        const auto say = [c](const std::string& s) { send(c, s.data(), s.size(), MSG_NOSIGNAL); };
+        say("220 refusing ESMTP\r\n");
+        std::string in;
+        for (char buf[4096];;) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+            for (size_t lf; (lf = in.find('\n')) != std::string::npos; in.erase(0, lf + 1)) {
+                const std::string verb = in.substr(0, 4);
+                say(verb == "RCPT" ? reply_ : verb == "QUIT" ? "221 bye\r\n" : "250 ok\r\n");
+            }
+        }
+        close(c);
+    }
+
+    std::string reply_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 }  // namespace hikyaktest

@@ -138,3 +138,26 @@ TEST(RequestPort, OnlyWholeNumbers) {
 }
 
 }  // namespace
+
+// JIS shown as Shift_JIS: each escape switches the set, a line break ends a double-byte run,
+// bytes outside any escape stay.
+TEST(RequestJis, ShownAsShiftJis) {
+    struct Case {
+        std::string jis;
+        std::string sjis;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"\x1b$B$*$o$j\x1b(B end", "\x82\xA8\x82\xED\x82\xE8 end"},  // おわり
+        {"\x1b$@0!\x1b(J!", "\x88\x9F!"},                            // 亜, then JIS-Roman
+        {"\x1b$B-!\x1b(B", "\x87\x40"},                              // ①
+        {"\x1b$B~~\x1b(B", "\xEF\xFC"},                              // the last cell
+        {"\x1b(I1\x1b(B", "\xB1"},                                   // half-width ｱ
+        // A line break without its escape, and Shift_JIS written by hand, are kept.
+        {"\x1b$B$\"\r\nA", "\x82\xA0\r\nA"},
+        {"\x95\x5C", "\x95\x5C"},
+        // An escape that is not one of these stays as it is.
+        {"\x1b$(Dx", "\x1b$(Dx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hikyak::JisToSjis(c.jis), c.sjis) << c.jis;
+}

@@ -234,9 +234,9 @@ void AttachTest::namesOfTheProgramsFilesReplaceNothing() {
         QCOMPARE(Session::Contents(s.Log(QStringLiteral("header.log"))), std::string("the log"));
         QCOMPARE(Session::Contents(s.Log(QStringLiteral("temp.html"))), std::string("the page"));
         QCOMPARE(Session::Contents(w.LastAttachmentPath), std::string("from the mail"));
-        QVERIFY2(QFileInfo(QFileInfo(w.LastAttachmentPath).path()).path() ==
-                     QDir::cleanPath(s.Log()),
-                 qPrintable(w.LastAttachmentPath));
+        QVERIFY2(
+            QFileInfo(QFileInfo(w.LastAttachmentPath).path()).path() == QDir::cleanPath(s.Log()),
+            qPrintable(w.LastAttachmentPath));
     }
 }
 
@@ -246,10 +246,10 @@ void AttachTest::plainClickAsksWhereToSave() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ShowMailById(1);
-    // Cancelled: nothing is written.
+    // Cancelled: nothing is written. The dialog offers the name in the home folder.
     QTest::mouseClick(s.Buttons()[0], Qt::LeftButton);
-    QCOMPARE(s.offered, QStringList{zel::Q(kLongName) + QStringLiteral("|  (") + zel::Q(kLongName) +
-                                    QLatin1Char(')')});
+    QCOMPARE(s.offered, QStringList{QDir::home().filePath(zel::Q(kLongName)) +
+                                    QStringLiteral("|  (") + zel::Q(kLongName) + QLatin1Char(')')});
     QVERIFY(QDir(s.Log()).isEmpty());
     // A chosen file is written, and nothing is opened.
     s.saveAnswer = s.Log(QStringLiteral("chosen.bin"));

@@ -152,6 +152,7 @@ class BrowseUiTest : public QObject {
     void dropThroughTheViewport();
     void failedStoreCallLeavesTreeAsItWas();
     void folderNameEntryTakesWhatTheStoreHolds();
+    void folderNameWithCharactersTheStoreCannotHold();
     void moveToTopRebuildsTree();
     void commonFilterSwitch();
 };
@@ -580,6 +581,39 @@ void BrowseUiTest::folderNameEntryTakesWhatTheStoreHolds() {
     editor->setText(QString(300, QChar(u'あ')));
     QCOMPARE(editor->text(), QString(255, QChar(u'あ')));
     QVERIFY(answers.shown.empty());
+}
+
+// A name with characters Shift_JIS lacks: the user is told which, and either keeps the old
+// name (Cancel) or stores "?" in their place (OK), which the tree then shows.
+void BrowseUiTest::folderNameWithCharactersTheStoreCannotHold() {
+    Answers answers;
+    Session s(answers);
+    s.Select(5);
+    const std::string before = s.Scalar("select name from dir where d_id=5");
+    const QString typed = QStringLiteral("旅行🎉👍🎉");
+    struct Case {
+        MsgResult answer;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {MsgResult::Cancel, before},
+        {MsgResult::Ok, Sjis(u"旅行???")},
+    };
+    for (const Case& c : cases) {
+        answers.shown.clear();
+        answers.queue = {c.answer};
+        s.w.popRendir->trigger();
+        QLineEdit* editor = s.Editor();
+        QVERIFY(editor != nullptr);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(s.Editor() == nullptr);
+        QCOMPARE(answers.shown.size(), std::size_t{1});
+        QCOMPARE(answers.shown[0].unstorable, QStringLiteral("🎉👍"));
+        QCOMPARE(answers.shown[0].buttons, zel::ui::MsgButtons::OkCancel);
+        QCOMPARE(s.Scalar("select name from dir where d_id=5"), c.stored);
+        QCOMPARE(s.Item(5)->text(0), zel::Q(c.stored));
+    }
 }
 
 void BrowseUiTest::moveToTopRebuildsTree() {

@@ -449,6 +449,23 @@ void FrmAddressTest::awkwardTextGoesThroughDialogAndList() {
     QCOMPARE(s.Scalar("select concat(u_id,' ',d_id) from address"), id + " 1");
     QCOMPARE(s.Scalar("select memo from address"), Sjis(u"ﾒﾓ'表"));
     QCOMPARE(s.Scalar("select name from address"), Awkward(0));
+    // A note with a character Shift_JIS lacks is named first: Cancel goes back to the dialog,
+    // OK stores "?" in its place.
+    s.log.shown.clear();
+    s.log.queue = {zel::ui::MsgResult::Cancel, zel::ui::MsgResult::Ok};
+    s.SelectRows({0});
+    bool stayed = false;
+    WhileOpen(&d, [&] {
+        d.EdtMemo->setText(QStringLiteral("ﾒﾓ🎉"));
+        QTest::mouseClick(d.ButOk, Qt::LeftButton);
+        stayed = d.isVisible();
+        QTest::mouseClick(d.ButOk, Qt::LeftButton);
+    });
+    b.popEdit->trigger();
+    QVERIFY(stayed);
+    QCOMPARE(s.log.shown.size(), size_t(2));
+    QCOMPARE(s.log.shown[0].unstorable, QStringLiteral("🎉"));
+    QCOMPARE(s.Scalar("select memo from address"), Sjis(u"ﾒﾓ?"));
     // Cancel stores nothing.
     s.SelectRows({0});
     WhileOpen(&d, [&] {

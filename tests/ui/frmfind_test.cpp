@@ -111,6 +111,7 @@ class FrmFindTest : public QObject {
     void keysChooseTheColumnAcceptAndCancel();
     void quickSearchListsWhatTheTypedTextFinds();
     void rejectedConditionIsShownAndTheListKept();
+    void searchTextTheStoreCannotHoldIsRefused();
     void bodySearchFindsOnwardsWithoutWrapping();
     void bodySearchMatchCaseAndSelection();
     void findNextWithoutTextShowsTheDialog();
@@ -258,6 +259,36 @@ void FrmFindTest::quickSearchListsWhatTheTypedTextFinds() {
     QCOMPARE(s.Listed(), Ids{2});
     w.mnRefresh->trigger();
     QCOMPARE(s.Listed(), (Ids{1, 2, 3, 4, 5}));
+}
+
+// A character Shift_JIS lacks would be searched for as "?" and find every "?": the search is
+// refused with the characters named, and the dialog stays for another text.
+void FrmFindTest::searchTextTheStoreCannotHoldIsRefused() {
+    ZEL_NEED_STORE();
+    Session s({u"why?", u"party"}, true);
+    TFrmZel& w = s.Main();
+    s.SelectInbox();
+    const std::string condition = w.SearchCondition;
+    bool stayed = false;
+    s.QuickSearch([&](TFrmFind& f) {
+        f.CmbColum->setCurrentIndex(1);
+        f.EdtFindText->setText(QStringLiteral("🎉"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+        stayed = f.isVisible();
+    });
+    QVERIFY(stayed);
+    QCOMPARE(s.log.shown.size(), std::size_t{1});
+    QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kErrorCaption));
+    QCOMPARE(s.log.shown[0].unstorable, QStringLiteral("🎉"));
+    QCOMPARE(w.SearchCondition, condition);
+    QCOMPARE(s.Listed(), (Ids{1, 2}));
+    // A "?" typed as such is searched for.
+    s.QuickSearch([&](TFrmFind& f) {
+        f.CmbColum->setCurrentIndex(1);
+        f.EdtFindText->setText(QStringLiteral("?"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+    });
+    QCOMPARE(s.Listed(), Ids{1});
 }
 
 void FrmFindTest::rejectedConditionIsShownAndTheListKept() {

@@ -28,6 +28,7 @@
 #include "../support/program_session.h"
 #include "../support/test_text.h"
 #include "core/browse/mail_list_model.h"
+#include "core/compose/hikyak_jobs.h"
 #include "core/qtext.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/password.h"
@@ -120,11 +121,12 @@ class HikyakFolder {
     const QString& Path() const { return path_; }
     QStringList Files() const { return QDir(path_).entryList(QDir::Files); }
 
-    // A stand-in for hikyak that keeps each request it is given as "<request>.seen".
+    // A stand-in for hikyak that keeps each request it is given as "<request>.seen" and, as
+    // hikyak does after a send, deletes the request.
     void PutStandIn() const {
         QFile script(path_ + QStringLiteral("/hikyak"));
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\n");
+        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\nrm \"$1\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -145,9 +147,12 @@ class FrmMeg1SendTest : public QObject {
     void cancelAndFailureChangeNothing();
     void silentServerShowsSendingThenFails();
     void missingHostStopsBeforeAsking();
+    void charactersTheStoreCannotHoldAreNamedFirst();
     void startTlsOnceSeenIsRequired();
     void hikyakGetsTheRequestAndTheTabCloses();
     void hikyakThatCannotStartKeepsTheTab();
+    void hikyakThatFailsPutsTheMailBackAsADraft();
+    void hikyakSendsEndedMeanwhileAreSettledAtStart();
     void hikyakGetsThePasswordOutsideTheRequest();
     void sentMailThatCannotBeRecordedIsSaidSo_data();
     void sentMailThatCannotBeRecordedIsSaidSo();
@@ -294,6 +299,32 @@ void FrmMeg1SendTest::missingHostStopsBeforeAsking() {
     QCOMPARE(s.Row(), std::string("0,3"));
 }
 
+// Characters Shift_JIS lacks are named before the tab is saved or sent: Cancel stores and
+// sends nothing; OK saves with "?" in their place.
+void FrmMeg1SendTest::charactersTheStoreCannotHoldAreNamedFirst() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=127.0.0.1", "SmtpPort=1", "Sender=me@x.jp"});
+    TFrmMeg1& e = s.Ed();
+    e.EdtSubject->setText(QStringLiteral("お祝い🎉"));
+    e.Memo1->setPlainText(QStringLiteral("本文👍🎉"));
+    for (QAction* command : {e.Save1, e.mnSend, e.mnSendHikyak}) {
+        s.log.shown.clear();
+        s.log.queue = {zel::ui::MsgResult::Cancel};
+        command->trigger();
+        QCOMPARE(s.log.shown.size(), 1u);
+        QCOMPARE(s.log.shown[0].unstorable, QStringLiteral("🎉👍"));
+        QCOMPARE(s.log.shown[0].buttons, zel::ui::MsgButtons::OkCancel);
+        QCOMPARE(e.Tabs.Count(), 1);
+        QCOMPARE(s.Row(), std::string("0,3"));
+    }
+    s.log.shown.clear();
+    s.log.queue = {zel::ui::MsgResult::Ok};
+    e.Save1->trigger();
+    QCOMPARE(s.Row(), std::string("3,3"));
+    QCOMPARE(s.Sql("select concat(subject,'|',body) from mail where m_id=" + std::to_string(s.id)),
+             Sjis(u"お祝い?|本文??"));
+}
+
 // No protection chosen: a first send finds STARTTLS offered and uses it. From then on the host is
 // held to it, so that an answer without the offer (here the plain receiver on the same host, as
 // when someone in between strikes STARTTLS out) sends nothing, by either route.
@@ -343,7 +374,10 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     {
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\ncp \"$1\" \"$1.seen\"\n");
+        // It waits until told to end, as hikyak does while it sends.
+        script.write(
+            "#!/bin/sh\ncp \"$1\" \"$1.seen\"\n"
+            "while [ ! -e \"$1.go\" ]; do sleep 0.05; done\nrm \"$1\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -355,7 +389,18 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     QCOMPARE(s.log.shown[0].text, s.Question());
     QCOMPARE(s.log.shown[0].caption, std::string(zel::text::kSendHikyakCaption));
     QCOMPARE(e.Tabs.Count(), 0);
-    QCOMPARE(s.Row(), std::string("2,4"));
+    // 送信中 while hikyak runs, 送信済 once it has sent the message.
+    QCOMPARE(s.Row(), std::string("2,100"));
+    QCOMPARE(s.Sql("select name from state where s_id=100"), Sjis(u"送信中"));
+    QTRY_COMPARE_WITH_TIMEOUT(folder.Seen(), 1, 10000);
+    QTest::qWait(1500);
+    QCOMPARE(s.Row(), std::string("2,100"));
+    const QString requestPath = folder.Path() + QLatin1Char('/') +
+                                folder.Files().filter(QStringLiteral(".seen")).front().chopped(5);
+    QFile(requestPath + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(s.Row(), std::string("2,4"), 10000);
+    QVERIFY(folder.Files().filter(QStringLiteral(".sending")).isEmpty());
+    QCOMPARE(s.log.shown.size(), 1u);
     QCOMPARE(s.Sql("select count(*) from attachment where encode='copy'"), std::string("1"));
     // The original kept is the message the SMTP route would have sent.
     const std::optional<std::string> source = zel::ReadSource(s.Dm(), zel::Conn::Main, s.id);
@@ -372,6 +417,73 @@ void FrmMeg1SendTest::hikyakGetsTheRequestAndTheTabCloses() {
     QVERIFY(request.contains("\r\nmailto=to@x.jp\r\n"));
     QVERIFY(request.contains("\r\nattachement=" + s.attachment.toUtf8() + "\r\n"));
     QVERIFY(request.contains("\r\nReplay-To=Reply-To: r@x.jp\r\ncharset=ISO-2022-JP\r\nbody\r\n"));
+}
+
+// hikyak fails (it leaves its request, says why on its standard error and ends with 2): the
+// row goes back to 下書き and the user is told why.
+void FrmMeg1SendTest::hikyakThatFailsPutsTheMailBackAsADraft() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=mail.x.jp", "SmtpPort=25", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());
+    {
+        QFile script(folder.Path() + QStringLiteral("/hikyak"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\necho 'nmail: RCPT failed: 550' >&2\n"
+            "echo 'hikyak: 失敗 / 送信できませんでした / サーバーの応答: 550 no such user' >&2\n"
+            "exit 2\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    s.Ed().mnSendHikyak->trigger();
+    QCOMPARE(s.Ed().Tabs.Count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.Row(), std::string("3,3"), 10000);
+    QTRY_COMPARE(s.log.shown.size(), 2u);
+    QCOMPARE(s.log.shown[1].text,
+             zel::text::kHikyakNotSent +
+                 Sjis(u"\n失敗\n送信できませんでした\nサーバーの応答: 550 no such user"));
+    QCOMPARE(s.log.shown[1].caption, std::string(zel::text::kErrorCaption));
+    // The request, its marker and the error file are gone: the draft is what is sent again.
+    QCOMPARE(folder.Files(), QStringList{QStringLiteral("hikyak")});
+}
+
+// Sends whose hikyak ended while zelmail was not running: the rows are sorted out when the
+// program connects to the store (which starts the watch).
+void FrmMeg1SendTest::hikyakSendsEndedMeanwhileAreSettledAtStart() {
+    ZEL_NEED_STORE();
+    Session s({"Smtp=mail.x.jp", "Sender=me@x.jp"});
+    HikyakFolder folder(s.Folder());
+    zel::EnsureSendingState(s.Dm());
+    s.Dm().ExecSql(
+        "insert into mail (m_id,d_id,s_id,subject) values (901,2,100,'sent'),"
+        "(902,2,100,'failed'),(903,2,100,'running')");
+    // 901's request is gone (sent); 902's is still there (not sent); 903's hikyak runs.
+    const auto mark = [&](const char* name, const std::string& text) {
+        QFile f(folder.Path() + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    };
+    mark("7.sending", "901 0\n");
+    mark("8", "request");
+    mark("8.sending", "902 0\n");
+    mark("8.err", "hikyak: 失敗 / 宛先がありません\n");
+    QProcess running;
+    running.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30"),
+                                              folder.Path() + QStringLiteral("/hikyak")});
+    QVERIFY(running.waitForStarted());
+    mark("9", "request");
+    mark("9.sending", "903 " + std::to_string(running.processId()) + "\n");
+    s.Main().WatchHikyakSends();
+    QTRY_COMPARE_WITH_TIMEOUT(s.Sql("select group_concat(d_id,',',s_id order by m_id) from mail "
+                                    "where m_id>900"),
+                              std::string("2,4,3,3,2,100"), 10000);
+    QTRY_COMPARE(s.log.shown.size(), 1u);
+    QCOMPARE(s.log.shown[0].text, zel::text::kHikyakNotSent + Sjis(u"\n失敗\n宛先がありません"));
+    QCOMPARE(folder.Files(), (QStringList{QStringLiteral("9"), QStringLiteral("9.sending")}));
+    running.kill();
+    running.waitForFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(s.Sql("select d_id from mail where m_id=903"), std::string("3"),
+                              10000);
 }
 
 void FrmMeg1SendTest::hikyakThatCannotStartKeepsTheTab() {
@@ -412,7 +524,7 @@ void FrmMeg1SendTest::hikyakGetsThePasswordOutsideTheRequest() {
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(
             "#!/bin/sh\nprintf %s \"$HIKYAK_SMTP_PASSWORD\" > \"$1.pw\"\n"
-            "cp \"$1\" \"$1.seen\"\n");
+            "cp \"$1\" \"$1.seen\"\nrm \"$1\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -530,9 +642,11 @@ void FrmMeg1SendTest::textFileTabIsSentAsMail() {
     e.mnSendHikyak->trigger();
 
     QCOMPARE(e.Tabs.Count(), 1);
-    QCOMPARE(s.Sql("select concat(d_id,',',s_id,',',subject,',',body) from mail where m_id=" +
-                   std::to_string(id)),
-             "2,4," + zel::S(path) + ",sent note\r\n");
+    // Sent once the stand-in has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        s.Sql("select concat(d_id,',',s_id,',',subject,',',body) from mail where m_id=" +
+              std::to_string(id)),
+        "2,4," + zel::S(path) + ",sent note\r\n", 10000);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("note\r\n"));

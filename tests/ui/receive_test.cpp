@@ -144,8 +144,11 @@ void ReceiveTest::receiveAllShowsTheNewMailAndTheSummary() {
     fs::remove_all(root + "/" + user);
 
     QVERIFY(s.New().isVisible());
-    QCOMPARE(s.New().StatusText(),
-             "home:Ok/work" + std::string(zel::text::kReceiveConnectionError));
+    // Nothing listens on port 1: the piece says so, in the main window's status bar too.
+    const std::string summary = "home:Ok/work" + std::string(zel::text::kReceiveConnectionError) +
+                                "(" + zel::text::kReceiveConnectionRefused + ")";
+    QCOMPARE(s.New().StatusText(), summary);
+    QCOMPARE(s.Main().StatusText(), summary);
     QCOMPARE(s.New().Count(), 1);
     QCOMPARE(s.New().ListBox1->item(0)->text(), QStringLiteral("hello"));
     QCOMPARE(s.Main().ReceiveSelector, TFrmZel::kReceiveIdle);

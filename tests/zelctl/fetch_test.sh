@@ -58,12 +58,12 @@ printf '1\t日本語\n2\tplain\nacct:Ok\n' | cmp -s - "$work/out" || { fail "fet
 [ "$(sql "SELECT COUNT(*) FROM $db.mail")" = 2 ] || fail "not two messages stored"
 grep -q '^\*\*1\*\*' "$work/log/header.log" || fail "the header log lacks message 1"
 
-# Every account: the second cannot connect.
+# Every account: the second cannot connect (nothing listens on its port).
 deliver "third" 3
 "$zelctl" fetch >"$work/out" 2>"$work/err"
 rc=$?
 [ $rc -eq 1 ] || fail "fetch with a dead account: exit $rc, expected 1"
-printf '3\tthird\nacct:Ok/dead:接続ｴﾗｰ\n' | cmp -s - "$work/out" || { fail "fetch printed:"; cat "$work/out"; }
+printf '3\tthird\nacct:Ok/dead:接続ｴﾗｰ(接続拒否)\n' | cmp -s - "$work/out" || { fail "fetch printed:"; cat "$work/out"; }
 grep -q '^zelctl fetch: dead: ' "$work/err" || fail "the reason for the dead account is not on stderr"
 
 [ $failed -eq 0 ] && echo "all zelctl fetch checks passed"

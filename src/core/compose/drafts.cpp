@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/charset.h"
+#include "core/compose/hikyak_jobs.h"
 #include "core/compose/templates.h"
 #include "core/compose/textfile.h"
 #include "core/qtext.h"
@@ -29,6 +30,9 @@ constexpr int kIdAttempts = 1000;
 constexpr long long kDraftState = 3;
 constexpr long long kSentState = 4;
 constexpr long long kTemplateState = 5;
+
+// Sent, or being sent by hikyak (kStateSending): either way a message that went out.
+bool WentOut(long long state) { return state == kSentState || state == kStateSending; }
 
 // ER_NO_SUCH_TABLE
 constexpr unsigned kNoSuchTable = 1146;
@@ -166,7 +170,7 @@ long long InsertOutgoingMessage(TDM1& dm, const OutgoingMessage& m) {
 
 StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long long state,
                        const DraftFields& fields, const std::string* source) {
-    if (!fields.textFile.empty() && state != kSentState) {
+    if (!fields.textFile.empty() && !WentOut(state)) {
         WriteTextFileBody(Q(fields.textFile), fields.body);
         return {DraftStore::WrittenToFile, messageId};
     }
@@ -183,7 +187,7 @@ StoredDraft StoreDraft(TDM1& dm, long long messageId, long long folder, long lon
         const long long storedFolder = q.FieldAsInt(1);
         dm.ReleaseSql();
 
-        if (storedState == kSentState || (state == kSentState && storedState == kTemplateState)) {
+        if (WentOut(storedState) || (WentOut(state) && storedState == kTemplateState)) {
             OutgoingMessage m;
             m.folder = folder;
             m.state = state;

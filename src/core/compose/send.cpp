@@ -491,10 +491,54 @@ bool OffersStartTls(std::string_view line) {
     return rest.empty() || rest.front() == '\r' || rest.front() == '\n' || rest.front() == ' ';
 }
 
-int WatchEhloAnswer(CURL*, curl_infotype type, char* data, std::size_t size, void* offered) {
-    if (type == CURLINFO_HEADER_IN && OffersStartTls(std::string_view(data, size)))
-        *static_cast<bool*>(offered) = true;
+// What the server's answers tell during a send.
+struct ServerAnswers {
+    bool* startTlsOffered = nullptr;  // set when a line of the EHLO answer offers STARTTLS
+    std::string reply;                // the reply being read, its lines joined by "\n"
+    bool replyEnded = true;           // its last line came ("NNN " rather than "NNN-")
+    // The last refusal (4xx, 5xx) not followed by a reply that went on (the answer to QUIT
+    // does not count).
+    std::string refusal;
+};
+
+// The server's last reply is kept to this many bytes: enough for any reason a server gives.
+constexpr std::size_t kReplyMax = 1024;
+
+// libcurl's view of the conversation: only the server's lines (CURLINFO_HEADER_IN) are looked
+// at, never what is sent, which holds the login.
+int WatchServer(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    auto& answers = *static_cast<ServerAnswers*>(user);
+    std::string_view line(data, size);
+    if (answers.startTlsOffered && OffersStartTls(line)) *answers.startTlsOffered = true;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    std::string& reply = answers.reply;
+    if (answers.replyEnded) reply.clear();
+    answers.replyEnded = !(line.size() >= 4 && line[3] == '-');
+    if (reply.size() < kReplyMax) {
+        if (!reply.empty()) reply += '\n';
+        reply.append(line.substr(0, kReplyMax - std::min(kReplyMax, reply.size())));
+    }
+    if (!answers.replyEnded) return 0;
+    if (reply.starts_with('4') || reply.starts_with('5'))
+        answers.refusal = reply;
+    else if (!reply.starts_with("221"))
+        answers.refusal.clear();
     return 0;
+}
+
+// The server's refusal as text to show: UTF-8 as such, other bytes outside printable ASCII
+// as "?".
+std::string RefusalText(const std::string& reply) {
+    if (reply.empty()) return {};
+    const QString utf8 = QString::fromUtf8(reply.data(), static_cast<qsizetype>(reply.size()));
+    if (!utf8.contains(QChar::ReplacementCharacter)) return S(utf8);
+    std::string shown = reply;
+    for (char& ch : shown)
+        if (ch != '\n' &&
+            (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E))
+            ch = '?';
+    return shown;
 }
 
 }  // namespace
@@ -518,6 +562,10 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits, bool* s
     if (!mail.caFile.empty()) caCertificates = ReadCaFile(mail.caFile);
 
     CurlOnce();
+    // Made before the handle: closing it (QUIT) still writes to both.
+    ServerAnswers answers;
+    answers.startTlsOffered = startTlsOffered;
+    char errorText[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) throw ZelError("curl_easy_init");
     curl_slist* rcpt = nullptr;
@@ -526,7 +574,6 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits, bool* s
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> rcptOwner(rcpt, curl_slist_free_all);
 
     Upload upload{message};
-    char errorText[CURL_ERROR_SIZE] = {};
     const bool fromStart =
         mail.security == "tls" || (mail.security != "starttls" && mail.security != "none" &&
                                    (port == 465 || mail.tlsFromStart));
@@ -575,19 +622,21 @@ std::string SendSmtp(const OutgoingMail& mail, const SmtpLimits& limits, bool* s
     // keeps every wait short and would hold the editor for ever.
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.WholeMilliseconds(message.size()));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    if (startTlsOffered) {
-        // Only the server's answers are looked at, never what is sent (the login is in it).
-        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchEhloAnswer);
-        curl_easy_setopt(c, CURLOPT_DEBUGDATA, startTlsOffered);
-        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    }
+    // The server's answers: whether STARTTLS was offered, and its reason when it refuses.
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchServer);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &answers);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     const CURLcode rc = curl_easy_perform(c);
     password.fill('\0');
     if (rc != CURLE_OK) {
         std::string reason = FailureReason(c, rc);
         if (!reason.empty()) reason += "\n";
+        // The server's own words say more than libcurl's ("Weird server reply").
+        const std::string refusal = RefusalText(answers.refusal);
         throw ZelError(std::string(text::kSendFailed) + "\n" + reason +
-                       (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc)));
+                       (!refusal.empty()       ? text::kServerReply + refusal
+                        : errorText[0] != '\0' ? std::string(errorText)
+                                               : std::string(curl_easy_strerror(rc))));
     }
     return message;
 }

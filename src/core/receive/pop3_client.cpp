@@ -106,9 +106,9 @@ void Pop3Client::Close() {
 
 std::string Pop3Client::Where() const { return "POP3 " + host_ + ":" + std::to_string(port_); }
 
-void Pop3Client::FailConnection(const std::string& what) {
+void Pop3Client::FailConnection(const std::string& what, Pop3Failure why) {
     Close();
-    throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": " + what);
+    throw Pop3Error(Pop3Error::Kind::Connection, Where() + ": " + what, {}, TlsFailure::None, why);
 }
 
 void Pop3Client::ThrowIfCancelled() {
@@ -145,9 +145,13 @@ void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security sec
     socket_->connectToHost(Q(host), port);
     while (socket_->state() != QAbstractSocket::ConnectedState) {
         if (socket_->state() == QAbstractSocket::UnconnectedState)
-            FailConnection("cannot connect: " + S(socket_->errorString()));
+            FailConnection("cannot connect: " + S(socket_->errorString()),
+                           socket_->error() == QAbstractSocket::ConnectionRefusedError
+                               ? Pop3Failure::ConnectionRefused
+                               : Pop3Failure::Other);
         if (left().count() == 0 || !WaitForSocket(left()))
-            FailConnection("no connection within " + Seconds(connectTimeout_));
+            FailConnection("no connection within " + Seconds(connectTimeout_),
+                           Pop3Failure::NoAnswer);
     }
     if (security == Pop3Security::Tls ||
         (security == Pop3Security::Auto && port == implicitTlsPort_)) {
@@ -490,16 +494,20 @@ void Pop3Client::ReadMore(Clock::time_point deadline, milliseconds total) {
     if (Fill()) {
         // A server that keeps sending is held to the deadline too.
         if (Clock::now() < deadline) return;
-        FailConnection("the answer was not complete within " + Seconds(total));
+        FailConnection("the answer was not complete within " + Seconds(total),
+                       Pop3Failure::NoAnswer);
     }
     if (socket_->state() != QAbstractSocket::ConnectedState)
         FailConnection("the server closed the connection");
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) FailConnection("the answer was not complete within " + Seconds(total));
+    if (left.count() <= 0)
+        FailConnection("the answer was not complete within " + Seconds(total),
+                       Pop3Failure::NoAnswer);
     const milliseconds wait = std::min(left, readTimeout_);
     if (WaitForSocket(wait)) return;
-    if (wait == readTimeout_) FailConnection("no answer within " + Seconds(readTimeout_));
-    FailConnection("the answer was not complete within " + Seconds(total));
+    if (wait == readTimeout_)
+        FailConnection("no answer within " + Seconds(readTimeout_), Pop3Failure::NoAnswer);
+    FailConnection("the answer was not complete within " + Seconds(total), Pop3Failure::NoAnswer);
 }
 
 // Waits until the socket has news (data, a state change, an error) or timeout passes; false

@@ -80,6 +80,13 @@ enum class Pop3Security {
     None,      // plain text; no CAPA, no STLS
 };
 
+// Why an unusable connection failed, where the socket tells it.
+enum class Pop3Failure {
+    Other,
+    ConnectionRefused,  // nothing listens on the port (or a firewall said no)
+    NoAnswer,           // no connection, or no answer, within the time allowed
+};
+
 class Pop3Error : public ZelError {
   public:
     enum class Kind {
@@ -88,8 +95,12 @@ class Pop3Error : public ZelError {
         Cancelled,   // the cancel flag was raised: the connection is dropped without QUIT
     };
     Pop3Error(Kind kind, const std::string& message, std::string serverLine = {},
-              TlsFailure tls = TlsFailure::None)
-        : ZelError(message), kind_(kind), serverLine_(std::move(serverLine)), tls_(tls) {}
+              TlsFailure tls = TlsFailure::None, Pop3Failure failure = Pop3Failure::Other)
+        : ZelError(message),
+          kind_(kind),
+          serverLine_(std::move(serverLine)),
+          tls_(tls),
+          failure_(failure) {}
     Kind GetKind() const noexcept { return kind_; }
     bool ConnectionUsable() const noexcept { return kind_ == Kind::Refused; }
     bool Cancelled() const noexcept { return kind_ == Kind::Cancelled; }
@@ -97,11 +108,14 @@ class Pop3Error : public ZelError {
     const std::string& ServerLine() const noexcept { return serverLine_; }
     // Why TLS failed, when it did (the connection is then closed).
     TlsFailure Tls() const noexcept { return tls_; }
+    // Why the connection could not be used (Kind::Connection), when known.
+    Pop3Failure Failure() const noexcept { return failure_; }
 
   private:
     Kind kind_;
     std::string serverLine_;
     TlsFailure tls_;
+    Pop3Failure failure_;
 };
 
 struct Pop3Status {
@@ -234,7 +248,7 @@ class Pop3Client {
     bool WaitForSocket(std::chrono::milliseconds timeout);
     bool WaitForEvents(std::chrono::milliseconds timeout);
     void ThrowIfCancelled();
-    [[noreturn]] void FailConnection(const std::string& what);
+    [[noreturn]] void FailConnection(const std::string& what, Pop3Failure why = Pop3Failure::Other);
     [[noreturn]] void FailTls(TlsFailure why, const std::string& what);
     std::string Where() const;
 

@@ -588,6 +588,7 @@ class Conversation {
         pop.SetImplicitTlsPort(ctx_.implicitTlsPort);
         pop.SetCancelFlag(ctx_.cancel);
         std::unique_ptr<StoreThread> store;
+        bool loggingIn = false;
         try {
             const std::string caFile =
                 CaFilePath(ctx_.settings->Get(keys::CAFile), ctx_.programFolder);
@@ -617,7 +618,9 @@ class Conversation {
             if (ctx_.accountStarting) ctx_.accountStarting();
             pop.Connect(account.host, static_cast<quint16>(port), SecurityOf(account));
             if (account.security.empty() && remember) remember(pop.StlsOffered());
+            loggingIn = true;
             pop.Login(account.user, password, account.Apop());
+            loggingIn = false;
             const long long onServer = pop.Stat().count;
             long long count = std::min(onServer, kMaxMessagesPerConversation);
             const std::string uidAccount = UidAccount(account.name, account.host, account.user);
@@ -665,6 +668,12 @@ class Conversation {
             }
             Failed(e);
             r_.tls = e.Tls();
+            if (loggingIn && e.GetKind() == Pop3Error::Kind::Refused)
+                r_.failure = ReceiveFailure::Login;
+            else if (e.Failure() == Pop3Failure::ConnectionRefused)
+                r_.failure = ReceiveFailure::ConnectionRefused;
+            else if (e.Failure() == Pop3Failure::NoAnswer)
+                r_.failure = ReceiveFailure::NoAnswer;
             Ended(pop, store, e.ConnectionUsable());
         } catch (const std::exception& e) {
             Failed(e);
@@ -765,7 +774,7 @@ class Conversation {
         const long long listed =
             static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)] : -1;
         if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
-            TooLarge(j);
+            TooLarge(j, static_cast<std::uint64_t>(listed));
             return;
         }
         std::string source =
@@ -775,7 +784,7 @@ class Conversation {
         f.uid = UidOf(j);
         f.size = source.size();
         if (f.size > sizeLimit_) {
-            TooLarge(j);
+            TooLarge(j, f.size);
             return;
         }
         try {
@@ -823,8 +832,9 @@ class Conversation {
     }
 
     // A message over MaxMailSize: counted as an error, left on the server.
-    void TooLarge(long long j) {
+    void TooLarge(long long j, std::uint64_t size) {
         ++r_.errors;
+        r_.tooLarge.push_back(size);
         NoteError(r_, "message " + std::to_string(j) + " exceeds MaxMailSize");
     }
 
@@ -948,7 +958,44 @@ class Conversation {
     } kept_;
 };
 
+// "(ﾛｸﾞｲﾝ失敗)" and the like after ":接続ｴﾗｰ"; "" when the reason is not known.
+std::string FailureNote(ReceiveFailure why) {
+    switch (why) {
+        case ReceiveFailure::Login:
+            return std::string("(") + text::kReceiveLoginFailed + ")";
+        case ReceiveFailure::ConnectionRefused:
+            return std::string("(") + text::kReceiveConnectionRefused + ")";
+        case ReceiveFailure::NoAnswer:
+            return std::string("(") + text::kReceiveNoAnswer + ")";
+        case ReceiveFailure::Other:
+            break;
+    }
+    return {};
+}
+
+// "(ｻｲｽﾞ超過 3,456KB)" after ":ｴﾗｰn通" for the largest message left on the server, with
+// " 他2通" for the others; "" when none was too large.
+std::string TooLargeNote(const std::vector<std::uint64_t>& sizes) {
+    if (sizes.empty()) return {};
+    const std::uint64_t largest = *std::max_element(sizes.begin(), sizes.end());
+    std::string note = std::string("(") + text::kReceiveTooLarge + " " + GroupedKilobytes(largest);
+    if (sizes.size() > 1)
+        note += std::string(" ") + text::kReceiveTooLargeOthers + std::to_string(sizes.size() - 1) +
+                text::kReceiveErrorsEnd;
+    return note + ")";
+}
+
 }  // namespace
+
+std::string GroupedKilobytes(std::uint64_t bytes) {
+    const std::string digits = std::to_string(bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0));
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out + "KB";
+}
 
 std::string AccountResult::StatusPiece() const {
     std::string piece = name;
@@ -969,9 +1016,10 @@ std::string AccountResult::StatusPiece() const {
     else if (errors < 0 && tls == TlsFailure::NotOffered)
         piece += text::kReceiveNoStls;
     else if (errors < 0)
-        piece += text::kReceiveConnectionError;
+        piece += text::kReceiveConnectionError + FailureNote(failure);
     else if (errors > 0)
-        piece += text::kReceiveErrors + std::to_string(errors) + text::kReceiveErrorsEnd;
+        piece += text::kReceiveErrors + std::to_string(errors) + text::kReceiveErrorsEnd +
+                 TooLargeNote(tooLarge);
     else
         piece += text::kReceiveOk;
     if (!sortingFailures.empty()) piece += " " + SortingFailureStatus(sortingFailures);

@@ -89,6 +89,14 @@ struct ReceiveContext {
     std::function<void(std::int64_t id, const std::string& subject)> popup;
 };
 
+// Why a conversation failed, where the status piece names it.
+enum class ReceiveFailure {
+    Other,
+    Login,              // the server refused the user name or the password (or APOP)
+    ConnectionRefused,  // nothing listens on the account's port
+    NoAnswer,           // no connection, or the server stopped answering, within the time
+};
+
 struct AccountResult {
     std::string name;  // the account name, "" when the record is missing
     // Messages skipped or failed; -1 when the conversation itself failed.
@@ -102,6 +110,11 @@ struct AccountResult {
     bool cancelled = false;
     // Why the connection was refused for its TLS, when it was.
     TlsFailure tls = TlsFailure::None;
+    // Why the conversation failed otherwise, when known.
+    ReceiveFailure failure = ReceiveFailure::Other;
+    // The sizes (bytes) of the messages left on the server for MaxMailSize; each counts in
+    // errors.
+    std::vector<std::uint64_t> tooLarge;
     // Why the conversation failed or the first message failed, "" when nothing did.
     std::string error;
     std::vector<NewMessage> newMessages;
@@ -116,9 +129,14 @@ struct AccountResult {
     // CAFile the reason
     // (":証明書が信頼できません", ":ﾎｽﾄ名が証明書と一致しません", ":証明書ｴﾗｰ", ":TLSｴﾗｰ",
     // ":サーバーがSTARTTLSを提供していません", ":CAFileｴﾗｰ"); failed sorting rules add " " +
-    // SortingFailureStatus.
+    // SortingFailureStatus. A known reason follows ":接続ｴﾗｰ" in brackets ("(ﾛｸﾞｲﾝ失敗)",
+    // "(接続拒否)", "(応答なし)"), and messages over MaxMailSize follow ":ｴﾗｰn通" with the
+    // largest one's size ("(ｻｲｽﾞ超過 3,456KB)", "(ｻｲｽﾞ超過 3,456KB 他2通)").
     std::string StatusPiece() const;
 };
+
+// A size as whole kilobytes rounded up, in groups of three digits: "3,456KB".
+std::string GroupedKilobytes(std::uint64_t bytes);
 
 // One conversation for the account record Pop<n> of the settings, protected as its Security<n>
 // says: SSL/TLS, STARTTLS (which the server must offer) or none. An account without a choice

@@ -26,6 +26,39 @@ long g_sendSeconds = 60;  // the whole send's limit, before what the message's s
 std::string g_user, g_password, g_caFile, g_charset, g_inReplyTo, g_references;
 // Option 8, lower case: "tls", "starttls", "none" or "".
 std::string g_security;
+// Why the last send failed (nmail_last_error).
+std::string g_lastError;
+
+// The server's replies as a send goes: the last refusal (4xx, 5xx) is kept as its reason.
+struct Replies {
+    std::string reply;    // the reply being read, its lines joined by "\n"
+    bool ended = true;    // its last line came ("NNN " rather than "NNN-")
+    std::string refusal;  // the last refusal, unless a reply that went on followed it
+};
+
+// The longest reply kept: enough for any reason a server gives.
+constexpr size_t kReplyMax = 1024;
+
+// libcurl's trace: only the server's lines are read (CURLINFO_HEADER_IN), never what is sent,
+// which holds the login.
+int WatchReplies(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    Replies& r = *static_cast<Replies*>(user);
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (r.ended) r.reply.clear();
+    r.ended = !(line.size() >= 4 && line[3] == '-');
+    if (r.reply.size() < kReplyMax) {
+        if (!r.reply.empty()) r.reply += '\n';
+        r.reply += line.substr(0, kReplyMax - std::min(kReplyMax, r.reply.size()));
+    }
+    if (!r.ended) return 0;
+    if (r.reply[0] == '4' || r.reply[0] == '5')
+        r.refusal = r.reply;
+    else if (r.reply.compare(0, 3, "221") != 0)
+        r.refusal.clear();
+    return 0;
+}
 
 // The whole send (connecting, every reply, the transfer) ends after this many milliseconds:
 // the base and one second for every 50 KB of the message, so a server that trickles its
@@ -233,6 +266,8 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     std::string user;
     if (!g_user.empty() && !nmail::SjisToUtf8(g_user, user)) user = g_user;
 
+    // Made before the handle: closing the connection (QUIT) still reports to it.
+    Replies replies;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return 0;
     const bool fromStart = g_security == "tls" || (g_security.empty() && port == 465);
@@ -261,6 +296,9 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, SendLimitMs(message.size()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchReplies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     if (g_bufferSize > 0) curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, g_bufferSize);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     // STARTTLS chosen, or a login: TLS or nothing is sent. Plain text only when chosen ("none").
@@ -284,8 +322,12 @@ int Send(const char* host, const char* to, const char* cc, const char* bcc, cons
 
     CURLcode rc = curl_easy_perform(curl);
     int result = rc == CURLE_OK ? 1 : FailureCode(curl, rc);
-    if (rc != CURLE_OK)
-        std::fprintf(stderr, "nmail: %s\n", error[0] != '\0' ? error : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) {
+        g_lastError = !replies.refusal.empty() ? replies.refusal
+                      : error[0] != '\0'       ? std::string(error)
+                                               : std::string(curl_easy_strerror(rc));
+        std::fprintf(stderr, "nmail: %s\n", g_lastError.c_str());
+    }
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     return result;
@@ -298,13 +340,17 @@ extern "C" {
 int nmail_send(const char* host, const char* to, const char* cc, const char* bcc, const char* from,
                const char* subject, const char* body, const char* extra_header,
                const char* attachments, int /*flags*/, int port) {
+    g_lastError.clear();
     try {
         return Send(host, to, cc, bcc, from, subject, body, extra_header, attachments, port);
     } catch (const std::exception& e) {
+        g_lastError = e.what();
         std::fprintf(stderr, "nmail: %s\n", e.what());
         return 0;
     }
 }
+
+const char* nmail_last_error(void) { return g_lastError.c_str(); }
 
 int nmail_close(void) {
     for (int option : {2, 3, 4, 5, 6, 7}) nmail_option_text(option, nullptr);

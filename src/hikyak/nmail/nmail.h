@@ -58,6 +58,11 @@ int nmail_send(const char* host, const char* to, const char* cc, const char* bcc
                const char* subject, const char* body, const char* extra_header,
                const char* attachments, int flags, int port);
 
+// Why the last nmail_send failed, as a zero-ended UTF-8 text: the server's own reply lines when
+// it refused a command, libcurl's account of the failure otherwise; "" after a success or a
+// failure found before connecting (-1, -2, -3, -7). Valid until the next nmail_send.
+const char* nmail_last_error(void);
+
 // Close; releases what start-up took. Returns 1.
 int nmail_close(void);
 
