@@ -64,6 +64,8 @@ class Session : public zeltest::ProgramSession {
             if (zel::ui::FolderIdOf(tree->topLevelItem(i)) == 1)
                 tree->setCurrentItem(tree->topLevelItem(i));
         QCOMPARE(Main().SelectedFolderId(), 1LL);
+        // The start selected and listed folder 1 before the session stored its rows.
+        Main().RefreshMailList(false);
     }
     Ids Listed() {
         Ids ids;
