@@ -3,10 +3,10 @@
 
 #include <QFile>
 
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/helpwindow.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/helpwindow.h"
 
 int main(int argc, char** argv) {
     zel::ui::ZelApplication app(argc, argv);

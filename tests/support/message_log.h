@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/frmzel.h"
-#include "ui/msgbox.h"
-#include "ui/startup.h"
+#include "ui/main/frmzel.h"
+#include "ui/main/startup.h"
+#include "ui/shared/msgbox.h"
 
 namespace zeltest {
 

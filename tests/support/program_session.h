@@ -24,8 +24,8 @@
 #include "core/settings/settings.h"
 #include "message_log.h"
 #include "test_text.h"
-#include "ui/frmzel.h"
-#include "ui/startup.h"
+#include "ui/main/frmzel.h"
+#include "ui/main/startup.h"
 
 namespace zeltest {
 

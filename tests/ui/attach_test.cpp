@@ -24,11 +24,11 @@
 #include "core/receive/attachments.h"
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
-#include "ui/attachbuttons.h"
-#include "ui/errors.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/startup.h"
+#include "ui/main/attachbuttons.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/maillist.h"
-#include "ui/msgbox.h"
-#include "ui/startup.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/maillist.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/msgbox.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgButtons;

@@ -4,7 +4,7 @@
 // Message boxes are answered through the seam; the cases that need a store use the private
 // MariaDB and skip without ZEL_TEST_DB_SOCKET.
 
-#include "ui/frmaddress.h"
+#include "ui/address/frmaddress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,14 +32,14 @@
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/frmcoledit.h"
-#include "ui/frmfont.h"
-#include "ui/frminputad.h"
-#include "ui/panefont.h"
-#include "ui/startup.h"
+#include "ui/address/frminputad.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/startup.h"
+#include "ui/settings/frmcoledit.h"
+#include "ui/settings/frmfont.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/panefont.h"
 
 namespace {
 

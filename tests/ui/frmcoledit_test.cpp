@@ -3,7 +3,7 @@
 // Cancel changing nothing, columns the offer does not know, an emptied list, and the list
 // before the first connection. No store is needed: the columns live in the window.
 
-#include "ui/frmcoledit.h"
+#include "ui/settings/frmcoledit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
 
 namespace {
 

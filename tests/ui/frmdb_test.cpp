@@ -4,7 +4,7 @@
 // Secret Service, so the database password stays in the session's memory. The cases with a
 // store use the private MariaDB and skip without ZEL_TEST_DB_SOCKET.
 
-#include "ui/frmdb.h"
+#include "ui/settings/frmdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,9 +26,9 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 using zel::ui::MsgButtons;
 using zel::ui::MsgIcon;

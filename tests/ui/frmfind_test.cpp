@@ -3,7 +3,7 @@
 // as data), a condition the server rejects, and the search in the body pane. Every message
 // box is answered through the seam; the store cases skip without ZEL_TEST_DB_SOCKET.
 
-#include "ui/frmfind.h"
+#include "ui/main/frmfind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,11 +31,11 @@
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/frmmemo.h"
-#include "ui/startup.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/startup.h"
+#include "ui/settings/frmmemo.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Settings; Cancel leaves both as they were. The desktop's font and colour dialogs are
 // answered through the dialog's seams.
 
-#include "ui/frmfont.h"
+#include "ui/settings/frmfont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +26,11 @@
 #include "../support/test_text.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
-#include "ui/fonts.h"
-#include "ui/frmmemo.h"
-#include "ui/panefont.h"
-#include "ui/startup.h"
-#include "ui/zelcolor.h"
+#include "ui/main/startup.h"
+#include "ui/settings/frmmemo.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/panefont.h"
+#include "ui/shared/zelcolor.h"
 
 namespace {
 

@@ -35,10 +35,10 @@
 #include "core/settings/settings.h"
 #include "core/store/sources.h"
 #include "core/texts.h"
-#include "ui/foldertree.h"
-#include "ui/frmmeg1.h"
-#include "ui/frmzel.h"
-#include "ui/startup.h"
+#include "ui/editor/frmmeg1.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/frmzel.h"
+#include "ui/main/startup.h"
 
 namespace {
 

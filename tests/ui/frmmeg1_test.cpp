@@ -4,7 +4,7 @@
 // and texts that must come back byte for byte. Every message box is answered through the
 // seam; the cases that need a store skip without ZEL_TEST_DB_SOCKET.
 
-#include "ui/frmmeg1.h"
+#include "ui/editor/frmmeg1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,13 +38,13 @@
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/foldertree.h"
-#include "ui/frmaddress.h"
-#include "ui/frmmemo.h"
-#include "ui/frmnew.h"
-#include "ui/frmpopup.h"
-#include "ui/frmzel.h"
-#include "ui/startup.h"
+#include "ui/address/frmaddress.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/frmzel.h"
+#include "ui/main/startup.h"
+#include "ui/notices/frmnew.h"
+#include "ui/notices/frmpopup.h"
+#include "ui/settings/frmmemo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Every message box is answered through the seam. The cases that need a store use the
 // private MariaDB and skip without ZEL_TEST_DB_SOCKET.
 
-#include "ui/frmmemo.h"
+#include "ui/settings/frmmemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,10 +30,10 @@
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/startup.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //   1 "会議のお知らせ" and 2 "second", both unread in folder 1, with bodies; 3 "third".
 // Every message box is answered through the seam.
 
-#include "ui/frmnew.h"
+#include "ui/notices/frmnew.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,10 +22,10 @@
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/store/sqltext.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/frmpopup.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/notices/frmpopup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dialog "POP3設定": its controls, and what typing, the buttons and the main window's
 // command do to the accounts in Settings.
 
-#include "ui/frmpop.h"
+#include "ui/settings/frmpop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,9 +22,9 @@
 #include "core/qtext.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 using zel::ui::MsgButtons;
 using zel::ui::MsgIcon;

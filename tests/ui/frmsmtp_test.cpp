@@ -4,7 +4,7 @@
 // a setting, the password in the credential store only (no Secret Service here, so it is kept
 // for the session), never shown again.
 
-#include "ui/frmsmtp.h"
+#include "ui/settings/frmsmtp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +24,9 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 using zel::ui::MsgButtons;
 using zel::ui::MsgIcon;

@@ -2,7 +2,7 @@
 // limit, closing), the editor's boilerplate menu, and the template fields' prompts through
 // FrmInput. Message boxes are answered through the seam.
 
-#include "ui/frmteikei.h"
+#include "ui/editor/frmteikei.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,12 +28,12 @@
 #include "core/store/tdm1.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/frminput.h"
-#include "ui/frmmeg1.h"
-#include "ui/startup.h"
-#include "ui/templatefields.h"
+#include "ui/editor/frmmeg1.h"
+#include "ui/editor/templatefields.h"
+#include "ui/main/frminput.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

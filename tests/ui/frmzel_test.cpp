@@ -29,10 +29,10 @@
 #include "core/settings/settings.h"
 #include "core/texts.h"
 #include "core/zelerror.h"
-#include "ui/errors.h"
-#include "ui/fonts.h"
-#include "ui/msgbox.h"
-#include "ui/startup.h"
+#include "ui/main/startup.h"
+#include "ui/shared/errors.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/msgbox.h"
 
 using zel::ui::MessageRequest;
 using zel::ui::MsgIcon;

@@ -1,7 +1,7 @@
 // The help window (the user's sections of the README beside the program), the file dialogs'
 // starting folder and Qt's own texts in Japanese.
 
-#include "ui/helpwindow.h"
+#include "ui/shared/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>

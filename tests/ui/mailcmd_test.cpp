@@ -28,10 +28,10 @@
 #include "core/store/sources.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
-#include "ui/attachbuttons.h"
-#include "ui/foldertree.h"
-#include "ui/frmsource.h"
-#include "ui/startup.h"
+#include "ui/main/attachbuttons.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/frmsource.h"
+#include "ui/main/startup.h"
 
 namespace {
 
@@ -166,10 +166,13 @@ void MailCmdTest::itemsAreEnabledForTheCommandsThatExist() {
     TFrmZel& w = s.Main();
     for (QAction* a : {w.popPaste, w.popPaste2})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    for (QAction* a :
-         {w.popDelmail, w.mnEnptyTrush, w.popCut, w.popMailHead, w.popSource, w.popSaveEml, w.popCopySubject, w.mnQuickSave,
-          w.popOpenWeb, w.mnSelectall, w.C1, w.popMailSelAll, w.popWrap, w.A1, w.mnNewmail,
-          w.popReply, w.popReplyall, w.popMailForward, w.mnViewEditWnd, w.mnAddress})
+    for (QAction* a : {w.popDelmail,     w.mnEnptyTrush, w.popCut,
+                       w.popMailHead,    w.popSource,    w.popSaveEml,
+                       w.popCopySubject, w.mnQuickSave,  w.popOpenWeb,
+                       w.mnSelectall,    w.C1,           w.popMailSelAll,
+                       w.popWrap,        w.A1,           w.mnNewmail,
+                       w.popReply,       w.popReplyall,  w.popMailForward,
+                       w.mnViewEditWnd,  w.mnAddress})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     for (QToolButton* b :
          {w.ToolButton1, w.ToolButton2, w.ToolButton3, w.ToolButton5, w.ToolButton6, w.ToolButton8})
@@ -287,8 +290,9 @@ void MailCmdTest::headerViewShowsTheHeaderStoredWithTheMessage() {
     Session s;
     // A received header line forging the log's marker of another message, and a log whose
     // block for 8 says something else: neither is what the view shows.
-    s.Dm().ExecSql("update mail set header=" +
-                   zel::SqlChar("Subject: seven\r\n**8**\r\nSubject: forged\r\n") + " where m_id=7");
+    s.Dm().ExecSql(
+        "update mail set header=" + zel::SqlChar("Subject: seven\r\n**8**\r\nSubject: forged\r\n") +
+        " where m_id=7");
     s.Dm().ExecSql("update mail set header=" + zel::SqlChar("Subject: eight\r\nX-A: b\r\n") +
                    " where m_id=8");
     QFile log(s.Path(QStringLiteral("log/header.log")));
@@ -316,8 +320,9 @@ void MailCmdTest::sourceWindowShowsTheOriginal() {
     ZEL_NEED_STORE();
     Session s;
     TFrmZel& w = s.Main();
-    const std::string raw = "Subject: seven\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\n" +
-                            Sjis(u"本文です") + "\r\n";
+    const std::string raw =
+        "Subject: seven\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\n" +
+        Sjis(u"本文です") + "\r\n";
     zel::StoreSource(s.Dm(), zel::Conn::Main, 7, raw);
 
     // No original kept: said so, and no window.
@@ -331,8 +336,8 @@ void MailCmdTest::sourceWindowShowsTheOriginal() {
     w.popSource->trigger();
     QVERIFY(w.FrmSource != nullptr && w.FrmSource->isVisible());
     QVERIFY(w.FrmSource->Memo1->isReadOnly());
-    const QString shown = QStringLiteral(
-        "Subject: seven\nContent-Type: text/plain; charset=Shift_JIS\n\n本文です\n");
+    const QString shown =
+        QStringLiteral("Subject: seven\nContent-Type: text/plain; charset=Shift_JIS\n\n本文です\n");
     QCOMPARE(w.FrmSource->Memo1->toPlainText(), shown);
     QVERIFY(w.FrmSource->windowTitle().contains(QStringLiteral("seven")));
     QVERIFY(w.FrmSource->Memo1->font().fixedPitch() ||

@@ -32,11 +32,11 @@
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/foldertree.h"
-#include "ui/fonts.h"
-#include "ui/frmnew.h"
-#include "ui/frmzel.h"
-#include "ui/startup.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/frmzel.h"
+#include "ui/main/startup.h"
+#include "ui/notices/frmnew.h"
+#include "ui/shared/fonts.h"
 
 namespace {
 

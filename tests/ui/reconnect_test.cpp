@@ -14,8 +14,8 @@
 #include "core/browse/mail_list_model.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/foldertree.h"
-#include "ui/startup.h"
+#include "ui/main/foldertree.h"
+#include "ui/main/startup.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "../support/program_session.h"
 #include "core/settings/settings.h"
 #include "core/texts.h"
-#include "ui/frmcoledit.h"
-#include "ui/frmdb.h"
-#include "ui/frmfont.h"
-#include "ui/frmmemo.h"
-#include "ui/frmpop.h"
-#include "ui/frmsmtp.h"
-#include "ui/frmteikei.h"
+#include "ui/editor/frmteikei.h"
+#include "ui/settings/frmcoledit.h"
+#include "ui/settings/frmdb.h"
+#include "ui/settings/frmfont.h"
+#include "ui/settings/frmmemo.h"
+#include "ui/settings/frmpop.h"
+#include "ui/settings/frmsmtp.h"
 
 namespace {
 

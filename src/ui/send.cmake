@@ -1,2 +1,0 @@
-# Sending from the message editor.
-target_sources(zelui PRIVATE frmmeg1_send.cpp)
