@@ -367,11 +367,7 @@ void TFrmAddress::TreeView1DragDrop(QTreeWidgetItem* target) {
     if (zel::ui::IsBelow(target, dragged)) return;  // a folder cannot go below itself
     zel::MoveAddressFolderUnder(frmZel_.DM1, id, zel::ui::FolderIdOf(target));
     const QSignalBlocker quiet(TreeView1);
-    QTreeWidgetItem* parent = dragged->parent();
-    QTreeWidgetItem* moved =
-        parent ? parent->takeChild(parent->indexOfChild(dragged))
-               : TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
-    target->addChild(moved);
+    QTreeWidgetItem* moved = zel::ui::MoveItemUnder(TreeView1, dragged, target);
     target->setExpanded(true);
     TreeView1->setCurrentItem(moved);
 }

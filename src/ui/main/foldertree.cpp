@@ -49,6 +49,15 @@ bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
     return false;
 }
 
+QTreeWidgetItem* MoveItemUnder(QTreeWidget* tree, QTreeWidgetItem* item, QTreeWidgetItem* target) {
+    const QSignalBlocker quiet(tree);
+    QTreeWidgetItem* parent = item->parent();
+    QTreeWidgetItem* moved = parent ? parent->takeChild(parent->indexOfChild(item))
+                                    : tree->takeTopLevelItem(tree->indexOfTopLevelItem(item));
+    target->addChild(moved);
+    return moved;
+}
+
 QValidator::State FolderNameValidator::validate(QString& input, int& pos) const {
     while (Jconvert::SjisCharCount(S(input)) > zel::kFolderNameMaxChars) {
         const int end = pos > 0 ? pos : static_cast<int>(input.size());
@@ -245,12 +254,7 @@ void TFrmZel::TreeView1DragDrop(QTreeWidgetItem* target) {
     if (zel::ui::IsBelow(target, dragged)) return;  // a folder cannot go below itself
     zel::MoveFolderUnder(DM1, id, zel::ui::FolderIdOf(target));
     const QSignalBlocker quiet(TreeView1);
-    QTreeWidgetItem* parent = dragged->parent();
-    QTreeWidgetItem* moved =
-        parent ? parent->takeChild(parent->indexOfChild(dragged))
-               : TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
-    target->addChild(moved);
-    TreeView1->setCurrentItem(moved);
+    TreeView1->setCurrentItem(zel::ui::MoveItemUnder(TreeView1, dragged, target));
 }
 
 void TFrmZel::popNewdirClick() {

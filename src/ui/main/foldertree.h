@@ -29,6 +29,9 @@ long long FolderIdOf(const QTreeWidgetItem* item);
 
 // True when item lies somewhere below ancestor.
 bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor);
+// Takes item out of its place in tree and puts it last under target, without signals from the
+// tree; gives the moved item.
+QTreeWidgetItem* MoveItemUnder(QTreeWidget* tree, QTreeWidgetItem* item, QTreeWidgetItem* target);
 
 // The in-place editor of a folder label of tree (items made by NewFolderItem): takes no more
 // than the store holds, and a confirmed name goes to store(id, name) before the label shows

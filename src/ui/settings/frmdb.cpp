@@ -25,6 +25,7 @@ using zel::ui::MsgIcon;
 using zel::ui::MsgResult;
 using zel::ui::NewButton;
 using zel::ui::NewEdit;
+using zel::ui::NewPasswordEdit;
 using zel::ui::NewLabel;
 
 TFrmDb::TFrmDb(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
@@ -40,9 +41,7 @@ TFrmDb::TFrmDb(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     Label3 = NewLabel(this, QStringLiteral("Label3"), QStringLiteral("ﾕｰｻﾞ"), 8, 64);
     EdtUser = NewEdit(this, QStringLiteral("EdtUser"), {80, 60, 183, 21});
     Label4 = NewLabel(this, QStringLiteral("Label4"), QStringLiteral("ﾊﾟｽﾜｰﾄﾞ"), 8, 90);
-    EdtPasswd = NewEdit(this, QStringLiteral("EdtPasswd"), {80, 86, 183, 21});
-    EdtPasswd->setEchoMode(QLineEdit::Password);
-    EdtPasswd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    EdtPasswd = NewPasswordEdit(this, QStringLiteral("EdtPasswd"), {80, 86, 183, 21});
 
     BtnConnect =
         NewButton(this, QStringLiteral("BtnConnect"), QStringLiteral("接続(&S)"), {8, 112, 65, 21});

@@ -26,6 +26,7 @@ using zel::S;
 using zel::ui::Guarded;
 using zel::ui::NewButton;
 using zel::ui::NewEdit;
+using zel::ui::NewPasswordEdit;
 using zel::ui::NewLabel;
 
 namespace {
@@ -61,9 +62,7 @@ TFrmPop::TFrmPop(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     Label3 = NewLabel(this, QStringLiteral("Label3"), QStringLiteral("ﾕｰｻﾞ"), 8, 71);
     EdtUser = NewEdit(this, QStringLiteral("EdtUser"), {72, 67, 184, 21});
     Label4 = NewLabel(this, QStringLiteral("Label4"), QStringLiteral("ﾊﾟｽﾜｰﾄﾞ"), 8, 99);
-    EdtPasswd = NewEdit(this, QStringLiteral("EdtPasswd"), {72, 95, 184, 21});
-    EdtPasswd->setEchoMode(QLineEdit::Password);
-    EdtPasswd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    EdtPasswd = NewPasswordEdit(this, QStringLiteral("EdtPasswd"), {72, 95, 184, 21});
     Label5 = NewLabel(this, QStringLiteral("Label5"), QStringLiteral("ﾎﾟｰﾄ"), 8, 127);
     EdtPort = NewEdit(this, QStringLiteral("EdtPort"), {72, 123, 57, 21});
     ChkApop = new QCheckBox(QStringLiteral("APOP"), this);

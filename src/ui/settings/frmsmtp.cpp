@@ -19,6 +19,7 @@ using zel::S;
 using zel::ui::Guarded;
 using zel::ui::NewButton;
 using zel::ui::NewEdit;
+using zel::ui::NewPasswordEdit;
 using zel::ui::NewLabel;
 
 TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
@@ -35,9 +36,7 @@ TFrmSmtp::TFrmSmtp(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     Label10 = NewLabel(this, QStringLiteral("Label10"), QStringLiteral("ﾕｰｻﾞｰ名"), 8, 40);
     EdtSmtpUser = NewEdit(this, QStringLiteral("EdtSmtpUser"), {128, 36, 168, 21});
     Label11 = NewLabel(this, QStringLiteral("Label11"), QStringLiteral("ﾊﾟｽﾜｰﾄﾞ"), 8, 68);
-    EdtSmtpPasswd = NewEdit(this, QStringLiteral("EdtSmtpPasswd"), {128, 64, 168, 21});
-    EdtSmtpPasswd->setEchoMode(QLineEdit::Password);
-    EdtSmtpPasswd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    EdtSmtpPasswd = NewPasswordEdit(this, QStringLiteral("EdtSmtpPasswd"), {128, 64, 168, 21});
     Label3 = NewLabel(this, QStringLiteral("Label3"), QStringLiteral("差出人"), 8, 96);
     EdtSender = NewEdit(this, QStringLiteral("EdtSender"), {128, 92, 168, 21});
     Label4 = NewLabel(this, QStringLiteral("Label4"), QStringLiteral("返信先ｱﾄﾞﾚｽ"), 8, 124);

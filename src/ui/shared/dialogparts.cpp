@@ -35,6 +35,13 @@ QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place) {
     return edit;
 }
 
+QLineEdit* NewPasswordEdit(QWidget* owner, const QString& name, const QRect& place) {
+    QLineEdit* edit = NewEdit(owner, name, place);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    return edit;
+}
+
 QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
                        const QRect& place) {
     auto* button = new QPushButton(caption, owner);

@@ -25,6 +25,8 @@ QAction* NewAction(QObject* owner, const QString& name, const QString& caption,
 QLabel* NewLabel(QWidget* owner, const QString& name, const QString& caption, int x, int y);
 // A one-line text field at place.
 QLineEdit* NewEdit(QWidget* owner, const QString& name, const QRect& place);
+// A password field at place: what is typed shows as "*".
+QLineEdit* NewPasswordEdit(QWidget* owner, const QString& name, const QRect& place);
 // A button at place. Enter in a field presses no button: each is chosen on purpose.
 QPushButton* NewButton(QWidget* owner, const QString& name, const QString& caption,
                        const QRect& place);
