@@ -1,24 +1,16 @@
 #pragma once
-// Subcommands of zelctl. Each takes the arguments after its own name and returns the exit
-// status: 0 success, 1 failure (message on stderr), 2 wrong usage.
+// The subcommands of libzelctl-commands.so (see command_list.h) and what they share.
 
 #include <string>
-#include <vector>
 
 #include "core/settings/credential_store.h"
 #include "core/settings/settings.h"
 #include "core/store/tdm1.h"
+#include "zelctl/command_list.h"
 
 namespace zelctl {
 
-using Args = std::vector<std::string>;
-
-int InitStore(const Args& args);   // init-store HOST DATABASE USER
-int InitTables(const Args& args);  // init-tables [--if-empty]
-int Conv(const Args& args);        // conv SUBCOMMAND ...
-int Fetch(const Args& args);       // fetch [--account N]
-int Redecode(const Args& args);    // redecode [--folder N]
-int Export(const Args& args);      // export --folder N FILE
+ZELCTL_COMMANDS(ZELCTL_IGNORE_COMMAND, ZELCTL_DECLARE_COMMAND)
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

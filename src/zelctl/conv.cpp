@@ -13,7 +13,7 @@
 
 #include "codec/charset.h"
 #include "codec/jconvert.h"
-#include "zelctl/commands.h"
+#include "zelctl/command_list.h"
 
 namespace zelctl {
 namespace {
