@@ -29,9 +29,11 @@ int Usage() {
 }
 
 // Opens the command library (by the executable's run path: its own folder first) and runs
-// the command there. The library stays open until the process ends.
+// the command there. Its symbols are bound as they are first called and made global, as they
+// were when the executable linked it all, so the client plug-ins MariaDB and Qt open find what
+// they expect. The library stays open until the process ends.
 int RunLoaded(const char* name, int argc, char** argv) {
-    void* library = dlopen(zelctl::kCommandLibrary, RTLD_NOW | RTLD_GLOBAL);
+    void* library = dlopen(zelctl::kCommandLibrary, RTLD_LAZY | RTLD_GLOBAL);
     if (library == nullptr) {
         std::fprintf(stderr,
                      "zelctl %s: cannot load %s, which belongs beside zelctl in the program "
