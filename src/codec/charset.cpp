@@ -32,14 +32,15 @@ inline bool OddHigh(std::size_t i, unsigned b, std::size_t last) {
     return (i & 1) != 0 && b >= 0xA0 && b <= 0xF7 && i <= last;
 }
 
-// Number of leading bytes of [p, p + n) that are 0x01-0x7F and neither ESC nor (when
-// watch_plus) "+", in whole blocks of 16.
-inline std::size_t QuietBlocks(const unsigned char* p, std::size_t n, bool watch_plus) {
+// Number of leading bytes of [p, p + n) that are 0x01-0x7F and neither (when watch_esc) ESC
+// nor (when watch_plus) "+", in whole blocks of 16.
+inline std::size_t QuietBlocks(const unsigned char* p, std::size_t n, bool watch_plus,
+                               bool watch_esc) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i esc = _mm_set1_epi8(kEsc);
-    const __m128i plus = _mm_set1_epi8(watch_plus ? '+' : kEsc);
+    const __m128i esc = _mm_set1_epi8(watch_esc ? kEsc : 0);
+    const __m128i plus = _mm_set1_epi8(watch_plus ? '+' : watch_esc ? kEsc : 0);
     while (k + 16 <= n) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
         __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc)),
@@ -52,7 +53,8 @@ inline std::size_t QuietBlocks(const unsigned char* p, std::size_t n, bool watch
         std::size_t j = 0;
         for (; j < 16; ++j) {
             unsigned b = p[k + j];
-            if (b == 0 || b >= 0x80 || b == kEsc || (watch_plus && b == '+')) break;
+            if (b == 0 || b >= 0x80 || (watch_esc && b == kEsc) || (watch_plus && b == '+'))
+                break;
         }
         if (j != 16) break;
         k += 16;
@@ -360,13 +362,17 @@ struct Detector {
     }
 
     // True when a plain 7-bit byte (not NUL, not ESC, followed by a byte that is not NUL)
-    // changes nothing here: nothing pending and no UTF-7 section being checked.
+    // changes nothing here: nothing pending and no UTF-7 section being checked. Once an
+    // ISO-2022-JP escape has been counted the answer is JIS unless a NUL byte turns up, so
+    // neither UTF-7 nor further escapes matter.
     bool Quiet() const {
         return utf8_pending == 0 && !sjis_pending && !euc_pending && !nul_seen &&
-               (high_seen || !utf7_valid || !in_utf7);
+               (high_seen || !utf7_valid || !in_utf7 || jis != 0);
     }
     // When UTF-7 sections are still checked, a "+" would open one.
-    bool WatchPlus() const { return !high_seen && utf7_valid; }
+    bool WatchPlus() const { return !high_seen && utf7_valid && jis == 0; }
+    // Until the first ISO-2022-JP escape is counted, ESC bytes are looked at.
+    bool WatchEsc() const { return jis == 0; }
 
     Charset Decide() const {
         if (utf16_breaks != 0 && !odd_high) return CS_UTF16;
@@ -402,7 +408,7 @@ Charset Detect(std::string_view buffer, std::size_t length, Detector& d) {
         } else if (d.Quiet()) {
             // Skip whole blocks of plain bytes; the byte after a block must not be NUL (a CR or
             // LF before a NUL counts as a UTF-16 line break).
-            std::size_t k = QuietBlocks(p + i, inner_end - i, d.WatchPlus());
+            std::size_t k = QuietBlocks(p + i, inner_end - i, d.WatchPlus(), d.WatchEsc());
             if (k != 0) {
                 if (p[i + k] == 0) k -= 16;
                 i += k;

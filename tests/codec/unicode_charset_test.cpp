@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
         DetectRow{"LongAsciiWithEscapeLate",
                   "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 1B 24 42 24 22 41",
                   CS_JIS},
+        // After the first escape, blocks of plain bytes are passed over whole (escapes and
+        // "+" in them too); a NUL after them still decides.
+        DetectRow{"JisThenLateNul",
+                  "1B 24 42 24 22 1B 28 42 2B 41 41 41 41 41 41 41 1B 24 42 24 22 1B 28 42 "
+                  "2B 21 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 00 41 41 41",
+                  CS_NONTEXT},
+        DetectRow{"JisThenLateUtf16Break",
+                  "1B 24 42 24 22 1B 28 42 2B 41 41 41 41 41 41 41 1B 24 42 24 22 1B 28 42 "
+                  "2B 21 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 0D 00 41 41",
+                  CS_UTF16},
         DetectRow{"LongAsciiBrokenUtf7Late",
                   "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 2B 41 2E 2D 41 41",
                   CS_ASCII}),
