@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <type_traits>
 
 #include "zelctl/commands.h"
 

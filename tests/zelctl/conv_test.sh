@@ -105,5 +105,12 @@ printf '\214\217\226\274 test' >"$work/subject"
 "$zelctl" conv header -d <"$work/word" | "$zelctl" conv jcode --to sjis >"$work/back"
 cmp -s "$work/subject" "$work/back" || fail "HeaderRoundTrip: differs"
 
+# conv starts without the libraries of the other subcommands: the dynamic linker opens the
+# C++ runtime and the C library only (a conversion would otherwise wait for Qt and the rest).
+LD_DEBUG=files "$zelctl" conv from sjis </dev/null 2>"$work/loaded" >/dev/null
+others=$(sed -n 's/.*file=\([^ ]*\) \[.*/\1/p' "$work/loaded" | sort -u |
+  grep -v -E '^(libc|libm|libstdc\+\+|libgcc_s)\.so')
+[ -z "$others" ] || fail "StartsLight: conv loads $others"
+
 [ $failed -eq 0 ] && echo "all zelctl conv checks passed"
 exit $failed
