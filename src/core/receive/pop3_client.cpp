@@ -155,6 +155,9 @@ void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security sec
             FailConnection("no connection within " + Seconds(connectTimeout_),
                            Pop3Failure::NoAnswer);
     }
+    // Commands are small and a pipelined window's go out together: no waiting for the
+    // acknowledgement of the one before (Nagle's algorithm).
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (security == Pop3Security::Tls ||
         (security == Pop3Security::Auto && port == implicitTlsPort_)) {
         StartTls(deadline);
@@ -335,18 +338,18 @@ bool Pop3Client::OffersPipelining() {
 
 void Pop3Client::SendRetr(long long n, std::size_t expected) {
     std::string shown = "RETR " + std::to_string(n);
-    Send(shown, shown);
+    Send(shown, shown, false);
     owed_.push_back({true, std::move(shown), expected});
 }
 
 void Pop3Client::SendDele(long long n) {
     std::string shown = "DELE " + std::to_string(n);
-    Send(shown, shown);
+    Send(shown, shown, false);
     owed_.push_back({false, std::move(shown), 0});
 }
 
 void Pop3Client::SendNoop() {
-    Send("NOOP", "NOOP");
+    Send("NOOP", "NOOP", false);
     owed_.push_back({false, "NOOP", 0});
 }
 
@@ -470,13 +473,15 @@ void Pop3Client::Quit() {
     Close();
 }
 
-void Pop3Client::Send(std::string_view command, std::string_view shown) {
+void Pop3Client::Send(std::string_view command, std::string_view shown, bool now) {
     if (!Connected()) FailConnection(std::string(shown) + ": not connected");
     std::string line;
     line.reserve(command.size() + 2);
     line.append(command).append("\r\n");
     const qint64 written = socket_->write(line.data(), static_cast<qint64>(line.size()));
-    socket_->flush();  // now, not when the next wait gets round to it
+    // Now, not when the next wait gets round to it; pipelined commands go together before the
+    // next read (ReadMore).
+    if (now) socket_->flush();
     std::fill(line.begin(), line.end(), '\0');
     if (written != static_cast<qint64>(command.size() + 2))
         FailConnection(std::string(shown) + ": cannot send: " + S(socket_->errorString()));
@@ -559,6 +564,8 @@ bool Pop3Client::Fill() {
 }
 
 void Pop3Client::ReadMore(Clock::time_point deadline, milliseconds total) {
+    // Pipelined commands not sent yet.
+    if (socket_->bytesToWrite() > 0) socket_->flush();
     if (Fill()) {
         // A server that keeps sending is held to the deadline too.
         if (Clock::now() < deadline) return;

@@ -255,7 +255,8 @@ class Pop3Client {
     const std::string& Greeting() const noexcept { return greeting_; }
 
   private:
-    void Send(std::string_view command, std::string_view shown);
+    // now: flushed at once; otherwise before the next read.
+    void Send(std::string_view command, std::string_view shown, bool now = true);
     std::string Command(std::string_view command, std::string_view shown = {});
     // timeout: the whole call's time; silences are also bounded by the read time-out.
     std::string ReadLine(std::chrono::milliseconds timeout);
