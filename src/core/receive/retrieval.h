@@ -9,6 +9,12 @@
 // UIDL leaves it to the duplicate test (a message stored already is not stored again, and is
 // deleted once its stored copy is older than the day count).
 //
+// A server that lists PIPELINING (RFC 2449) gets its RETRs in windows of at most 64 commands
+// and 2 MB of messages by their LIST sizes, so a distant server costs a round trip per window
+// rather than per message; the next messages arrive while one is stored. The DELE of a stored
+// message is sent only once its store transaction has committed, and QUIT only after the last
+// commit. Without PIPELINING each command waits for the answer before it.
+//
 //   ReceiveContext ctx{&dm, &settings, &credentials};
 //   ctx.headerLogPath = tempDir + "/header.log";
 //   ctx.tenpDir = tenpDir;
