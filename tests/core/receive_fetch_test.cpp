@@ -1643,6 +1643,14 @@ std::vector<std::string> Subjects(zel::TDM1& dm) {
 
 constexpr auto kPace = 10ms;
 
+// STAT and LIST, then n RETRs, then what follows.
+std::vector<std::string> Retrs(std::size_t n, std::vector<std::string> then = {}) {
+    std::vector<std::string> verbs = {"STAT", "LIST"};
+    verbs.insert(verbs.end(), n, "RETR");
+    verbs.insert(verbs.end(), then.begin(), then.end());
+    return verbs;
+}
+
 // Without PIPELINING each command waits for the answer before, as always; with it the RETRs
 // go out together and the DELEs follow the commit of the messages they remove. The outcome is
 // the same.
@@ -1690,6 +1698,44 @@ TEST_F(DroppedConnectionTest, PipelinedOrOneAtATime) {
     EXPECT_TRUE(std::is_sorted(stored.begin() + 7, stored.end()));
 }
 
+// A long multi-part message is walked with a NOOP every 512 lines to keep the server waiting;
+// with pipelining the NOOPs follow the RETRs already on their way and their answers are read in
+// turn.
+TEST_F(DroppedConnectionTest, NoopWhileWalkingALongMessage) {
+    struct Case {
+        std::string capa;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<Case> cases = {
+        {kNoCapa, Retrs(1, {"NOOP", "NOOP", "RETR", "RETR", "DELE", "DELE", "DELE", "QUIT"})},
+        {kPipelining, Retrs(3, {"NOOP", "NOOP", "DELE", "DELE", "DELE", "QUIT"})},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capa);
+        const std::string prefix = "n" + std::to_string(++serial) + "-";
+        std::vector<std::string> texts = Mails(prefix, 3, 100 * serial);
+        std::string lines;
+        for (int i = 0; i < 1100; ++i) lines += "line " + std::to_string(i) + "\r\n";
+        texts[0] = "From: sender@example.jp\r\nSubject: " + prefix +
+                   "1\r\nMessage-ID: <long" + std::to_string(serial) +
+                   "@example.jp>\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                   "Content-Type: text/plain\r\n\r\n" +
+                   lines + "--b--\r\n";
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(c.capa, texts, c.verbs), false, {},
+                                       kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_EQ(server.Verbs(), Verbs(c.verbs));
+        ASSERT_EQ(r.newMessages.size(), 3u);
+        EXPECT_EQ(r.newMessages[0].subject, prefix + "1");
+    }
+}
+
 // What is in flight at once stays bounded: at most 64 commands, and messages of at most 2 MB
 // together by the sizes LIST gave, one message at a time when it gave none. (A kept mailbox on
 // a server without UIDL: no DELE comes between.)
@@ -1731,14 +1777,6 @@ TEST_F(DroppedConnectionTest, PipelinedWindowIsBounded) {
         EXPECT_EQ(backlog[6], c.firstRetrBacklog);
         EXPECT_LE(*std::max_element(backlog.begin(), backlog.end()), 64u);
     }
-}
-
-// STAT and LIST, then n RETRs, then what follows.
-std::vector<std::string> Retrs(std::size_t n, std::vector<std::string> then = {}) {
-    std::vector<std::string> verbs = {"STAT", "LIST"};
-    verbs.insert(verbs.end(), n, "RETR");
-    verbs.insert(verbs.end(), then.begin(), then.end());
-    return verbs;
 }
 
 // The connection drops (or the server falls silent) in the middle of a window: what was read
