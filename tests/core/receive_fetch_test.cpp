@@ -1544,27 +1544,28 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
          {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "DELE", "QUIT"}},
     };
     int serial = 0;
-    for (const std::string& capa : {kNoCapa, kPipelining})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + (capa == kPipelining ? ", pipelining" : ""));
-        const std::string subject = "kept " + std::to_string(++serial);
-        const std::string one = Mail(subject, serial);
-        const std::string list =
-            c.sizes == "-" ? "-ERR unknown command\r\n"
-                           : "+OK\r\n1 " + std::to_string(one.size()) + "\r\n" + c.sizes + ".\r\n";
-        std::vector<std::string> replies = {capa,            "+OK\r\n", "+OK\r\n",
-                                            "+OK 2 400\r\n", list,      retr + one + ".\r\n"};
-        for (const std::string& r : c.then) replies.push_back(r);
-        zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
-        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+    for (const std::string& capa : {kNoCapa, kPipelining}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (capa == kPipelining ? ", pipelining" : ""));
+            const std::string subject = "kept " + std::to_string(++serial);
+            const std::string one = Mail(subject, serial);
+            const std::string list = c.sizes == "-" ? "-ERR unknown command\r\n"
+                                                    : "+OK\r\n1 " + std::to_string(one.size()) +
+                                                          "\r\n" + c.sizes + ".\r\n";
+            std::vector<std::string> replies = {
+                capa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", list, retr + one + ".\r\n"};
+            for (const std::string& r : c.then) replies.push_back(r);
+            zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
+            settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
-        const auto start = std::chrono::steady_clock::now();
-        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+            const auto start = std::chrono::steady_clock::now();
+            const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-        EXPECT_EQ(r.errors, c.errors) << r.error;
-        EXPECT_EQ(server.Verbs(), c.verbs);
-        EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+            EXPECT_EQ(r.errors, c.errors) << r.error;
+            EXPECT_EQ(server.Verbs(), c.verbs);
+            EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+        }
     }
 }
 
@@ -1595,10 +1596,10 @@ std::vector<std::string> Mails(const std::string& prefix, int count, int serial)
     return texts;
 }
 
-// The replies of a session that follows verbs from STAT on: STAT (stat messages, or as many as
-// texts) and LIST (list, or the sizes of texts) answered, each RETR n with texts[n - 1] (cut to cut bytes for the one named
-// cutRetr, after which the server closes), every other verb with "+OK". A verb "-RETR" is a
-// RETR the server refuses.
+// The replies of a session that follows verbs from STAT on (after CAPA, answered with capa,
+// USER and PASS): STAT with stat messages (or as many as texts), LIST with list (or the sizes
+// of texts), each RETR with the next of texts, every other verb with "+OK". A verb "-RETR" is a
+// RETR the server refuses, "CUT" one answered with the first 40 bytes of its message only.
 std::vector<std::string> Script(const std::string& capa, const std::vector<std::string>& texts,
                                 const std::vector<std::string>& verbs, std::string list = {},
                                 std::size_t stat = 0) {
@@ -1628,7 +1629,7 @@ std::vector<std::string> Verbs(std::vector<std::string> verbs) {
     std::vector<std::string> out = {"CAPA", "USER", "PASS"};
     for (std::string& v : verbs) {
         if (v == "-RETR" || v.rfind("CUT", 0) == 0) v = "RETR";
-        if (v != "CLOSE") out.push_back(v);
+        out.push_back(v);
     }
     return out;
 }
@@ -1717,8 +1718,8 @@ TEST_F(DroppedConnectionTest, NoopWhileWalkingALongMessage) {
         std::vector<std::string> texts = Mails(prefix, 3, 100 * serial);
         std::string lines;
         for (int i = 0; i < 1100; ++i) lines += "line " + std::to_string(i) + "\r\n";
-        texts[0] = "From: sender@example.jp\r\nSubject: " + prefix +
-                   "1\r\nMessage-ID: <long" + std::to_string(serial) +
+        texts[0] = "From: sender@example.jp\r\nSubject: " + prefix + "1\r\nMessage-ID: <long" +
+                   std::to_string(serial) +
                    "@example.jp>\r\nMIME-Version: 1.0\r\n"
                    "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
                    "Content-Type: text/plain\r\n\r\n" +
@@ -1757,7 +1758,8 @@ TEST_F(DroppedConnectionTest, PipelinedWindowIsBounded) {
         const std::vector<std::string> texts = Mails(c.what, c.messages, 1000 * ++serial);
         std::string list = "+OK\r\n";
         for (int i = 1; i <= c.messages; ++i)
-            list += std::to_string(i) + " " + (c.size.empty() ? std::to_string(texts[i - 1].size()) : c.size) + "\r\n";
+            list += std::to_string(i) + " " +
+                    (c.size.empty() ? std::to_string(texts[i - 1].size()) : c.size) + "\r\n";
         list += ".\r\n";
         if (c.size == "-") list = "-ERR unknown command\r\n";
         std::vector<std::string> verbs = {"STAT", "UIDL", "LIST"};
@@ -1876,20 +1878,21 @@ TEST_F(DroppedConnectionTest, PipelinedWindowCancelled) {
 // count as errors. The same with and without pipelining.
 TEST_F(DroppedConnectionTest, OverSizeMessagesInAWindow) {
     settings.Set("MaxMailSize", "1");
-    const std::vector<std::string> verbs = {"STAT", "LIST", "RETR", "RETR", "RETR",
-                                            "DELE", "DELE", "QUIT"};
+    const std::vector<std::string> verbs = {"STAT", "LIST", "RETR", "RETR",
+                                            "RETR", "DELE", "DELE", "QUIT"};
     int serial = 0;
     for (const std::string& capa : {kNoCapa, kPipelining}) {
         SCOPED_TRACE(capa);
         const std::string prefix = "o" + std::to_string(++serial) + "-";
         std::vector<std::string> texts = Mails(prefix, 4, 100 * serial);
         texts[3] = Mail(prefix + "4", 100 * serial + 4, std::string(1100, 'x'));
-        const std::string list = "+OK\r\n1 " + std::to_string(texts[0].size()) + "\r\n2 5000\r\n3 " +
-                                 std::to_string(texts[2].size()) + "\r\n4 1000\r\n.\r\n";
+        const std::string list = "+OK\r\n1 " + std::to_string(texts[0].size()) +
+                                 "\r\n2 5000\r\n3 " + std::to_string(texts[2].size()) +
+                                 "\r\n4 1000\r\n.\r\n";
         // Message 2 is not downloaded: the script's texts skip it.
-        zeltest::ScriptedServer server(
-            "+OK ready\r\n", Script(capa, {texts[0], texts[2], texts[3]}, verbs, list, 4), false, {},
-            kPace);
+        zeltest::ScriptedServer server("+OK ready\r\n",
+                                       Script(capa, {texts[0], texts[2], texts[3]}, verbs, list, 4),
+                                       false, {}, kPace);
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
         const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);

@@ -711,8 +711,7 @@ TEST(Pop3Pipelining, AsCapaListsIt) {
     const std::vector<std::string> later = {"USER", "PASS", "CAPA", "NOOP"};
     const std::vector<Case> cases = {
         {"listed", zel::Pop3Security::Auto, "+OK\r\nUSER\r\npipelining\r\n.\r\n", true, atStart},
-        {"not listed", zel::Pop3Security::Auto, "+OK\r\nUSER\r\nPIPELINE\r\n.\r\n", false,
-         atStart},
+        {"not listed", zel::Pop3Security::Auto, "+OK\r\nUSER\r\nPIPELINE\r\n.\r\n", false, atStart},
         {"no CAPA", zel::Pop3Security::Auto, kNoCapa, false, atStart},
         {"plain text chosen: asked after the login", zel::Pop3Security::None,
          "+OK\r\nPIPELINING\r\n.\r\n", true, later},

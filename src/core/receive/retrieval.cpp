@@ -797,7 +797,7 @@ class Conversation {
     // Message j's size from LIST; -1 when not given.
     long long ListedSize(long long j) const {
         return static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)]
-                                                            : -1;
+                                                           : -1;
     }
 
     // Message j as downloaded: checked against the size limit, walked, filtered, handed to the
@@ -877,8 +877,8 @@ class Conversation {
     // walked and handed to the store thread as without pipelining, and the next answers
     // arrive meanwhile. The DELE of a stored message goes only once its transaction has
     // committed; those of the last messages go after the last commit, before QUIT.
-    void Pipelined(Pop3Client& pop, StoreThread& store, const PopAccount& account,
-                   long long count, long long dayCount) {
+    void Pipelined(Pop3Client& pop, StoreThread& store, const PopAccount& account, long long count,
+                   long long dayCount) {
         std::size_t windowBytes = 0;  // of the RETRs sent and not read
         long long next = 1;
         long long retrieved = 0;
@@ -897,8 +897,8 @@ class Conversation {
                 const long long listed = ListedSize(j);
                 if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
                     // Not downloaded; told in turn.
-                    flight_.push_back({InFlight::Kind::TooLarge, j, 0,
-                                       static_cast<std::uint64_t>(listed)});
+                    flight_.push_back(
+                        {InFlight::Kind::TooLarge, j, 0, static_cast<std::uint64_t>(listed)});
                     ++retrieved;
                     ++next;
                     continue;

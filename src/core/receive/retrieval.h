@@ -1,7 +1,7 @@
 #pragma once
 // Mail retrieval: one POP3 conversation per account, each message fetched, checked against
-// the size limit and the delete filters, parsed (ParseMessage), stored (StoreParsed), written to the header log,
-// sorted (ApplySortingRules) and deleted on the server or kept.
+// the size limit and the delete filters, parsed (ParseMessage), stored (StoreParsed), written to
+// the header log, sorted (ApplySortingRules) and deleted on the server or kept.
 //
 // An account that keeps its mail on the server asks for the unique ids (UIDL) and downloads
 // only the messages whose id it has not recorded (unique_ids.h); a kept message is deleted
