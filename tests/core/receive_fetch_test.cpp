@@ -1679,6 +1679,10 @@ TEST_F(DroppedConnectionTest, PipelinedOrOneAtATime) {
         zeltest::ScriptedServer server("+OK ready\r\n", Script(c.capa, texts, c.verbs), false, {},
                                        kPace);
         settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        std::vector<std::string> progress;
+        ctx.status = [&](const std::string& text) {
+            if (text.rfind("acct:", 0) == 0) progress.push_back(text);
+        };
 
         const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
@@ -1687,6 +1691,9 @@ TEST_F(DroppedConnectionTest, PipelinedOrOneAtATime) {
         const std::vector<std::size_t> backlog = server.Backlog();
         ASSERT_GT(backlog.size(), 5u);
         EXPECT_EQ(backlog[5], c.firstRetrBacklog);
+        EXPECT_EQ(progress,
+                  (std::vector<std::string>{"acct:1/7", "acct:2/7", "acct:3/7", "acct:4/7",
+                                            "acct:5/7", "acct:6/7", "acct:7/7"}));
         std::vector<std::string> subjects;
         for (const zel::NewMessage& m : r.newMessages) subjects.push_back(m.subject);
         for (int i = 1; i <= 7; ++i) EXPECT_EQ(subjects.at(i - 1), prefix + std::to_string(i));
