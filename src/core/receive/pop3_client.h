@@ -86,7 +86,7 @@ enum class Pop3Security {
     Auto,      // TLS from the start on the implicit TLS port, else STLS when CAPA lists it
     Tls,       // TLS from the first byte, on any port
     StartTls,  // STLS, which the server must offer: without it nothing more is sent
-    None,      // plain text; no CAPA, no STLS
+    None,      // plain text; no STLS, no CAPA before the login (OffersPipelining may ask it)
 };
 
 // Why an unusable connection failed, where the socket tells it.
