@@ -19,6 +19,11 @@
 # some 1.9 CPU-seconds on two cores, where 1.5 x poplib (0.65-0.85 s) allows 1.3-1.7 even with
 # both cores busy throughout. Storing the originals uncompressed costs the store server more
 # than compressing them costs zelctl. ZELCTL_WRAP="perf record -g --" profiles each zelctl run.
+# With pipelining (Dovecot offers it: RETR in windows, DELE after each batch's commit) the
+# figure is where it was, since no round trip is waited for on this machine: on the same busy
+# machine (load 4-8, other builds running), best of 3, alternate runs of the two programs gave
+# 2.30 s and 3.94 s one at a time against 2.65 s and 2.79 s pipelined, poplib 0.52-0.93 s, ratio
+# 3.9-5.1 either way.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_name=fetch_bench.sh default_count=1000 keep=0

@@ -10,14 +10,21 @@
 # Each side is measured twice: against the server on this machine, and through
 # latency_relay.py as a server DELAY_MS away (default 10 ms each way, a 20 ms round trip, a
 # provider's server across the country), which is where users' mailboxes are.
-# Target: the second receive at least 20 times faster than the first.
-# Last measured (2 shared cores, a busy virtual machine while a build ran; 500 messages,
-# 23.3 MB; best of 3):
-#   on this machine: first 1.54 s, second 0.193 s, ratio 8.0 (quieter: 0.636 s against
-#     0.078 s, 8.2). Short of the target: the second is mostly what no receive avoids, the
-#     program's start and a POP3 login, UIDL and QUIT, which alone hold the ratio under 11.
-#   20 ms round trip: first 15.9 s, second 0.314 s, ratio 50.6. The first pays a round trip
-#     for every message; the second pays a few for the whole conversation.
+# Targets: the second receive at least 20 times faster than the first; across the 20 ms round
+# trip, the first within 4 s (a quarter of the 15.9 s it took when every RETR waited for the
+# answer before it).
+# Last measured (2 shared cores; 500 messages, 23.3 MB; Dovecot offers PIPELINING, so RETR goes
+# out in windows of up to 64 commands and 2 MB):
+#   20 ms round trip, first receive: 1.04 s, where one command at a time took 14.96 s in the
+#     same session (14.4 times faster). With the machine's two cores busy with other work
+#     (load 6-8), best of 2, the two programs alternately: 2.33-3.14 s against 17.3-17.5 s.
+#     The round trips are now paid per window: the first receive across the relay takes
+#     about what it takes on this machine, its work is parsing and storing.
+#     Across the relay the ratio first/second is now 4.6 (quiet) rather than 50: the first no
+#     longer pays a round trip per message, the second's few round trips are what is left.
+#   On this machine: first 0.67-1.2 s, second 0.10-0.11 s (ratio 6.5-10.8, short of the
+#     target): most of the second is what no receive avoids, the program's start and a POP3
+#     login, UIDL and QUIT. The second across the relay: 0.23-0.25 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Keep on server, no day count.
@@ -98,7 +105,7 @@ def use_port(p):
     port = p
 
 
-def measure(where, p):
+def measure(where, p, first_target=None):
     use_port(p)
     firsts, seconds, starts, sessions = [], [], [], []
     for k in range(runs):
@@ -126,10 +133,14 @@ def measure(where, p):
     print("  first receive (download, parse, store):  %.3f s" % best1)
     print("  second receive (UIDL, nothing new):      %.3f s" % best2)
     print("  ratio first/second:                      %.1f  (target >= 20)" % (best1 / best2))
+    if first_target:
+        print("  first receive target:                    <= %.1f s" % first_target)
     print("  of which no receive avoids: program start %.3f s, "
           "POP3 login+UIDL+QUIT (poplib) %.3f s" % (min(starts), min(sessions)))
 
 
 measure("server on this machine", direct_port)
-measure("server %d ms away (round trip %d ms)" % (delay, 2 * delay), relay_port)
+# A round trip per message took 15.9 s across 20 ms; pipelined windows are to take a quarter.
+measure("server %d ms away (round trip %d ms)" % (delay, 2 * delay), relay_port,
+        4.0 if delay == 10 else None)
 EOF

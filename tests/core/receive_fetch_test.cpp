@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -205,6 +206,9 @@ class FetchTest : public zeltest::StoreTest {
 const std::string kOk = zel::text::kReceiveOk;
 // The answer of a server that does not know CAPA: the client goes on in plain text.
 const std::string kNoCapa = "-ERR unknown command\r\n";
+
+// The answer to CAPA of a server that takes commands without waiting for each answer.
+const std::string kPipelining = "+OK\r\nUSER\r\nUIDL\r\nPIPELINING\r\n.\r\n";
 
 // The answer to "LIST" for messages of these texts.
 std::string Listed(const std::vector<std::string>& texts) {
@@ -795,6 +799,47 @@ TEST_F(FetchTest, AtMostFiveHundredMessagesAConversation) {
     EXPECT_EQ(OnServer(user), 0u);
 }
 
+// A server that takes commands without waiting for each answer (Dovecot lists PIPELINING),
+// with more messages than a window holds by count, and three large ones of which no two fit
+// in a window by size: every message is stored once, in the server's order, and listed as new
+// in that order; the server deletes or keeps them as the account says; the next receive finds
+// nothing new.
+TEST_F(FetchTest, PipelinedReceiveOfManyMessages) {
+    std::string large;
+    for (int i = 0; i < 12000; ++i) large += std::string(76, 'a' + i % 26) + "\r\n";
+    for (const char* keep : {"0", "1"}) {
+        SCOPED_TRACE(std::string("keep ") + keep);
+        const std::string user = User(keep);
+        std::vector<std::string> subjects;
+        for (int i = 0; i < 150; ++i) {
+            subjects.push_back("p" + std::string(keep) + "-" + std::to_string(i));
+            Deliver(user, Mail(subjects.back(), 3000 + i + 1000 * (keep[0] - '0'),
+                               i >= 70 && i < 73 ? large : "body"));
+        }
+        settings.Set("Pop0", Record("acct", user, port_, keep));
+
+        zel::AccountResult r = ReceiveOne();
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        std::vector<std::string> listed;
+        for (const zel::NewMessage& m : r.newMessages) listed.push_back(m.subject);
+        EXPECT_EQ(listed, subjects);
+        std::vector<std::string> stored;
+        dm.OpenSql2("select subject from mail where subject like 'p" + std::string(keep) +
+                    "-%' order by m_id");
+        for (auto& q = dm.SQLQuery3(); !q.Eof(); q.Next()) stored.push_back(q.Field(0));
+        dm.ReleaseSql2();
+        EXPECT_EQ(stored, subjects);
+        EXPECT_EQ(OnServer(user), keep[0] == '1' ? 150u : 0u);
+
+        r = ReceiveOne();
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_TRUE(r.newMessages.empty());
+        EXPECT_EQ(OnServer(user), keep[0] == '1' ? 150u : 0u);
+    }
+    EXPECT_EQ(MailCount(), "300");
+}
+
 TEST_F(FetchTest, HeaderLog) {
     const std::string user = User();
     const std::string a = Mail("log one", 1);
@@ -1162,7 +1207,11 @@ TEST_F(FetchTlsTest, ReceivesOverTlsTrustingTheCaFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string user = User(std::to_string(++serial));
-        Deliver(user, Mail("tls " + std::to_string(serial), serial));
+        // Several: after the handshake the server's CAPA is asked again, and its PIPELINING
+        // taken up.
+        for (int k = 0; k < 3; ++k)
+            Deliver(user, Mail("tls " + std::to_string(serial) + "." + std::to_string(k),
+                               serial * 10 + k));
         settings.Set("Pop0", At("127.0.0.1", user, c.port));
         settings.Set("CAFile", c.caFile);
         ctx.programFolder = c.programFolder;
@@ -1170,8 +1219,10 @@ TEST_F(FetchTlsTest, ReceivesOverTlsTrustingTheCaFile) {
         const zel::AccountResult r = ReceiveOne();
 
         EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
-        ASSERT_EQ(r.newMessages.size(), 1u);
-        EXPECT_EQ(r.newMessages[0].subject, "tls " + std::to_string(serial));
+        ASSERT_EQ(r.newMessages.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(r.newMessages[k].subject,
+                      "tls " + std::to_string(serial) + "." + std::to_string(k));
         EXPECT_EQ(OnServer(user), 0u);
         const std::vector<std::string> logins = Logins(user);
         ASSERT_EQ(logins.size(), 1u);
@@ -1493,26 +1544,28 @@ TEST_F(DroppedConnectionTest, HostileServerEndsTheConversationAndDeletesNothing)
          {"CAPA", "USER", "PASS", "STAT", "LIST", "RETR", "DELE", "QUIT"}},
     };
     int serial = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string subject = "kept " + std::to_string(++serial);
-        const std::string one = Mail(subject, serial);
-        const std::string list =
-            c.sizes == "-" ? "-ERR unknown command\r\n"
-                           : "+OK\r\n1 " + std::to_string(one.size()) + "\r\n" + c.sizes + ".\r\n";
-        std::vector<std::string> replies = {kNoCapa,         "+OK\r\n", "+OK\r\n",
-                                            "+OK 2 400\r\n", list,      retr + one + ".\r\n"};
-        for (const std::string& r : c.then) replies.push_back(r);
-        zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
-        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+    for (const std::string& capa : {kNoCapa, kPipelining}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (capa == kPipelining ? ", pipelining" : ""));
+            const std::string subject = "kept " + std::to_string(++serial);
+            const std::string one = Mail(subject, serial);
+            const std::string list = c.sizes == "-" ? "-ERR unknown command\r\n"
+                                                    : "+OK\r\n1 " + std::to_string(one.size()) +
+                                                          "\r\n" + c.sizes + ".\r\n";
+            std::vector<std::string> replies = {
+                capa, "+OK\r\n", "+OK\r\n", "+OK 2 400\r\n", list, retr + one + ".\r\n"};
+            for (const std::string& r : c.then) replies.push_back(r);
+            zeltest::ScriptedServer server("+OK ready\r\n", replies, false, c.tail);
+            settings.Set("Pop0", Record("acct", "taro", server.Port()));
 
-        const auto start = std::chrono::steady_clock::now();
-        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+            const auto start = std::chrono::steady_clock::now();
+            const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
 
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-        EXPECT_EQ(r.errors, c.errors) << r.error;
-        EXPECT_EQ(server.Verbs(), c.verbs);
-        EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+            EXPECT_EQ(r.errors, c.errors) << r.error;
+            EXPECT_EQ(server.Verbs(), c.verbs);
+            EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + subject + "'"), "1");
+        }
     }
 }
 
@@ -1531,6 +1584,370 @@ TEST_F(DroppedConnectionTest, QuitAfterARefusedCommand) {
     EXPECT_EQ(r.errors, -1);
     EXPECT_EQ(server.Verbs(), (std::vector<std::string>{"CAPA", "USER", "PASS", "STAT", "LIST",
                                                         "RETR", "RETR", "DELE", "QUIT"}));
+}
+
+// ---- Pipelining, against scripted servers that wait a little before each answer, so that
+// the commands a client sends without waiting arrive together (ScriptedServer::Backlog)
+
+// Messages with the subjects prefix + 1, 2, ..., count.
+std::vector<std::string> Mails(const std::string& prefix, int count, int serial) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= count; ++i) texts.push_back(Mail(prefix + std::to_string(i), serial + i));
+    return texts;
+}
+
+// The replies of a session that follows verbs from STAT on (after CAPA, answered with capa,
+// USER and PASS): STAT with stat messages (or as many as texts), LIST with list (or the sizes
+// of texts), each RETR with the next of texts, every other verb with "+OK". A verb "-RETR" is a
+// RETR the server refuses, "CUT" one answered with the first 40 bytes of its message only.
+std::vector<std::string> Script(const std::string& capa, const std::vector<std::string>& texts,
+                                const std::vector<std::string>& verbs, std::string list = {},
+                                std::size_t stat = 0) {
+    std::vector<std::string> replies = {capa, "+OK\r\n", "+OK\r\n"};
+    std::size_t retr = 0;
+    for (const std::string& v : verbs) {
+        if (v == "STAT")
+            replies.push_back("+OK " + std::to_string(stat ? stat : texts.size()) + " 400\r\n");
+        else if (v == "LIST")
+            replies.push_back(list.empty() ? Listed(texts) : list);
+        else if (v == "RETR")
+            replies.push_back("+OK message follows\r\n" + texts[retr++] + ".\r\n");
+        else if (v == "-RETR")
+            ++retr, replies.push_back("-ERR no such message\r\n");
+        else if (v.rfind("CUT", 0) == 0)
+            replies.push_back("+OK message follows\r\n" + texts[retr++].substr(0, 40));
+        else if (v == "UIDL")
+            replies.push_back("-ERR unknown command\r\n");
+        else
+            replies.push_back("+OK\r\n");
+    }
+    return replies;
+}
+
+// The verbs a script gives (as the server sees them).
+std::vector<std::string> Verbs(std::vector<std::string> verbs) {
+    std::vector<std::string> out = {"CAPA", "USER", "PASS"};
+    for (std::string& v : verbs) {
+        if (v == "-RETR" || v.rfind("CUT", 0) == 0) v = "RETR";
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<std::string> Subjects(zel::TDM1& dm) {
+    std::vector<std::string> subjects;
+    dm.OpenSql2("select subject from mail order by m_id");
+    for (auto& q = dm.SQLQuery3(); !q.Eof(); q.Next()) subjects.push_back(q.Field(0));
+    dm.ReleaseSql2();
+    return subjects;
+}
+
+constexpr auto kPace = 10ms;
+
+// STAT and LIST, then n RETRs, then what follows.
+std::vector<std::string> Retrs(std::size_t n, std::vector<std::string> then = {}) {
+    std::vector<std::string> verbs = {"STAT", "LIST"};
+    verbs.insert(verbs.end(), n, "RETR");
+    verbs.insert(verbs.end(), then.begin(), then.end());
+    return verbs;
+}
+
+// Without PIPELINING each command waits for the answer before, as always; with it the RETRs
+// go out together and the DELEs follow the commit of the messages they remove. The outcome is
+// the same.
+TEST_F(DroppedConnectionTest, PipelinedOrOneAtATime) {
+    struct Case {
+        std::string capa;
+        std::vector<std::string> verbs;
+        std::size_t firstRetrBacklog;
+    };
+    const std::vector<Case> cases = {
+        {kNoCapa,
+         {"STAT", "LIST", "RETR", "RETR", "RETR", "RETR", "RETR", "DELE", "RETR", "DELE", "RETR",
+          "DELE", "DELE", "DELE", "DELE", "DELE", "QUIT"},
+         1},
+        {kPipelining,
+         {"STAT", "LIST", "RETR", "RETR", "RETR", "RETR", "RETR", "RETR", "RETR", "DELE", "DELE",
+          "DELE", "DELE", "DELE", "DELE", "DELE", "QUIT"},
+         7},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capa);
+        const std::string prefix = "s" + std::to_string(++serial) + "-";
+        const std::vector<std::string> texts = Mails(prefix, 7, 100 * serial);
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(c.capa, texts, c.verbs), false, {},
+                                       kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        std::vector<std::string> progress;
+        ctx.status = [&](const std::string& text) {
+            if (text.rfind("acct:", 0) == 0) progress.push_back(text);
+        };
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_EQ(server.Verbs(), Verbs(c.verbs));
+        const std::vector<std::size_t> backlog = server.Backlog();
+        ASSERT_GT(backlog.size(), 5u);
+        EXPECT_EQ(backlog[5], c.firstRetrBacklog);
+        EXPECT_EQ(progress,
+                  (std::vector<std::string>{"acct:1/7", "acct:2/7", "acct:3/7", "acct:4/7",
+                                            "acct:5/7", "acct:6/7", "acct:7/7"}));
+        std::vector<std::string> subjects;
+        for (const zel::NewMessage& m : r.newMessages) subjects.push_back(m.subject);
+        for (int i = 1; i <= 7; ++i) EXPECT_EQ(subjects.at(i - 1), prefix + std::to_string(i));
+    }
+    const std::vector<std::string> stored = Subjects(dm);
+    ASSERT_EQ(stored.size(), 14u);
+    EXPECT_EQ(stored[0], "s1-1");
+    EXPECT_EQ(stored[13], "s2-7");
+    EXPECT_TRUE(std::is_sorted(stored.begin(), stored.begin() + 7));
+    EXPECT_TRUE(std::is_sorted(stored.begin() + 7, stored.end()));
+}
+
+// A long multi-part message is walked with a NOOP every 512 lines to keep the server waiting;
+// with pipelining the NOOPs follow the RETRs already on their way and their answers are read in
+// turn.
+TEST_F(DroppedConnectionTest, NoopWhileWalkingALongMessage) {
+    struct Case {
+        std::string capa;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<Case> cases = {
+        {kNoCapa, Retrs(1, {"NOOP", "NOOP", "RETR", "RETR", "DELE", "DELE", "DELE", "QUIT"})},
+        {kPipelining, Retrs(3, {"NOOP", "NOOP", "DELE", "DELE", "DELE", "QUIT"})},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capa);
+        const std::string prefix = "n" + std::to_string(++serial) + "-";
+        std::vector<std::string> texts = Mails(prefix, 3, 100 * serial);
+        std::string lines;
+        for (int i = 0; i < 1100; ++i) lines += "line " + std::to_string(i) + "\r\n";
+        texts[0] = "From: sender@example.jp\r\nSubject: " + prefix + "1\r\nMessage-ID: <long" +
+                   std::to_string(serial) +
+                   "@example.jp>\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                   "Content-Type: text/plain\r\n\r\n" +
+                   lines + "--b--\r\n";
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(c.capa, texts, c.verbs), false, {},
+                                       kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_EQ(server.Verbs(), Verbs(c.verbs));
+        ASSERT_EQ(r.newMessages.size(), 3u);
+        EXPECT_EQ(r.newMessages[0].subject, prefix + "1");
+    }
+}
+
+// What is in flight at once stays bounded: at most 64 commands, and messages of at most 2 MB
+// together by the sizes LIST gave, one message at a time when it gave none. (A kept mailbox on
+// a server without UIDL: no DELE comes between.)
+TEST_F(DroppedConnectionTest, PipelinedWindowIsBounded) {
+    struct Case {
+        const char* what;
+        int messages;
+        std::string size;  // each message's size in the answer to LIST; "-": LIST refused
+        std::size_t firstRetrBacklog;
+    };
+    const std::vector<Case> cases = {
+        {"by count", 70, "", 64},
+        {"by bytes", 4, "900000", 2},
+        {"no sizes", 3, "-", 1},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> texts = Mails(c.what, c.messages, 1000 * ++serial);
+        std::string list = "+OK\r\n";
+        for (int i = 1; i <= c.messages; ++i)
+            list += std::to_string(i) + " " +
+                    (c.size.empty() ? std::to_string(texts[i - 1].size()) : c.size) + "\r\n";
+        list += ".\r\n";
+        if (c.size == "-") list = "-ERR unknown command\r\n";
+        std::vector<std::string> verbs = {"STAT", "UIDL", "LIST"};
+        verbs.insert(verbs.end(), static_cast<std::size_t>(c.messages), "RETR");
+        verbs.push_back("QUIT");
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(kPipelining, texts, verbs, list),
+                                       false, {}, kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port(), "1"));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.StatusPiece(), "acct" + kOk) << r.error;
+        EXPECT_EQ(r.newMessages.size(), static_cast<std::size_t>(c.messages));
+        EXPECT_EQ(server.Verbs(), Verbs(verbs));
+        const std::vector<std::size_t> backlog = server.Backlog();
+        ASSERT_GT(backlog.size(), 6u);
+        EXPECT_EQ(backlog[6], c.firstRetrBacklog);
+        EXPECT_LE(*std::max_element(backlog.begin(), backlog.end()), 64u);
+    }
+}
+
+// The connection drops (or the server falls silent) in the middle of a window: what was read
+// is stored, nothing is deleted (no QUIT; no DELE before the messages' commit, which comes
+// after the failure), and the next receive stores the rest and nothing twice.
+TEST_F(DroppedConnectionTest, PipelinedWindowCutShort) {
+    ctx.readTimeout = 500ms;
+    struct Case {
+        const char* what;
+        std::vector<std::string> verbs;  // up to the close
+        bool silent;                     // then silent instead of closing
+        std::size_t stored;
+    };
+    const std::vector<Case> cases = {
+        {"inside the seventh message", Retrs(6, {"CUT"}), false, 6},
+        {"between two answers", Retrs(6), false, 6},
+        {"silent after six answers", Retrs(6), true, 6},
+        {"while the DELEs are answered", Retrs(8, {"DELE"}), false, 8},
+    };
+    const std::vector<std::string> whole =
+        Retrs(8, {"DELE", "DELE", "DELE", "DELE", "DELE", "DELE", "DELE", "DELE", "QUIT"});
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string prefix = "c" + std::to_string(++serial) + "-";
+        const std::vector<std::string> texts = Mails(prefix, 8, 100 * serial);
+        zel::AccountResult first;
+        std::vector<std::string> verbs;
+        {
+            zeltest::ScriptedServer server("+OK ready\r\n", Script(kPipelining, texts, c.verbs),
+                                           c.silent, {}, kPace);
+            settings.Set("Pop0", Record("acct", "taro", server.Port()));
+            first = *zel::ReceiveAccount(ctx, 0);
+            verbs = server.Verbs();
+        }
+        EXPECT_EQ(first.errors, -1);
+        EXPECT_EQ(first.newMessages.size(), c.stored);
+        EXPECT_EQ(std::count(verbs.begin(), verbs.end(), "QUIT"), 0);
+        if (c.stored < 8) EXPECT_EQ(std::count(verbs.begin(), verbs.end(), "DELE"), 0);
+
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(kPipelining, texts, whole), false,
+                                       {}, kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        const zel::AccountResult second = *zel::ReceiveAccount(ctx, 0);
+        EXPECT_EQ(second.StatusPiece(), "acct" + kOk) << second.error;
+        EXPECT_EQ(server.Verbs(), Verbs(whole));
+        EXPECT_EQ(second.newMessages.size(), 8 - c.stored);
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_EQ(Scalar(dm, "select count(*) from mail where subject='" + prefix +
+                                     std::to_string(i) + "'"),
+                      "1");
+    }
+}
+
+// Cancelled while a window is in flight: what was handed to the store stays, nothing is deleted
+// (no QUIT), and the next receive stores the rest.
+TEST_F(DroppedConnectionTest, PipelinedWindowCancelled) {
+    const std::vector<std::string> texts = Mails("x", 4, 500);
+    std::atomic<bool> cancel{false};
+    ctx.cancel = &cancel;
+    ctx.status = [&](const std::string& text) {
+        if (text == "acct:2/4") cancel = true;
+    };
+    zel::AccountResult first;
+    std::vector<std::string> verbs;
+    {
+        zeltest::ScriptedServer server(
+            "+OK ready\r\n",
+            Script(kPipelining, texts, {"STAT", "LIST", "RETR", "RETR", "RETR", "RETR"}), true, {},
+            kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+        first = *zel::ReceiveAccount(ctx, 0);
+        verbs = server.Verbs();
+    }
+    EXPECT_TRUE(first.cancelled);
+    EXPECT_EQ(std::count(verbs.begin(), verbs.end(), "QUIT"), 0);
+    EXPECT_EQ(std::count(verbs.begin(), verbs.end(), "DELE"), 0);
+    EXPECT_GE(first.newMessages.size(), 1u);
+    EXPECT_LE(first.newMessages.size(), 2u);
+    EXPECT_EQ(Subjects(dm).size(), first.newMessages.size());
+
+    ctx.cancel = nullptr;
+    ctx.status = {};
+    const std::vector<std::string> whole = {"STAT", "LIST", "RETR", "RETR", "RETR", "RETR",
+                                            "DELE", "DELE", "DELE", "DELE", "QUIT"};
+    zeltest::ScriptedServer server("+OK ready\r\n", Script(kPipelining, texts, whole), false, {},
+                                   kPace);
+    settings.Set("Pop0", Record("acct", "taro", server.Port()));
+    const zel::AccountResult second = *zel::ReceiveAccount(ctx, 0);
+    EXPECT_EQ(second.StatusPiece(), "acct" + kOk) << second.error;
+    EXPECT_EQ(second.newMessages.size(), 4 - first.newMessages.size());
+    EXPECT_EQ(Subjects(dm).size(), 4u);
+}
+
+// Messages over MaxMailSize within a window: one LIST gives over the limit is not downloaded, one
+// that turns out larger than LIST said is downloaded and dropped; both stay on the server and
+// count as errors. The same with and without pipelining.
+TEST_F(DroppedConnectionTest, OverSizeMessagesInAWindow) {
+    settings.Set("MaxMailSize", "1");
+    const std::vector<std::string> verbs = {"STAT", "LIST", "RETR", "RETR",
+                                            "RETR", "DELE", "DELE", "QUIT"};
+    int serial = 0;
+    for (const std::string& capa : {kNoCapa, kPipelining}) {
+        SCOPED_TRACE(capa);
+        const std::string prefix = "o" + std::to_string(++serial) + "-";
+        std::vector<std::string> texts = Mails(prefix, 4, 100 * serial);
+        texts[3] = Mail(prefix + "4", 100 * serial + 4, std::string(1100, 'x'));
+        const std::string list = "+OK\r\n1 " + std::to_string(texts[0].size()) +
+                                 "\r\n2 5000\r\n3 " + std::to_string(texts[2].size()) +
+                                 "\r\n4 1000\r\n.\r\n";
+        // Message 2 is not downloaded: the script's texts skip it.
+        zeltest::ScriptedServer server("+OK ready\r\n",
+                                       Script(capa, {texts[0], texts[2], texts[3]}, verbs, list, 4),
+                                       false, {}, kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.errors, 2) << r.error;
+        EXPECT_EQ(r.tooLarge, (std::vector<std::uint64_t>{5000, texts[3].size()}));
+        EXPECT_EQ(server.Commands()[5], "RETR 1");
+        EXPECT_EQ(server.Commands()[6], "RETR 3");
+        EXPECT_EQ(server.Commands()[7], "RETR 4");
+        EXPECT_EQ(server.Commands()[8], "DELE 1");
+        EXPECT_EQ(server.Commands()[9], "DELE 3");
+        EXPECT_EQ(server.Verbs(), Verbs(verbs));
+        ASSERT_EQ(r.newMessages.size(), 2u);
+        EXPECT_EQ(r.newMessages[0].subject, prefix + "1");
+        EXPECT_EQ(r.newMessages[1].subject, prefix + "3");
+    }
+}
+
+// A server that refuses one RETR of a window: the conversation ends there as it does without
+// pipelining (the answers already on their way are read and dropped), the messages before it
+// are stored and deleted, QUIT is sent.
+TEST_F(DroppedConnectionTest, RefusedRetrInAWindow) {
+    struct Case {
+        std::string capa;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<Case> cases = {
+        {kNoCapa, {"STAT", "LIST", "RETR", "-RETR", "DELE", "QUIT"}},
+        {kPipelining, {"STAT", "LIST", "RETR", "-RETR", "RETR", "RETR", "DELE", "QUIT"}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capa);
+        const std::string prefix = "r" + std::to_string(++serial) + "-";
+        const std::vector<std::string> texts = Mails(prefix, 4, 100 * serial);
+        zeltest::ScriptedServer server("+OK ready\r\n", Script(c.capa, texts, c.verbs), false, {},
+                                       kPace);
+        settings.Set("Pop0", Record("acct", "taro", server.Port()));
+
+        const zel::AccountResult r = *zel::ReceiveAccount(ctx, 0);
+
+        EXPECT_EQ(r.errors, -1);
+        EXPECT_EQ(server.Verbs(), Verbs(c.verbs));
+        EXPECT_EQ(server.Commands().at(Verbs(c.verbs).size() - 2), "DELE 1");
+        ASSERT_EQ(r.newMessages.size(), 1u);
+        EXPECT_EQ(r.newMessages[0].subject, prefix + "1");
+    }
+    EXPECT_EQ(Subjects(dm), (std::vector<std::string>{"r1-1", "r2-1"}));
 }
 
 }  // namespace

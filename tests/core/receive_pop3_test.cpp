@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSslCertificate>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -505,6 +506,45 @@ TEST(Pop3Connection, NotAPop3Server) {
 // ZEL_TEST_POP3_TLS_DIR), whose certificate for 127.0.0.1 the test authority (ZEL_TEST_CA_DIR)
 // signed.
 
+// Pipelined commands (Dovecot lists PIPELINING): the answers come back in the order sent, a
+// refused one among them leaves the others readable, and a command made the usual way first
+// reads the answers still owed.
+TEST_F(DovecotTest, PipelinedAnswersComeInOrder) {
+    const std::vector<std::string> texts = {Join({"Subject: 1", "", "one"}),
+                                            Join({"Subject: 2", "", "two", "lines"}),
+                                            Join({"Subject: 3", "", ".dot"})};
+    for (const std::string& t : texts) Deliver(t);
+    Pop3Client pop;
+    LogIn(pop);
+    ASSERT_TRUE(pop.OffersPipelining());
+    const std::vector<long long> sizes = pop.List(3);
+    pop.SendRetr(1, static_cast<std::size_t>(sizes[1]));
+    pop.SendRetr(9, 100);  // no such message
+    pop.SendRetr(2, static_cast<std::size_t>(sizes[2]));
+    pop.SendDele(1);
+    pop.SendNoop();
+    pop.SendRetr(3, static_cast<std::size_t>(sizes[3]));
+    EXPECT_EQ(pop.Owed(), 6u);
+    std::vector<std::string> got = {pop.ReadRetr()};
+    EXPECT_TRUE(Thrown([&] { pop.ReadRetr(); }).ConnectionUsable());
+    got.push_back(pop.ReadRetr());
+    pop.ReadStatus();
+    pop.ReadStatus();
+    got.push_back(pop.ReadRetr());
+    EXPECT_EQ(pop.Owed(), 0u);
+    std::vector<std::string> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, texts);
+    // Answers owed, one of them refused, are read and dropped before the next command.
+    pop.SendDele(2);
+    pop.SendDele(1);  // deleted already: refused
+    pop.SendRetr(3, static_cast<std::size_t>(sizes[3]));
+    EXPECT_EQ(pop.Stat().count, 1);
+    EXPECT_EQ(pop.Owed(), 0u);
+    pop.Quit();
+    EXPECT_EQ(Stored(), std::vector<std::string>{got[2]});
+}
+
 class DovecotTlsTest : public DovecotTest {
   protected:
     void SetUp() override {
@@ -559,6 +599,8 @@ TEST_F(DovecotTlsTest, LoginAndRetrievalOverTls) {
         EXPECT_TRUE(pop->Encrypted());
         EXPECT_NE(pop->Greeting().find('<'), std::string::npos) << pop->Greeting();
         pop->Login(user_, kPassword, c.apop);
+        // Asked again over TLS: what came before it is not trusted.
+        EXPECT_TRUE(pop->OffersPipelining());
         EXPECT_EQ(pop->Retr(1, 1000), Join(lines));
         pop->Quit();
     }
@@ -652,6 +694,41 @@ TEST(Pop3Tls, PlainWhenStlsIsNotOffered) {
         EXPECT_FALSE(pop.Encrypted());
         pop.Login("taro", "pw", false);
         EXPECT_EQ(server.Commands(), (std::vector<std::string>{"CAPA", "USER taro", "PASS pw"}));
+    }
+}
+
+// PIPELINING as CAPA lists it. CAPA is asked once per connection: at the start when the
+// connection may be upgraded, otherwise when pipelining is first asked about.
+TEST(Pop3Pipelining, AsCapaListsIt) {
+    struct Case {
+        const char* what;
+        zel::Pop3Security security;
+        std::string capa;
+        bool offered;
+        std::vector<std::string> verbs;
+    };
+    const std::vector<std::string> atStart = {"CAPA", "USER", "PASS", "NOOP"};
+    const std::vector<std::string> later = {"USER", "PASS", "CAPA", "NOOP"};
+    const std::vector<Case> cases = {
+        {"listed", zel::Pop3Security::Auto, "+OK\r\nUSER\r\npipelining\r\n.\r\n", true, atStart},
+        {"not listed", zel::Pop3Security::Auto, "+OK\r\nUSER\r\nPIPELINE\r\n.\r\n", false, atStart},
+        {"no CAPA", zel::Pop3Security::Auto, kNoCapa, false, atStart},
+        {"plain text chosen: asked after the login", zel::Pop3Security::None,
+         "+OK\r\nPIPELINING\r\n.\r\n", true, later},
+        {"plain text chosen, no CAPA", zel::Pop3Security::None, kNoCapa, false, later},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> replies = {"+OK\r\n", "+OK\r\n", "+OK\r\n"};
+        replies.insert(replies.begin() + (c.security == zel::Pop3Security::None ? 2 : 0), c.capa);
+        zeltest::ScriptedServer server("+OK ready\r\n", replies, true);
+        Pop3Client pop;
+        pop.Connect(kHost, server.Port(), c.security);
+        pop.Login("taro", "pw", false);
+        EXPECT_EQ(pop.OffersPipelining(), c.offered);
+        EXPECT_EQ(pop.OffersPipelining(), c.offered);
+        pop.Noop();
+        EXPECT_EQ(server.Verbs(), c.verbs);
     }
 }
 

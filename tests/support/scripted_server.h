@@ -28,14 +28,18 @@ struct Endless {
 // answers each command line with the next reply. After the last reply it closes the
 // connection, or with keepOpen stays silent until the client goes, or with an endless tail
 // sends that until the client goes.
+// With a pace, the server waits that long after every piece it receives and takes in whatever
+// else has come meanwhile before it answers, as a server far away does: the commands a client
+// sends without waiting for the answers arrive together, and Backlog tells how many.
 class ScriptedServer {
   public:
     ScriptedServer(std::string greeting, std::vector<std::string> replies, bool keepOpen = false,
-                   Endless tail = {})
+                   Endless tail = {}, std::chrono::milliseconds pace = {})
         : greeting_(std::move(greeting)),
           replies_(std::move(replies)),
           keepOpen_(keepOpen),
-          tail_(std::move(tail)) {
+          tail_(std::move(tail)),
+          pace_(pace) {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -61,6 +65,13 @@ class ScriptedServer {
         std::lock_guard<std::mutex> lock(mutex_);
         return commands_;
     }
+    // For each command line: the command lines (it among them) that had arrived and were not
+    // answered yet when the server came to it. 1 throughout for a client that waits for each
+    // answer.
+    std::vector<std::size_t> Backlog() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return backlog_;
+    }
     // The bytes of the endless tail sent so far.
     std::size_t TailSent() const { return tailSent_.load(); }
     // The first word of each command line (USER, PASS, RETR, ...).
@@ -83,10 +94,20 @@ class ScriptedServer {
             const ssize_t n = recv(c, buf, sizeof buf, 0);
             if (n <= 0) break;
             pending.append(buf, static_cast<std::size_t>(n));
+            if (pace_.count() > 0) {
+                std::this_thread::sleep_for(pace_);
+                for (ssize_t more; (more = recv(c, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+                    pending.append(buf, static_cast<std::size_t>(more));
+            }
             for (std::size_t lf; (lf = pending.find("\r\n")) != std::string::npos;) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     commands_.push_back(pending.substr(0, lf));
+                    std::size_t lines = 0;
+                    for (std::size_t at = 0; (at = pending.find("\r\n", at)) != std::string::npos;
+                         at += 2)
+                        ++lines;
+                    backlog_.push_back(lines);
                 }
                 pending.erase(0, lf + 2);
                 if (next < replies_.size()) Write(c, replies_[next++]);
@@ -118,6 +139,7 @@ class ScriptedServer {
     std::vector<std::string> replies_;
     bool keepOpen_;
     Endless tail_;
+    std::chrono::milliseconds pace_;
     std::atomic<std::size_t> tailSent_{0};
     int listen_ = -1;
     std::atomic<int> client_{-1};
@@ -125,6 +147,7 @@ class ScriptedServer {
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> commands_;
+    std::vector<std::size_t> backlog_;
 };
 
 }  // namespace zeltest

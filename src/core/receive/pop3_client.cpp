@@ -102,6 +102,8 @@ void Pop3Client::Close() {
     socket_->abort();
     buffer_.clear();
     head_ = scanned_ = 0;
+    owed_.clear();
+    capaRead_ = capaStls_ = pipelining_ = false;
 }
 
 std::string Pop3Client::Where() const { return "POP3 " + host_ + ":" + std::to_string(port_); }
@@ -153,6 +155,9 @@ void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security sec
             FailConnection("no connection within " + Seconds(connectTimeout_),
                            Pop3Failure::NoAnswer);
     }
+    // Commands are small and a pipelined window's go out together: no waiting for the
+    // acknowledgement of the one before (Nagle's algorithm).
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (security == Pop3Security::Tls ||
         (security == Pop3Security::Auto && port == implicitTlsPort_)) {
         StartTls(deadline);
@@ -161,7 +166,8 @@ void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security sec
     }
     greeting_ = ReadStatusLine("greeting", left());
     if (security == Pop3Security::None) return;
-    stlsOffered_ = OffersStls(deadline);
+    AskCapabilities(deadline);
+    stlsOffered_ = capaStls_;
     if (!stlsOffered_) {
         if (security == Pop3Security::StartTls)
             FailTls(TlsFailure::NotOffered, "the server does not offer STLS");
@@ -178,30 +184,33 @@ void Pop3Client::Connect(const std::string& host, quint16 port, Pop3Security sec
     StartTls(deadline);
 }
 
-// "CAPA" (RFC 2449): true when the server lists STLS. A server that does not know CAPA
-// ("-ERR") offers nothing.
-bool Pop3Client::OffersStls(Clock::time_point deadline) {
+void Pop3Client::AskCapabilities(Clock::time_point deadline) {
     const auto left = [&] {
         return std::max(milliseconds(0),
                         std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
     };
+    capaRead_ = capaStls_ = pipelining_ = false;
     Send("CAPA", "CAPA");
     try {
         ReadStatusLine("CAPA", left());
     } catch (const Pop3Error& e) {
-        if (e.ConnectionUsable()) return false;
-        throw;
+        if (!e.ConnectionUsable()) throw;
+        capaRead_ = true;
+        return;
     }
-    bool stls = false;
+    const auto is = [](std::string_view word, std::string_view name) {
+        return word.size() == name.size() &&
+               std::equal(word.begin(), word.end(), name.begin(),
+                          [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+    };
     ReadMultiLine(
         [&](std::string&& line) {
-            const std::string word = line.substr(0, line.find(' '));
-            if (word.size() == 4 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 't' &&
-                (word[2] | 0x20) == 'l' && (word[3] | 0x20) == 's')
-                stls = true;
+            const std::string_view word = std::string_view(line).substr(0, line.find(' '));
+            if (is(word, "stls")) capaStls_ = true;
+            if (is(word, "pipelining")) pipelining_ = true;
         },
         left());
-    return stls;
+    capaRead_ = true;
 }
 
 // The client's side of the handshake on the connected socket; throws unless the connection is
@@ -211,6 +220,8 @@ void Pop3Client::StartTls(Clock::time_point deadline) {
     if (!ssl) FailTls(TlsFailure::Handshake, "this connection cannot do TLS");
     buffer_.clear();
     head_ = scanned_ = 0;
+    // What the server offered in plain text may have been changed on the way.
+    capaRead_ = capaStls_ = pipelining_ = false;
     bool failed = false;
     const QMetaObject::Connection watch = QObject::connect(
         ssl, &QAbstractSocket::errorOccurred, [&](QAbstractSocket::SocketError) { failed = true; });
@@ -311,19 +322,78 @@ std::vector<long long> Pop3Client::List(long long messages) {
 }
 
 std::string Pop3Client::Retr(long long n, std::size_t expected) {
+    Drain();
+    const std::string shown = "RETR " + std::to_string(n);
+    Send(shown, shown);
+    return ReadRetrAnswer(shown, expected);
+}
+
+bool Pop3Client::OffersPipelining() {
+    if (!capaRead_) {
+        Drain();
+        AskCapabilities(Clock::now() + readTimeout_);
+    }
+    return pipelining_;
+}
+
+void Pop3Client::SendRetr(long long n, std::size_t expected) {
+    std::string shown = "RETR " + std::to_string(n);
+    Send(shown, shown, false);
+    owed_.push_back({true, std::move(shown), expected});
+}
+
+void Pop3Client::SendDele(long long n) {
+    std::string shown = "DELE " + std::to_string(n);
+    Send(shown, shown, false);
+    owed_.push_back({false, std::move(shown), 0});
+}
+
+void Pop3Client::SendNoop() {
+    Send("NOOP", "NOOP", false);
+    owed_.push_back({false, "NOOP", 0});
+}
+
+std::string Pop3Client::ReadRetr() {
+    if (owed_.empty() || !owed_.front().retr)
+        throw ZelError(Where() + ": the next answer owed is not one to RETR");
+    const Owe owe = std::move(owed_.front());
+    owed_.pop_front();
+    return ReadRetrAnswer(owe.shown, owe.expected);
+}
+
+void Pop3Client::ReadStatus() {
+    if (owed_.empty() || owed_.front().retr)
+        throw ZelError(Where() + ": the next answer owed is not one to DELE or NOOP");
+    const Owe owe = std::move(owed_.front());
+    owed_.pop_front();
+    ReadStatusLine(owe.shown, readTimeout_);
+}
+
+void Pop3Client::Drain() {
+    while (!owed_.empty()) {
+        try {
+            if (owed_.front().retr)
+                ReadRetr();
+            else
+                ReadStatus();
+        } catch (const Pop3Error& e) {
+            if (!e.ConnectionUsable()) throw;
+        }
+    }
+}
+
+std::string Pop3Client::ReadRetrAnswer(std::string_view shown, std::size_t expected) {
     const std::size_t limit = RetrLimit(expected);
     const milliseconds total = RetrTime(expected);
     const auto deadline = Clock::now() + total;
-    const std::string shown = "RETR " + std::to_string(n);
-    Send(shown, shown);
     {
         const std::string status = ReadLine(deadline, kLineMax, total);
         if (!status.starts_with("+OK")) {
             const std::string visible = Shown(status, password_);
             if (status.starts_with("-ERR"))
-                throw Pop3Error(Pop3Error::Kind::Refused, Where() + ": " + shown + ": " + visible,
-                                visible);
-            FailConnection(shown + ": not a POP3 answer: " + visible);
+                throw Pop3Error(Pop3Error::Kind::Refused,
+                                Where() + ": " + std::string(shown) + ": " + visible, visible);
+            FailConnection(std::string(shown) + ": not a POP3 answer: " + visible);
         }
     }
     // The lines go straight from the receive buffer into the message: no string per line.
@@ -350,7 +420,7 @@ std::string Pop3Client::Retr(long long n, std::size_t expected) {
         }
         scanned_ = buffer_.size();
         if (message.size() + (buffer_.size() - head_) > limit)
-            FailConnection(shown + ": the answer runs past " + std::to_string(limit) +
+            FailConnection(std::string(shown) + ": the answer runs past " + std::to_string(limit) +
                            " bytes (the message was expected with " + std::to_string(expected) +
                            ")");
         if (head_ == buffer_.size()) {
@@ -403,19 +473,22 @@ void Pop3Client::Quit() {
     Close();
 }
 
-void Pop3Client::Send(std::string_view command, std::string_view shown) {
+void Pop3Client::Send(std::string_view command, std::string_view shown, bool now) {
     if (!Connected()) FailConnection(std::string(shown) + ": not connected");
     std::string line;
     line.reserve(command.size() + 2);
     line.append(command).append("\r\n");
     const qint64 written = socket_->write(line.data(), static_cast<qint64>(line.size()));
-    socket_->flush();  // now, not when the next wait gets round to it
+    // Now, not when the next wait gets round to it; pipelined commands go together before the
+    // next read (ReadMore).
+    if (now) socket_->flush();
     std::fill(line.begin(), line.end(), '\0');
     if (written != static_cast<qint64>(command.size() + 2))
         FailConnection(std::string(shown) + ": cannot send: " + S(socket_->errorString()));
 }
 
 std::string Pop3Client::Command(std::string_view command, std::string_view shown) {
+    Drain();
     if (shown.empty()) shown = command;
     Send(command, shown);
     return ReadStatusLine(shown, readTimeout_);
@@ -491,6 +564,8 @@ bool Pop3Client::Fill() {
 }
 
 void Pop3Client::ReadMore(Clock::time_point deadline, milliseconds total) {
+    // Pipelined commands not sent yet.
+    if (socket_->bytesToWrite() > 0) socket_->flush();
     if (Fill()) {
         // A server that keeps sending is held to the deadline too.
         if (Clock::now() < deadline) return;

@@ -44,6 +44,14 @@
 // to an authority of the system's trust store (or one added by SetCaCertificates) and name the
 // host given to Connect; anything else ends the connection before the login, and the error
 // says why (Pop3Error::Tls). The time-out of Connect covers the handshake.
+//
+// Pipelining (RFC 2449): when the server lists PIPELINING (OffersPipelining), the caller may
+// send several RETR, DELE and NOOP commands (SendRetr, SendDele, SendNoop) and read their
+// answers later, in the order sent (ReadRetr, ReadStatus). Each read has the time limits of the
+// same call made one at a time, counted from when the read begins. Every other call first reads
+// and drops the answers still owed (Drain), so a conversation that ends early after a refused
+// command can still send QUIT. The caller bounds what is in flight: the answers owed wait in
+// the connection and in this client's buffer.
 
 #include <QList>
 #include <QSslCertificate>
@@ -51,6 +59,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,7 +86,7 @@ enum class Pop3Security {
     Auto,      // TLS from the start on the implicit TLS port, else STLS when CAPA lists it
     Tls,       // TLS from the first byte, on any port
     StartTls,  // STLS, which the server must offer: without it nothing more is sent
-    None,      // plain text; no CAPA, no STLS
+    None,      // plain text; no STLS, no CAPA before the login (OffersPipelining may ask it)
 };
 
 // Why an unusable connection failed, where the socket tells it.
@@ -206,6 +215,26 @@ class Pop3Client {
     void Dele(long long n);
     // "NOOP": keeps the conversation alive.
     void Noop();
+
+    // The server lists PIPELINING among its capabilities on the current connection. Asks CAPA
+    // when no answer to it was read since the connection was set up or encrypted (capabilities
+    // seen before TLS are not trusted after it, RFC 2595); a server without CAPA offers nothing.
+    bool OffersPipelining();
+    // Sends "RETR n" without waiting; its answer is read by ReadRetr (expected as for Retr).
+    void SendRetr(long long n, std::size_t expected);
+    // Sends "DELE n" or "NOOP" without waiting; the answer is read by ReadStatus.
+    void SendDele(long long n);
+    void SendNoop();
+    // Commands sent whose answers are not read yet.
+    std::size_t Owed() const noexcept { return owed_.size(); }
+    // The answer to the oldest command owed, which must be a RETR (what Retr gives, and the
+    // same failures).
+    std::string ReadRetr();
+    // The answer to the oldest command owed, which must be a DELE or NOOP: "-ERR" throws Refused.
+    void ReadStatus();
+    // Reads and drops the answers owed ("-ERR" too): the connection is then free for the next
+    // command. Messages among them are held to their limits as in ReadRetr.
+    void Drain();
     // "UIDL": the unique id of every message; `messages` is the number STAT gave, which bounds
     // the answer's size and time (an answer beyond them ends the connection).
     std::vector<Pop3UniqueId> Uidl(long long messages);
@@ -226,7 +255,8 @@ class Pop3Client {
     const std::string& Greeting() const noexcept { return greeting_; }
 
   private:
-    void Send(std::string_view command, std::string_view shown);
+    // now: flushed at once; otherwise before the next read.
+    void Send(std::string_view command, std::string_view shown, bool now = true);
     std::string Command(std::string_view command, std::string_view shown = {});
     // timeout: the whole call's time; silences are also bounded by the read time-out.
     std::string ReadLine(std::chrono::milliseconds timeout);
@@ -243,7 +273,11 @@ class Pop3Client {
     // Reads more of an answer into buffer_, waiting for it until deadline (each silence at
     // most the read time-out); ends the connection when the server has gone or the time is up.
     void ReadMore(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds total);
-    bool OffersStls(std::chrono::steady_clock::time_point deadline);
+    // "CAPA": records what the server offers (STLS, PIPELINING); a server that does not know
+    // CAPA ("-ERR") offers nothing.
+    void AskCapabilities(std::chrono::steady_clock::time_point deadline);
+    // The answer to a RETR whose command was sent.
+    std::string ReadRetrAnswer(std::string_view shown, std::size_t expected);
     void StartTls(std::chrono::steady_clock::time_point deadline);
     bool WaitForSocket(std::chrono::milliseconds timeout);
     bool WaitForEvents(std::chrono::milliseconds timeout);
@@ -262,6 +296,16 @@ class Pop3Client {
     quint16 port_ = 0;
     std::string greeting_;
     bool stlsOffered_ = false;
+    bool capaRead_ = false;    // CAPA was answered on the connection as it is now
+    bool capaStls_ = false;    // ... listing STLS
+    bool pipelining_ = false;  // ... listing PIPELINING
+    // A command sent whose answer is still owed.
+    struct Owe {
+        bool retr = false;
+        std::string shown;
+        std::size_t expected = 0;  // RETR: the size the message was expected with
+    };
+    std::deque<Owe> owed_;
     std::string password_;  // only while Login runs, to keep it out of server lines we show
     std::string buffer_;    // received, not yet read; lines start at head_
     std::size_t head_ = 0;

@@ -276,10 +276,12 @@ class StoreThread {
     // Takes what is ready: the results of the first `upTo` messages handed over that were not
     // taken yet (for DELE and the error count), notifications of committed messages, failed
     // sorting rules. The limit keeps the order of the commands to the mail server the same
-    // however fast the store is.
-    void Take(std::size_t upTo, std::vector<StoredResult>& done, std::vector<Show>& shown,
-              std::vector<SortingFailure>& failures) {
+    // however fast the store is. With committedOnly, only results of messages whose
+    // transaction has committed are taken (the others wait for their commit).
+    void Take(std::size_t upTo, bool committedOnly, std::vector<StoredResult>& done,
+              std::vector<Show>& shown, std::vector<SortingFailure>& failures) {
         std::lock_guard lock(m_);
+        if (committedOnly) upTo = std::min(upTo, committed_);
         while (taken_ < upTo && !done_.empty()) {
             done.push_back(std::move(done_.front()));
             done_.pop_front();
@@ -378,6 +380,8 @@ class StoreThread {
         batchFiles_.clear();
         std::lock_guard lock(m_);
         for (Show& s : committed) shown_.push_back(std::move(s));
+        // Every message handed over and processed so far is stored for good (or failed).
+        committed_ = processed_;
     }
 
     // Stores the messages of the lost batch again, in a new transaction, and commits when the
@@ -567,6 +571,7 @@ class StoreThread {
     // The attachment files written for the messages of the open transaction.
     std::vector<std::int64_t> batchFiles_;
     std::size_t processed_ = 0;
+    std::size_t committed_ = 0;  // of those processed, the first ones whose storing is final
     std::size_t taken_ = 0;
     std::vector<Show> shown_;
     std::vector<SortingFailure> failures_;
@@ -634,8 +639,14 @@ class Conversation {
                 std::make_unique<StoreThread>(ctx_, uidAccount, keep, dayCount, keepSources_, log,
                                               [this](NewMessage m) { Listed(std::move(m)); });
             // Message j is stored while the next ones are fetched and walked; its DELE follows
-            // the RETR of j + kStoreLag.
+            // the RETR of j + kStoreLag, or with pipelining goes once j's transaction has
+            // committed.
             long long retrieved = 0;
+            pipelined_ = Commands(count, dayCount) >= 2 && pop.OffersPipelining();
+            if (pipelined_) {
+                Pipelined(pop, *store, account, count, dayCount);
+                count = 0;
+            }
             for (long long j = 1; j <= count; ++j) {
                 // Between messages too: a fast server may never make the client wait.
                 CheckCancelled(pop);
@@ -741,7 +752,7 @@ class Conversation {
         std::vector<StoredResult> done;
         std::vector<StoreThread::Show> shown;
         std::vector<SortingFailure> failures;
-        store.Take(upTo, done, shown, failures);
+        store.Take(upTo, pipelined_, done, shown, failures);
         for (SortingFailure& f : failures) r_.sortingFailures.push_back(std::move(f));
         for (auto& s : shown) {
             try {
@@ -757,7 +768,7 @@ class Conversation {
                 ++r_.errors;
                 NoteError(r_, d.error);
             } else if (d.dele && dele) {
-                pop.Dele(d.j);
+                Dele(pop, d.j);
                 if (!UidOf(d.j).empty()) kept_.deleted.push_back(UidOf(d.j));
             }
         }
@@ -771,14 +782,28 @@ class Conversation {
         // The size the server gave (LIST) decides before the download: a message over the limit
         // is not downloaded, and the answer to RETR may not run far past that size. A message
         // the server gave no size for is held to the limit itself.
-        const long long listed =
-            static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)] : -1;
+        const long long listed = ListedSize(j);
         if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
             TooLarge(j, static_cast<std::uint64_t>(listed));
             return;
         }
-        std::string source =
-            pop.Retr(j, listed >= 0 ? static_cast<std::size_t>(listed) : sizeLimit_);
+        Process(pop, store, j, pop.Retr(j, Expected(listed)), where);
+    }
+
+    // The size a message's download is held to: what LIST gave, else the size limit.
+    std::size_t Expected(long long listed) const {
+        return listed >= 0 ? static_cast<std::size_t>(listed) : sizeLimit_;
+    }
+    // Message j's size from LIST; -1 when not given.
+    long long ListedSize(long long j) const {
+        return static_cast<std::size_t>(j) < sizes_.size() ? sizes_[static_cast<std::size_t>(j)]
+                                                           : -1;
+    }
+
+    // Message j as downloaded: checked against the size limit, walked, filtered, handed to the
+    // store thread.
+    void Process(Pop3Client& pop, StoreThread& store, long long j, std::string source,
+                 const std::string& where) {
         Fetched f;
         f.j = j;
         f.uid = UidOf(j);
@@ -791,13 +816,13 @@ class Conversation {
             // Parsed here: the store thread, which waits on the store server for each
             // statement, has the longer part of the work (and compresses the source).
             f.message = ParseMessage(std::move(source), [&](std::size_t i, std::size_t n) {
-                pop.Noop();
+                Noop(pop);
                 const std::size_t percent = n == 0 ? 0 : i * 100 / n;
                 Show(ctx_, where + ":" + std::to_string(percent) + "%");
             });
             for (const std::string& filter : filters_) {
                 if (f.message.headers.subject.find(filter) == std::string::npos) continue;
-                pop.Dele(j);
+                Dele(pop, j);
                 f.filtered = true;
                 break;
             }
@@ -819,6 +844,106 @@ class Conversation {
         }
         store.Push(std::move(f));
         ++pushed_;
+    }
+
+    // DELE of message j: at once, or with pipelining sent and its answer read in turn.
+    void Dele(Pop3Client& pop, long long j) {
+        if (!pipelined_) return pop.Dele(j);
+        pop.SendDele(j);
+        flight_.push_back({InFlight::Kind::Status, j});
+    }
+    void Noop(Pop3Client& pop) {
+        if (!pipelined_) return pop.Noop();
+        pop.SendNoop();
+        flight_.push_back({InFlight::Kind::Status, 0});
+    }
+
+    // The commands the first count messages need at least: a RETR for each not recorded, a
+    // DELE for each recorded one old enough.
+    long long Commands(long long count, long long dayCount) const {
+        long long n = 0;
+        for (long long j = 1; j <= count; ++j) {
+            const std::string& uid = UidOf(j);
+            const auto seen = uid.empty() ? kept_.seen.end() : kept_.seen.find(uid);
+            if (seen == kept_.seen.end() || (dayCount != -1 && seen->second > dayCount)) ++n;
+        }
+        return n;
+    }
+
+    // The messages of a server that takes commands without waiting for each answer (RFC 2449
+    // PIPELINING): RETR goes out in a window bounded by kWindowCommands commands and
+    // kWindowBytes of messages (by their LIST sizes), so a round trip is paid per window, not
+    // per message, while memory stays bounded. The answers are read in order; each message is
+    // walked and handed to the store thread as without pipelining, and the next answers
+    // arrive meanwhile. The DELE of a stored message goes only once its transaction has
+    // committed; those of the last messages go after the last commit, before QUIT.
+    void Pipelined(Pop3Client& pop, StoreThread& store, const PopAccount& account, long long count,
+                   long long dayCount) {
+        std::size_t windowBytes = 0;  // of the RETRs sent and not read
+        long long next = 1;
+        long long retrieved = 0;
+        for (;;) {
+            CheckCancelled(pop);
+            while (next <= count && pop.Owed() < kWindowCommands) {
+                const long long j = next;
+                if (SkipKept(pop, j, dayCount)) {
+                    ++next;
+                    continue;
+                }
+                if (retrieved == kMaxMessagesPerConversation) {
+                    ++next;
+                    continue;
+                }
+                const long long listed = ListedSize(j);
+                if (listed >= 0 && static_cast<unsigned long long>(listed) > sizeLimit_) {
+                    // Not downloaded; told in turn.
+                    flight_.push_back(
+                        {InFlight::Kind::TooLarge, j, 0, static_cast<std::uint64_t>(listed)});
+                    ++retrieved;
+                    ++next;
+                    continue;
+                }
+                const std::size_t expected = Expected(listed);
+                // A message larger than the window (or of no known size) goes alone.
+                const std::size_t weight = std::min(expected, kWindowBytes);
+                if (windowBytes > 0 && windowBytes + weight > kWindowBytes) break;
+                pop.SendRetr(j, expected);
+                flight_.push_back({InFlight::Kind::Retr, j, weight});
+                windowBytes += weight;
+                ++retrieved;
+                ++next;
+            }
+            if (flight_.empty()) break;
+            const InFlight f = flight_.front();
+            flight_.pop_front();
+            const std::string where =
+                account.name + ":" + std::to_string(f.j) + "/" + std::to_string(count);
+            switch (f.kind) {
+                case InFlight::Kind::Status:
+                    pop.ReadStatus();
+                    continue;
+                case InFlight::Kind::TooLarge:
+                    Show(ctx_, where);
+                    TooLarge(f.j, f.size);
+                    continue;
+                case InFlight::Kind::Retr:
+                    break;
+            }
+            Show(ctx_, where);
+            std::string source = pop.ReadRetr();
+            windowBytes -= f.weight;
+            Process(pop, store, f.j, std::move(source), where);
+            const std::size_t before = pushed_ > kStoreLag ? pushed_ - kStoreLag : 0;
+            store.WaitFor(before);
+            Collect(pop, store, before, true);
+        }
+        // The last commit, then the DELEs it allows, then their answers.
+        store.Finish();
+        Collect(pop, store, pushed_, true);
+        for (; !flight_.empty(); flight_.pop_front()) {
+            CheckCancelled(pop);
+            pop.ReadStatus();
+        }
     }
 
     // The sizes of the messages, one LIST for the mailbox. A server that refuses LIST leaves
@@ -907,7 +1032,7 @@ class Conversation {
         const auto seen = kept_.seen.find(uid);
         if (seen == kept_.seen.end()) return false;
         if (dayCount != -1 && seen->second > dayCount) {
-            pop.Dele(j);
+            Dele(pop, j);
             kept_.deleted.push_back(uid);
         }
         return true;
@@ -947,6 +1072,22 @@ class Conversation {
     std::vector<long long> sizes_;  // [j]: message j's size from LIST; -1 or missing: not given
     std::vector<std::string> filters_;
     std::size_t pushed_ = 0;    // messages handed to the store thread
+
+    // Pipelining: what was sent (or passed over) and is not dealt with yet, in order.
+    struct InFlight {
+        enum class Kind {
+            Retr,      // a RETR whose answer is owed
+            Status,    // a DELE or NOOP whose answer is owed
+            TooLarge,  // a message LIST gave over the size limit: no command, told in turn
+        } kind = Kind::Status;
+        long long j = 0;
+        std::size_t weight = 0;  // Retr: what it counts in the window
+        std::uint64_t size = 0;  // TooLarge: the size LIST gave
+    };
+    static constexpr std::size_t kWindowCommands = 64;
+    static constexpr std::size_t kWindowBytes = 2 * 1024 * 1024;
+    bool pipelined_ = false;
+    std::deque<InFlight> flight_;
     bool keepSources_ = false;  // the store has table source: originals are kept
 
     // The unique ids of a kept mailbox, when its server lists them.

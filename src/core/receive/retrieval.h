@@ -1,13 +1,19 @@
 #pragma once
 // Mail retrieval: one POP3 conversation per account, each message fetched, checked against
-// the size limit and the delete filters, parsed (ParseMessage), stored (StoreParsed), written to the header log,
-// sorted (ApplySortingRules) and deleted on the server or kept.
+// the size limit and the delete filters, parsed (ParseMessage), stored (StoreParsed), written to
+// the header log, sorted (ApplySortingRules) and deleted on the server or kept.
 //
 // An account that keeps its mail on the server asks for the unique ids (UIDL) and downloads
 // only the messages whose id it has not recorded (unique_ids.h); a kept message is deleted
 // on the server once its id was first seen more than the day count ago. A server without
 // UIDL leaves it to the duplicate test (a message stored already is not stored again, and is
 // deleted once its stored copy is older than the day count).
+//
+// A server that lists PIPELINING (RFC 2449) gets its RETRs in windows of at most 64 commands
+// and 2 MB of messages by their LIST sizes, so a distant server costs a round trip per window
+// rather than per message; the next messages arrive while one is stored. The DELE of a stored
+// message is sent only once its store transaction has committed, and QUIT only after the last
+// commit. Without PIPELINING each command waits for the answer before it.
 //
 //   ReceiveContext ctx{&dm, &settings, &credentials};
 //   ctx.headerLogPath = tempDir + "/header.log";
