@@ -122,8 +122,9 @@ class MailListQuery : public testing::TestWithParam<QueryCase> {};
 TEST_P(MailListQuery, Text) {
     const QueryCase& c = GetParam();
     EXPECT_EQ(zel::browse_sql::MailListQuery(c.condition, c.allFilter, c.sortField, c.direction),
-              std::string("select m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,"
-                          "priority,size,regdate,state.s_id from mail join state using (s_id)") +
+              std::string("select straight_join m_id,flag,state.name,mailfrom,recipients,cc,bcc,"
+                          "date,subject,priority,size,regdate,state.s_id from mail join state "
+                          "force index (primary) using (s_id)") +
                   c.tail);
 }
 
@@ -149,14 +150,16 @@ TEST(MailListQuery, PartsFromListTable) {
     s.condition = "d_id=1";
     s.limit = 200;
     EXPECT_EQ(sql::MailListQuery(s),
-              "select straight_join m_id,subject from mail_list as mail join state using (s_id) "
+              "select straight_join m_id,subject from mail_list as mail join state force index "
+              "(primary) using (s_id) "
               "where (d_id=1) order by date desc,mail.m_id desc limit 0,200");
     s.limit = 0;
     s.offset = 200;
     s.sortField = "size";
     s.sortDirection = 1;
     EXPECT_EQ(sql::MailListQuery(s),
-              "select straight_join m_id,subject from mail_list as mail join state using (s_id) "
+              "select straight_join m_id,subject from mail_list as mail join state force index "
+              "(primary) using (s_id) "
               "where (d_id=1) order by size,mail.m_id limit 200,18446744073709551615");
 }
 

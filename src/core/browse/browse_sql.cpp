@@ -86,12 +86,16 @@ std::string ListFields(const std::vector<std::string>& shown) {
 }
 
 std::string MailListQuery(const ListSelect& s) {
-    std::string q = s.table == ListTable::MailList ? "select straight_join " : "select ";
+    // The messages' table first and state by its key, row by row: with state's few rows the
+    // server would otherwise scan state first, or join through a buffer, and sort the whole
+    // folder before giving the first row; this way it walks the index of the sort order
+    // (mail_list has one per sort column with the folder) and stops after the rows asked for.
+    std::string q = "select straight_join ";
     q += s.fields;
     // Joined on their one shared column, which the conditions may then name alone (s_id)
     // as well as qualified (mail.s_id, state.s_id).
-    q += s.table == ListTable::MailList ? " from mail_list as mail join state using (s_id)"
-                                        : " from mail join state using (s_id)";
+    q += s.table == ListTable::MailList ? " from mail_list as mail" : " from mail";
+    q += " join state force index (primary) using (s_id)";
     const std::string where = ShownCondition(s.condition, s.allFilter);
     if (!where.empty()) q += " where " + where;
     const char* direction = s.sortDirection == -1 ? " desc" : "";

@@ -81,8 +81,9 @@ std::string ShownCondition(std::string_view condition, std::string_view allFilte
 // the condition and by allFilter when each is not empty (each in parentheses), ordered by
 // sortField, descending when sortDirection is -1, then by m_id the same way, so that rows
 // of equal sort values come in one fixed order and a part of the list (offset, limit) is
-// the same part each time. From mail_list the join is written straight (mail_list first),
-// so that the server walks the index of the sort order and stops after the rows asked for.
+// the same part each time. The join is written straight (the messages first, state by its
+// key), so that the server walks the index of the sort order and stops after the rows asked
+// for.
 std::string MailListQuery(const ListSelect& select);
 // kMailListFields of every message, from mail.
 std::string MailListQuery(std::string_view condition, std::string_view allFilter,
