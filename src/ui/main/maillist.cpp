@@ -151,9 +151,11 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     request.sort = {SortField, SortDirection};
     request.listTable = ListTableReady;
     request.firstPart = kFirstListRows;
-    // The rest of the list shown so far is not wanted any more, whatever comes now.
-    if (Connected()) StopListLoading();
     const zel::ListOutcome out = zel::RefreshMailList(DM1, *ClientDataSet1, request);
+    // New rows replaced the list: the rest of the one shown before is not wanted any more
+    // (what its read still hands over is dropped by the model). A list that stays, because
+    // nothing was listed or the condition was refused, goes on filling in.
+    if (out.listed && !out.failed) StopListLoading();
     if (out.connectionFailed) {
         zel::ui::MessageBox(zel::text::ConnectionErrorMessage(out.failure),
                             zel::text::kErrorCaption);
