@@ -137,6 +137,12 @@ bool EnsureMailListTable(TDM1& dm) {
     if (!dm.Connected()) return false;
     std::vector<bool> made(3, false);
     try {
+        // A store without its tables yet (made later from inittbl.sql) gets nothing here.
+        {
+            ScopedRelease release(dm);
+            dm.OpenSql(kMailTableExists);
+            if (dm.SQLQuery2().Eof()) return false;
+        }
         std::optional<std::string> comment = TableComment(dm);
         const bool existed = comment.has_value();
         if (!comment) {
