@@ -157,6 +157,7 @@ class BrowseUiTest : public QObject {
     void commonFilterSwitch();
     void longFolderFillsInAfterTheFirstScreen();
     void folderSwitchWhileTheRestLoadsShowsOnlyTheNewFolder();
+    void columnOfAFieldNotFetchedListsAgain();
 };
 
 void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
@@ -710,6 +711,21 @@ void BrowseUiTest::folderSwitchWhileTheRestLoadsShowsOnlyTheNewFolder() {
     QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
     QCOMPARE(s.w.StatusText(), Sjis(u"d:1 2通"));
     QVERIFY(!s.w.ListLoading());
+    QVERIFY(answers.shown.empty());
+}
+
+void BrowseUiTest::columnOfAFieldNotFetchedListsAgain() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    // The list fetches the fields its columns show: no dates yet.
+    QVERIFY(!s.w.ClientDataSet1->HasField("date"));
+    s.w.Settings.Set("ColMail", "subject|date|name");
+    s.w.Settings.Set("ColMailSize", "200|100|40");
+    s.w.SetupMailColumns();
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    QCOMPARE(std::string(s.w.ClientDataSet1->ValueAt(0, 1)),
+             s.Scalar("select date from mail where m_id=6"));
     QVERIFY(answers.shown.empty());
 }
 
