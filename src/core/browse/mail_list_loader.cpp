@@ -24,6 +24,9 @@ struct MailListLoader::Job {
 
 namespace {
 
+// A block is handed over at this size too, however few its rows (long address lists).
+constexpr std::size_t kBlockBytes = std::size_t{64} << 20;
+
 std::int64_t IdOf(const char* text, unsigned long length) {
     std::int64_t n = 0;
     if (text) std::from_chars(text, text + length, n);
@@ -123,7 +126,7 @@ void MailListLoader::Start(const DbParams& params, std::string query, int fieldC
                         continue;
                     chunk.Append(row, lengths, fieldCount);
                     ++result.rows;
-                    if (chunk.RowCount() >= kBlockRows) {
+                    if (chunk.RowCount() >= kBlockRows || chunk.Bytes() >= kBlockBytes) {
                         chunk.Trim();
                         later([block, c = std::make_shared<ListChunk>(std::move(chunk))] {
                             block(std::move(*c));

@@ -77,14 +77,20 @@ void MailListModel::Load(TDM1& dm, std::string_view query) {
 }
 
 void MailListModel::SetRows(RowSet rows) {
-    ListChunk chunk;
+    // A chunk addresses its rows with 32 bits: a result of many long values (bodies of the
+    // editor's rows, say) goes into several.
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 30;
+    std::vector<ListChunk> chunks(1);
     std::vector<std::string_view> values(static_cast<std::size_t>(rows.ColumnCount()));
     for (std::size_t r = 0; r < rows.RowCount(); ++r) {
-        for (int c = 0; c < rows.ColumnCount(); ++c) values[static_cast<std::size_t>(c)] = rows.Value(r, c);
-        chunk.Append(values);
+        for (int c = 0; c < rows.ColumnCount(); ++c)
+            values[static_cast<std::size_t>(c)] = rows.Value(r, c);
+        if (chunks.back().Bytes() > kChunkBytes) chunks.emplace_back();
+        chunks.back().Append(values);
     }
-    chunk.Trim();
-    SetRows(rows.ColumnNames(), std::move(chunk));
+    for (ListChunk& c : chunks) c.Trim();
+    SetRows(rows.ColumnNames(), std::move(chunks.front()));
+    for (std::size_t i = 1; i < chunks.size(); ++i) AppendRows(generation_, std::move(chunks[i]));
 }
 
 void MailListModel::SetRows(std::vector<std::string> fields, ListChunk rows) {
