@@ -6,6 +6,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_keys.h"
 #include "core/settings/zel_ini.h"
+#include "core/store/mail_list_table.h"
 #include "core/store/tdm1.h"
 #include "core/zelerror.h"
 #include "zelctl/commands.h"
@@ -59,6 +60,12 @@ int InitTables(const Args& args) {
     const std::vector<std::string> errors = zel::RunInitScript(dm, statements);
     for (const std::string& e : errors)
         std::fprintf(stderr, "zelctl init-tables: %s\n\n", e.c_str());
+    // The list's table: its rows from mail (a store made before it has many), once its
+    // triggers are there. A server that refuses them leaves the list reading mail.
+    if (!zel::EnsureMailListTable(dm))
+        std::fputs("zelctl init-tables: table mail_list is not kept (the server refuses "
+                   "triggers): folders are listed from mail\n",
+                   stderr);
     return errors.empty() ? 0 : 1;
 }
 

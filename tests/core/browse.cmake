@@ -31,3 +31,9 @@ gtest_discover_tests(browse_search_test)
 add_executable(browse_commands_test browse_commands_test.cpp)
 target_link_libraries(browse_commands_test PRIVATE store_test_fixture GTest::gtest_main)
 gtest_discover_tests(browse_commands_test)
+
+# Table mail_list: its list against the list from mail, its triggers, filling it for an older
+# store, and a server that refuses triggers (a user of the test's own).
+add_executable(browse_list_table_test browse_list_table_test.cpp)
+target_link_libraries(browse_list_table_test PRIVATE store_test_fixture GTest::gtest_main)
+gtest_discover_tests(browse_list_table_test)

@@ -122,20 +122,54 @@ class MailListQuery : public testing::TestWithParam<QueryCase> {};
 TEST_P(MailListQuery, Text) {
     const QueryCase& c = GetParam();
     EXPECT_EQ(zel::browse_sql::MailListQuery(c.condition, c.allFilter, c.sortField, c.direction),
-              std::string("select m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,"
-                          "priority,size,regdate,state.s_id from mail join state using (s_id)") +
+              std::string("select straight_join m_id,flag,state.name,mailfrom,recipients,cc,bcc,"
+                          "date,subject,priority,size,regdate,state.s_id from mail join state "
+                          "force index (primary) using (s_id)") +
                   c.tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MailListQuery,
     testing::Values(
-        QueryCase{"no_condition", "", "", "date", -1, " order by date desc"},
-        QueryCase{"condition", "d_id=1", "", "date", -1, " where (d_id=1) order by date desc"},
+        QueryCase{"no_condition", "", "", "date", -1, " order by date desc,mail.m_id desc"},
+        QueryCase{"condition", "d_id=1", "", "date", -1,
+                  " where (d_id=1) order by date desc,mail.m_id desc"},
         QueryCase{"both", "d_id=5 or d_id=6", "s_id<>4", "subject", 1,
-                  " where (d_id=5 or d_id=6) and (s_id<>4) order by subject"},
-        QueryCase{"common_filter_alone", "", "s_id=1", "size", 1, " where (s_id=1) order by size"}),
+                  " where (d_id=5 or d_id=6) and (s_id<>4) order by subject,mail.m_id"},
+        QueryCase{"common_filter_alone", "", "s_id=1", "size", 1,
+                  " where (s_id=1) order by size,mail.m_id"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The parts of a long list: the first screen and the rest from the narrow table, read in one
+// fixed order (m_id breaks ties) so that the two parts join without a gap.
+TEST(MailListQuery, PartsFromListTable) {
+    namespace sql = zel::browse_sql;
+    sql::ListSelect s;
+    s.fields = "m_id,subject";
+    s.table = sql::ListTable::MailList;
+    s.condition = "d_id=1";
+    s.limit = 200;
+    EXPECT_EQ(sql::MailListQuery(s),
+              "select straight_join m_id,subject from mail_list as mail join state force index "
+              "(primary) using (s_id) "
+              "where (d_id=1) order by date desc,mail.m_id desc limit 0,200");
+    s.limit = 0;
+    s.offset = 200;
+    s.sortField = "size";
+    s.sortDirection = 1;
+    EXPECT_EQ(sql::MailListQuery(s),
+              "select straight_join m_id,subject from mail_list as mail join state force index "
+              "(primary) using (s_id) "
+              "where (d_id=1) order by size,mail.m_id limit 200,18446744073709551615");
+}
+
+// The list fetches what it needs and what its columns show, nothing else.
+TEST(ListFields, NeededAndShown) {
+    namespace sql = zel::browse_sql;
+    EXPECT_EQ(sql::ListFields({}), "m_id,flag,state.name,subject,state.s_id");
+    EXPECT_EQ(sql::ListFields({"Date", "subject", "name", "cc", "body", "nosuch"}),
+              "m_id,flag,state.name,subject,state.s_id,cc,date");
+}
 
 TEST(ColumnCaption, TitlesAndOwnName) {
     EXPECT_EQ(zel::ColumnCaption("name"), Sjis(u"状態"));

@@ -432,6 +432,8 @@ TEST_F(Store, InitScriptMakesTheFixedRows) {
             "dir:d_id,p_id,name,filter,allfilter",
             "mail:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
             "priority,body,size,regdate,header",
+            "mail_list:m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,"
+            "priority,size,regdate",
             "source:m_id,raw", "state:s_id,name", "uidl:account,uid,m_id,firstseen",
             "unsaved:m_id,owner,made"}));
     dm.ReleaseSql();

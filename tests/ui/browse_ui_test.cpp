@@ -155,6 +155,9 @@ class BrowseUiTest : public QObject {
     void folderNameWithCharactersTheStoreCannotHold();
     void moveToTopRebuildsTree();
     void commonFilterSwitch();
+    void longFolderFillsInAfterTheFirstScreen();
+    void folderSwitchWhileTheRestLoadsShowsOnlyTheNewFolder();
+    void columnOfAFieldNotFetchedListsAgain();
 };
 
 void BrowseUiTest::selectingAFolderListsItAndTheRowShowsItsBody() {
@@ -644,6 +647,86 @@ void BrowseUiTest::commonFilterSwitch() {
     s.w.TreeView1->setCurrentItem(nullptr);
     s.w.popAllFilter->trigger();
     QVERIFY(!s.w.popAllFilter->isChecked());
+}
+
+namespace {
+
+// The ids of a folder's messages as its list shows them (newest first).
+std::vector<long long> FolderIds(Session& s, long long folder) {
+    s.Dm().OpenSql("select m_id from mail join state using (s_id) where d_id=" +
+                   std::to_string(folder) + " order by date desc,m_id desc");
+    std::vector<long long> ids;
+    for (zel::SqlQuery& q = s.Dm().SQLQuery2(); !q.Eof(); q.Next()) ids.push_back(q.FieldAsInt(0));
+    s.Dm().ReleaseSql();
+    return ids;
+}
+
+// Many messages in folder 5 (仕事) beside the sample's; gives the folder's ids as listed.
+std::vector<long long> ManyMessages(Session& s, int count) {
+    s.Dm().ExecSql(
+        "insert into mail (m_id,d_id,s_id,subject,date,body) select seq,5,0,concat('bulk ',seq),"
+        "date_add('2030-01-01 00:00:00',interval seq minute),'b' from seq_1001_to_" +
+        std::to_string(1000 + count));
+    return FolderIds(s, 5);
+}
+
+}  // namespace
+
+void BrowseUiTest::longFolderFillsInAfterTheFirstScreen() {
+    Answers answers;
+    Session s(answers);
+    const std::vector<long long> ids = ManyMessages(s, 25000);
+    s.Select(5);
+    // The first screen at once; the count waits for the rest.
+    QCOMPARE(s.w.ClientDataSet1->RowCount(), int(TFrmZel::kFirstListRows));
+    QCOMPARE(s.w.StatusText(), std::string("d:5"));
+    s.ClickRow(1);
+    const std::int64_t current = s.w.ClientDataSet1->MailId(1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.w.StatusText(),
+                              zel::text::FolderStatus(5, ids.size()), 20000);
+    QCOMPARE(s.Listed(), ids);
+    // The row the user chose stays chosen while the rest arrives.
+    QCOMPARE(s.w.DBGrid1->currentIndex().row(), 1);
+    QCOMPARE(s.w.ClientDataSet1->MailId(s.w.DBGrid1->currentIndex().row()), current);
+    QCOMPARE(s.w.DBGrid1->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(!s.w.ListLoading());
+    QVERIFY(answers.shown.empty());
+}
+
+void BrowseUiTest::folderSwitchWhileTheRestLoadsShowsOnlyTheNewFolder() {
+    Answers answers;
+    Session s(answers);
+    ManyMessages(s, 25000);
+    // Switched before the rest began to arrive, and again after its first rows came.
+    s.Select(5);
+    QVERIFY(s.w.ListLoading());
+    s.Select(6);
+    QCOMPARE(s.Listed(), FolderIds(s, 6));
+    s.Select(5);
+    QTRY_VERIFY_WITH_TIMEOUT(s.w.ClientDataSet1->RowCount() > int(TFrmZel::kFirstListRows), 20000);
+    s.Select(1);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    // Whatever the abandoned reads had still on their way is dropped.
+    QTest::qWait(1500);
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    QCOMPARE(s.w.StatusText(), Sjis(u"d:1 2通"));
+    QVERIFY(!s.w.ListLoading());
+    QVERIFY(answers.shown.empty());
+}
+
+void BrowseUiTest::columnOfAFieldNotFetchedListsAgain() {
+    Answers answers;
+    Session s(answers);
+    s.Select(1);
+    // The list fetches the fields its columns show: no dates yet.
+    QVERIFY(!s.w.ClientDataSet1->HasField("date"));
+    s.w.Settings.Set("ColMail", "subject|date|name");
+    s.w.Settings.Set("ColMailSize", "200|100|40");
+    s.w.SetupMailColumns();
+    QCOMPARE(s.Listed(), (std::vector<long long>{6, 1}));
+    QCOMPARE(std::string(s.w.ClientDataSet1->ValueAt(0, 1)),
+             s.Scalar("select date from mail where m_id=6"));
+    QVERIFY(answers.shown.empty());
 }
 
 int main(int argc, char** argv) {

@@ -327,7 +327,7 @@ void FrmDbTest::tablesAreCreatedAfterTheQuestion() {
     QCOMPARE(s.Messages(zel::text::kInitCaption),
              (Lines{zel::text::kCreateTablesQuestion, zel::text::kInitDone}));
     QCOMPARE(s.log.shown.size(), size_t{2});
-    QCOMPARE(TableCount(s.Dm(), empty.Name()), std::string("10"));
+    QCOMPARE(TableCount(s.Dm(), empty.Name()), std::string("11"));
     QCOMPARE(zeltest::Scalar(s.Dm(), "select count(*) from dir"), std::string("4"));
     QCOMPARE(s.Main().Settings.Get("DBName"), std::string());  // only OK stores
     db.BtnCancel->click();

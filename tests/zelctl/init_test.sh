@@ -42,8 +42,12 @@ grep -q "line break" "$work/err" || fail "init-store with a line break does not 
 cmp -s "$work/zel.ini" "$work/zel.ini.before" || fail "a refused init-store changed zel.ini"
 
 "$zelctl" init-tables --if-empty || fail "init-tables on a new store: exit $?"
-[ "$(sql "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='$db'")" = 10 ] ||
-  fail "not ten tables"
+[ "$(sql "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='$db'")" = 11 ] ||
+  fail "not eleven tables"
+[ "$(sql "SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema='$db' AND trigger_name LIKE 'mail!_list!_a_' ESCAPE '!'")" = 3 ] ||
+  fail "mail_list lacks its three triggers"
+[ -z "$(sql "SELECT table_comment FROM information_schema.tables WHERE table_schema='$db' AND table_name='mail_list'")" ] ||
+  fail "mail_list is not marked complete"
 [ "$(sql "SELECT GROUP_CONCAT(d_id ORDER BY d_id) FROM $db.dir")" = "1,2,3,4" ] ||
   fail "folders 1-4 not created"
 
@@ -53,6 +57,14 @@ sql "DELETE FROM $db.dir WHERE d_id=4"
 [ "$(sql "SELECT COUNT(*) FROM $db.dir")" = 3 ] || fail "--if-empty ran the script again"
 "$zelctl" init-tables || fail "init-tables again: exit $?"
 [ "$(sql "SELECT COUNT(*) FROM $db.dir")" = 4 ] || fail "running the script again did not restore folder 4"
+
+# A store made before table mail_list: init-tables makes it and fills it from mail.
+sql "DROP TRIGGER $db.mail_list_ai; DROP TRIGGER $db.mail_list_au; DROP TRIGGER $db.mail_list_ad; DROP TABLE $db.mail_list"
+sql "INSERT INTO $db.mail (m_id,d_id,s_id,subject,body) SELECT seq,1,1,'old','b' FROM $db.seq_1_to_30"
+"$zelctl" init-tables || fail "init-tables on an older store: exit $?"
+[ "$(sql "SELECT COUNT(*) FROM $db.mail_list")" = 30 ] || fail "mail_list not filled from mail"
+sql "DELETE FROM $db.mail WHERE m_id<=10"
+[ "$(sql "SELECT COUNT(*) FROM $db.mail_list")" = 20 ] || fail "mail_list not kept in step"
 
 [ $failed -eq 0 ] && echo "all zelctl init checks passed"
 exit $failed

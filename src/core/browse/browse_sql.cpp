@@ -1,5 +1,8 @@
 #include "core/browse/browse_sql.h"
 
+#include <algorithm>
+
+#include "core/settings/settings.h"
 #include "core/store/sqltext.h"
 
 namespace zel::browse_sql {
@@ -67,19 +70,55 @@ std::string ShownCondition(std::string_view condition, std::string_view allFilte
     return where;
 }
 
-std::string MailListQuery(std::string_view condition, std::string_view allFilter,
-                          std::string_view sortField, int sortDirection) {
-    std::string q = "select ";
-    q += kMailListFields;
+std::string ListFields(const std::vector<std::string>& shown) {
+    static constexpr std::string_view kOptional[] = {"mailfrom", "recipients", "cc",   "bcc",
+                                                     "date",     "priority",   "size", "regdate"};
+    std::string fields = "m_id,flag,state.name,subject,state.s_id";
+    for (std::string_view field : kOptional) {
+        const bool wanted = std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
+            return NamesEqual(s, field);
+        });
+        if (!wanted) continue;
+        fields += ',';
+        fields += field;
+    }
+    return fields;
+}
+
+std::string MailListQuery(const ListSelect& s) {
+    // The messages' table first and state by its key, row by row: with state's few rows the
+    // server would otherwise scan state first, or join through a buffer, and sort the whole
+    // folder before giving the first row; this way it walks the index of the sort order
+    // (mail_list has one per sort column with the folder) and stops after the rows asked for.
+    std::string q = "select straight_join ";
+    q += s.fields;
     // Joined on their one shared column, which the conditions may then name alone (s_id)
     // as well as qualified (mail.s_id, state.s_id).
-    q += " from mail join state using (s_id)";
-    const std::string where = ShownCondition(condition, allFilter);
+    q += s.table == ListTable::MailList ? " from mail_list as mail" : " from mail";
+    q += " join state force index (primary) using (s_id)";
+    const std::string where = ShownCondition(s.condition, s.allFilter);
     if (!where.empty()) q += " where " + where;
+    const char* direction = s.sortDirection == -1 ? " desc" : "";
     q += " order by ";
-    q += sortField;
-    if (sortDirection == -1) q += " desc";
+    q += s.sortField;
+    q += direction;
+    q += ",mail.m_id";
+    q += direction;
+    if (s.limit != 0)
+        q += " limit " + std::to_string(s.offset) + "," + std::to_string(s.limit);
+    else if (s.offset != 0)
+        q += " limit " + std::to_string(s.offset) + ",18446744073709551615";
     return q;
+}
+
+std::string MailListQuery(std::string_view condition, std::string_view allFilter,
+                          std::string_view sortField, int sortDirection) {
+    ListSelect s;
+    s.condition = condition;
+    s.allFilter = allFilter;
+    s.sortField = sortField;
+    s.sortDirection = sortDirection;
+    return MailListQuery(s);
 }
 
 std::string FetchBody(long long mailId) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel::browse_sql {
 
@@ -50,13 +51,41 @@ inline constexpr std::string_view kMailListFields =
     "m_id,flag,state.name,mailfrom,recipients,cc,bcc,date,subject,priority,size,regdate,"
     "state.s_id";
 
-// The list query: kMailListFields of every message whose state has a state row (mail joined
-// with state using s_id, so that a condition may write s_id without a table name), restricted
-// by `condition` and by `allFilter` when each is not empty (each in parentheses), ordered
-// by `sortField`, descending when `sortDirection` is -1.
+// The fields the list itself needs whatever it shows (id, attachment flag, state name and id,
+// subject) and, of the other fields of kMailListFields, those named in shown (list columns'
+// field names, compared without regard to ASCII case), in the order of kMailListFields.
+std::string ListFields(const std::vector<std::string>& shown);
+
+// Where the list reads: mail itself, or mail_list (every column but the texts, kept in step
+// by triggers; core/store/mail_list_table.h) under the name mail, so that conditions naming
+// mail.x or x alone read the same.
+enum class ListTable { Mail, MailList };
+
+struct ListSelect {
+    std::string_view fields = kMailListFields;
+    ListTable table = ListTable::Mail;
+    std::string_view condition;
+    std::string_view allFilter;
+    std::string_view sortField = "date";
+    int sortDirection = -1;
+    // Rows skipped from the start, and the most rows given (0: all).
+    std::size_t offset = 0;
+    std::size_t limit = 0;
+};
+
 // "(" condition ") and (" allFilter ")", each part only when not empty: the list query's
 // condition.
 std::string ShownCondition(std::string_view condition, std::string_view allFilter);
+// The list query: the fields of every message whose state has a state row (joined with
+// state using s_id, so that a condition may write s_id without a table name), restricted by
+// the condition and by allFilter when each is not empty (each in parentheses), ordered by
+// sortField, descending when sortDirection is -1, then by m_id the same way, so that rows
+// of equal sort values come in one fixed order and a part of the list (offset, limit) is
+// the same part each time. The join is written straight (the messages first, state by its
+// key), so that the server walks the index of the sort order and stops after the rows asked
+// for.
+std::string MailListQuery(const ListSelect& select);
+// kMailListFields of every message, from mail.
 std::string MailListQuery(std::string_view condition, std::string_view allFilter,
                           std::string_view sortField, int sortDirection);
 

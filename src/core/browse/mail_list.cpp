@@ -9,6 +9,9 @@ namespace zel {
 
 namespace {
 
+// ER_BAD_FIELD_ERROR: the statement names a column its tables lack.
+constexpr unsigned kBadField = 1054;
+
 bool IsConnectionFailure(const ZelError& e) {
     const auto* db = dynamic_cast<const DbError*>(&e);
     return db && db->IsConnectionFailure();
@@ -29,16 +32,43 @@ void ListInto(TDM1& dm, MailListModel& model, const ListRequest& request, ListOu
     }
     std::string_view allFilter =
         !request.searchMode && out.allFilterFlag != 0 ? request.allFilter : std::string_view();
-    std::string query = browse_sql::MailListQuery(out.condition, allFilter, request.sort.field,
-                                                  request.sort.direction);
+    std::vector<std::string> shown;
+    for (const MailColumn& c : model.Columns()) shown.push_back(c.field);
+    const std::string fields = browse_sql::ListFields(shown);
+    browse_sql::ListSelect select;
+    select.fields = fields;
+    select.table = request.listTable ? browse_sql::ListTable::MailList : browse_sql::ListTable::Mail;
+    select.condition = out.condition;
+    select.allFilter = allFilter;
+    select.sortField = request.sort.field;
+    select.sortDirection = request.sort.direction;
+    select.limit = request.firstPart;
     out.listed = true;
     out.shown = browse_sql::ShownCondition(out.condition, allFilter);
-    try {
-        model.Load(dm, query);
-    } catch (const ZelError& e) {
-        if (IsConnectionFailure(e)) throw;
-        out.failed = true;
-        out.failure = e.what();
+    for (;;) {
+        try {
+            model.Load(dm, browse_sql::MailListQuery(select));
+            break;
+        } catch (const ZelError& e) {
+            if (IsConnectionFailure(e)) throw;
+            // A condition naming a column only mail has (body, header): the same from mail.
+            const auto* db = dynamic_cast<const DbError*>(&e);
+            if (select.table == browse_sql::ListTable::MailList && db &&
+                db->Code() == kBadField) {
+                select.table = browse_sql::ListTable::Mail;
+                continue;
+            }
+            out.failed = true;
+            out.failure = e.what();
+            return;
+        }
+    }
+    out.fromListTable = select.table == browse_sql::ListTable::MailList;
+    if (request.firstPart != 0 && model.FetchedCount() >= request.firstPart) {
+        select.offset = request.firstPart;
+        select.limit = 0;
+        out.rest = browse_sql::MailListQuery(select);
+        out.restFields = static_cast<int>(model.Fields().size());
     }
 }
 

@@ -19,6 +19,11 @@ struct ListRequest {
     std::string_view searchCondition;  // search mode: SearchCondition
     std::string_view allFilter;        // the setting AllFilter
     SortOrder sort;
+    // Read the table mail_list (EnsureMailListTable gave true for this store) instead of
+    // mail; a condition naming a column mail_list lacks (body, header) reads mail anyway.
+    bool listTable = false;
+    // Rows the first part holds (the rows a screen shows); 0: every row at once.
+    std::size_t firstPart = 0;
 };
 
 struct ListOutcome {
@@ -31,10 +36,18 @@ struct ListOutcome {
     std::string shown;
     int allFilterFlag = 0;          // the folder's allfilter; 0 in search mode
     std::string failure;            // the server's or client library's text
+    // The first part was full: the statement that gives the rest (the rows after it in the
+    // same order; for MailListLoader), with the number of fields it gives. Empty when the
+    // model holds the whole list.
+    std::string rest;
+    int restFields = 0;
+    bool fromListTable = false;     // the rows came from mail_list
 };
 
 // Lists a folder (its filter, plus AllFilter when the folder's flag is set and the setting
-// is not empty) or a search (the search condition alone) into model, in sort order.
+// is not empty) or a search (the search condition alone) into model, in sort order: the
+// fields of ListFields for the model's columns, every row or (firstPart) the first rows and
+// the statement for the rest.
 // Nothing happens without a connection, in folder mode without a folder (id 0) or when the
 // folder has no dir row. A rejected query leaves the model with the rows it had, in-memory
 // changes undone, and reports failed. A lost connection that cannot be opened again (see

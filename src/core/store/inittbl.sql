@@ -100,6 +100,41 @@ CREATE TABLE IF NOT EXISTS unsaved (
  PRIMARY KEY (m_id),
  KEY unsaved_owner (owner)
  ) ENGINE=InnoDB DEFAULT CHARSET=sjis;
+/* Every column of mail but body and header, for listing folders without reading the texts. */
+/* The triggers below keep it in step with mail. It is filled from mail, and its comment */
+/* cleared, when the program connects or zelctl init-tables runs. */
+CREATE TABLE IF NOT EXISTS mail_list (
+ m_id INT NOT NULL,
+ d_id INT NOT NULL DEFAULT 0,
+ flag INT NOT NULL DEFAULT 0,
+ s_id INT NOT NULL DEFAULT 0,
+ mailfrom TEXT DEFAULT '',
+ recipients MEDIUMTEXT DEFAULT '',
+ cc MEDIUMTEXT DEFAULT '',
+ bcc MEDIUMTEXT DEFAULT '',
+ replyto TEXT DEFAULT '',
+ date DATETIME,
+ subject TEXT DEFAULT '',
+ priority SMALLINT NOT NULL DEFAULT 0,
+ size INT NOT NULL DEFAULT 0,
+ regdate DATETIME,
+ PRIMARY KEY (m_id),
+ KEY mail_list_d_date (d_id,date,m_id),
+ KEY mail_list_d_regdate (d_id,regdate,m_id),
+ KEY mail_list_d_size (d_id,size,m_id),
+ KEY mail_list_d_priority (d_id,priority,m_id),
+ KEY mail_list_d_s_id (d_id,s_id,m_id),
+ KEY mail_list_date (date,m_id),
+ KEY mail_list_s_id (s_id,m_id)
+ ) ENGINE=InnoDB DEFAULT CHARSET=sjis COMMENT='zelmail: filling';
+CREATE TRIGGER IF NOT EXISTS mail_list_ai AFTER INSERT ON mail FOR EACH ROW
+ REPLACE INTO mail_list (m_id,d_id,flag,s_id,mailfrom,recipients,cc,bcc,replyto,date,subject,priority,size,regdate)
+ VALUES (NEW.m_id,NEW.d_id,NEW.flag,NEW.s_id,NEW.mailfrom,NEW.recipients,NEW.cc,NEW.bcc,NEW.replyto,NEW.date,NEW.subject,NEW.priority,NEW.size,NEW.regdate);
+CREATE TRIGGER IF NOT EXISTS mail_list_au AFTER UPDATE ON mail FOR EACH ROW
+ UPDATE mail_list SET m_id=NEW.m_id,d_id=NEW.d_id,flag=NEW.flag,s_id=NEW.s_id,mailfrom=NEW.mailfrom,recipients=NEW.recipients,cc=NEW.cc,bcc=NEW.bcc,replyto=NEW.replyto,date=NEW.date,subject=NEW.subject,priority=NEW.priority,size=NEW.size,regdate=NEW.regdate
+ WHERE m_id=OLD.m_id;
+CREATE TRIGGER IF NOT EXISTS mail_list_ad AFTER DELETE ON mail FOR EACH ROW
+ DELETE FROM mail_list WHERE m_id=OLD.m_id;
 INSERT IGNORE INTO state (s_id,name) VALUES
  (0,'Šù“Ç'),
  (1,'–¢“Ç'),

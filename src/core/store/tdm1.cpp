@@ -132,6 +132,8 @@ void FetchInto(MYSQL* m, std::string_view sql, RowSet& out) {
 
 }  // namespace
 
+st_mysql* OpenStoreConnection(const DbParams& params) { return OpenConnection(params); }
+
 // ---- SqlQuery
 
 void SqlQuery::Close() noexcept {

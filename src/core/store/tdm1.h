@@ -119,6 +119,8 @@ class TDM1 {
     // Closes both connections; Connected() becomes false.
     void Disconnect() noexcept;
     bool Connected() const noexcept { return connected_; }
+    // The parameters of the last ConnectDatabase (for a connection of another thread).
+    const DbParams& Params() const noexcept { return params_; }
 
     // Main connection. When not Connected(): ExecSql returns 0 and OpenSql closes the
     // scratch query, and neither sends anything. SQL errors throw DbError with the server's
@@ -231,6 +233,10 @@ class ScopedRelease {
     TDM1& dm_;
     Conn conn_;
 };
+
+// A connection of its own with the session settings of TDM1's (for a thread that reads
+// while the program goes on). Throws DbError; the caller closes it with mysql_close.
+st_mysql* OpenStoreConnection(const DbParams& params);
 
 // Id allocation: runs maxSql (e.g. "select max(m_id) from mail") on the given connection and
 // gives the maximum + 1; an empty table (NULL) gives 1. Releases that scratch query.

@@ -292,10 +292,12 @@ bool TFrmZel::ConnectDatabase(const std::string& host, const std::string& databa
                               const std::string& password, const std::string& user) {
     // Connecting anew closes the connection a running receive stores with.
     StopReceive();
+    StopListLoading();
     try {
         std::function<void()> open;
         if (openList) open = [this] { OpenMailRows(); };
         DM1.ConnectDatabase({host, database, user, password}, open);
+        PrepareListTable();
         return true;
     } catch (const zel::DbError& error) {
         // Refused without a password: a password the credential store could not give may be

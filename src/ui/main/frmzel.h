@@ -35,6 +35,7 @@ class QTreeWidgetItem;
 class QLabel;
 
 namespace zel {
+class MailListLoader;
 class MailListModel;
 struct SavedLayout;
 enum class ExtractMode : int;
@@ -87,6 +88,18 @@ class TFrmZel : public QMainWindow {
     void RefreshMailList(bool searchMode);
     // The list holds the hits of a search (true) or a folder (false) since its last listing.
     bool ListingSearch = false;
+    // Rows listed at once; the rest of a longer list follows on a thread of its own
+    // (ListLoader) and is appended while the user works with the first rows.
+    static constexpr std::size_t kFirstListRows = 200;
+    std::shared_ptr<zel::MailListLoader> ListLoader;
+    // The store lists from table mail_list (core/store/mail_list_table.h); set at connection.
+    bool ListTableReady = false;
+    // At connection: makes table mail_list ready where the server allows it.
+    void PrepareListTable();
+    // Abandons the rest of the list being read (the rows read so far stay).
+    void StopListLoading();
+    // The rest of the list is being read.
+    bool ListLoading() const;
     // Another window wrote message mailId into folder folderId: lists again when the list
     // shows that message or that folder, so that a sent draft leaves 下書き at once.
     void MailStored(std::int64_t mailId, long long folderId);

@@ -7,12 +7,16 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <algorithm>
 
+#include "core/browse/browse_sql.h"
 #include "core/browse/mail_columns.h"
 #include "core/browse/mail_list.h"
+#include "core/browse/mail_list_loader.h"
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/mail_list_table.h"
 #include "core/texts.h"
 #include "ui/main/frmzel.h"
 #include "ui/shared/errors.h"
@@ -103,7 +107,39 @@ void TFrmZel::SetupMailColumns() {
     for (size_t i = 0; i < built.columns.size(); ++i)
         DBGrid1->setColumnWidth(static_cast<int>(i), built.columns[i].width);
     if (built.stateColumn) StateColumn = *built.stateColumn;
+    // The list fetches the fields its columns show: a column of a field the rows lack lists
+    // them again (nothing happens without a connection or a listing).
+    if (!Connected() || ClientDataSet1->Fields().empty()) return;
+    std::vector<std::string> shown;
+    for (const zel::MailColumn& c : built.columns) shown.push_back(c.field);
+    const std::string wanted = zel::browse_sql::ListFields(shown);
+    for (std::string_view rest = wanted; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        std::string_view field = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (const std::size_t dot = field.find('.'); dot != std::string_view::npos)
+            field = field.substr(dot + 1);
+        if (!ClientDataSet1->HasField(field)) {
+            RefreshMailList(ListingSearch);
+            return;
+        }
+    }
 }
+
+void TFrmZel::PrepareListTable() {
+    ListTableReady = false;
+    try {
+        ListTableReady = zel::EnsureMailListTable(DM1);
+    } catch (const std::exception&) {
+        // The store could not be reached: the list reads mail until the next connection.
+    }
+}
+
+void TFrmZel::StopListLoading() {
+    if (ListLoader) ListLoader->Cancel(Connected() ? &DM1 : nullptr);
+}
+
+bool TFrmZel::ListLoading() const { return ListLoader && ListLoader->Running(); }
 
 void TFrmZel::RefreshMailList(bool searchMode) {
     zel::ListRequest request;
@@ -113,7 +149,13 @@ void TFrmZel::RefreshMailList(bool searchMode) {
     const std::string allFilter = Settings.Get(zel::keys::AllFilter);
     request.allFilter = allFilter;
     request.sort = {SortField, SortDirection};
+    request.listTable = ListTableReady;
+    request.firstPart = kFirstListRows;
     const zel::ListOutcome out = zel::RefreshMailList(DM1, *ClientDataSet1, request);
+    // New rows replaced the list: the rest of the one shown before is not wanted any more
+    // (what its read still hands over is dropped by the model). A list that stays, because
+    // nothing was listed or the condition was refused, goes on filling in.
+    if (out.listed && !out.failed) StopListLoading();
     if (out.connectionFailed) {
         zel::ui::MessageBox(zel::text::ConnectionErrorMessage(out.failure),
                             zel::text::kErrorCaption);
@@ -130,10 +172,38 @@ void TFrmZel::RefreshMailList(bool searchMode) {
         DBMemo1->clear();
         ShowAttachmentButtons(0);  // the message they belonged to is no longer shown
     }
-    if (!searchMode)
-        SetStatusText(zel::text::FolderStatus(request.folderId, ClientDataSet1->RowCount()));
-    else if (!out.failed)
-        SetStatusText(zel::text::SearchStatus(ClientDataSet1->RowCount()));
+    const long long folderId = request.folderId;
+    auto showCount = [this, searchMode, folderId] {
+        if (!searchMode)
+            SetStatusText(zel::text::FolderStatus(folderId, ClientDataSet1->RowCount()));
+        else
+            SetStatusText(zel::text::SearchStatus(ClientDataSet1->RowCount()));
+    };
+    if (out.failed) {
+        if (!searchMode) showCount();
+        return;
+    }
+    if (out.rest.empty()) {
+        showCount();
+        return;
+    }
+    // The first screen is shown; the rest follows, and the count once it is all there.
+    SetStatusText(searchMode ? std::string() : "d:" + std::to_string(folderId));
+    if (!ListLoader) ListLoader = std::make_shared<zel::MailListLoader>();
+    std::vector<std::int64_t> shownIds = ClientDataSet1->FetchedIds();
+    std::sort(shownIds.begin(), shownIds.end());
+    zel::MailListModel* model = ClientDataSet1;
+    const std::uint64_t generation = model->Generation();
+    ListLoader->Start(
+        DM1.Params(), out.rest, out.restFields, std::move(shownIds), model,
+        [model, generation](zel::ListChunk rows) { model->AppendRows(generation, std::move(rows)); },
+        [this, model, generation, showCount](const zel::MailListLoader::End& end) {
+            if (model->Generation() != generation) return;
+            showCount();
+            if (end.failed)
+                zel::ui::MessageBox(zel::text::ConnectionErrorMessage(end.failure),
+                                    zel::text::kErrorCaption);
+        });
 }
 
 void TFrmZel::MailStored(std::int64_t mailId, long long folderId) {
