@@ -19,6 +19,7 @@ int Conv(const Args& args);        // conv SUBCOMMAND ...
 int Fetch(const Args& args);       // fetch [--account N]
 int Redecode(const Args& args);    // redecode [--folder N]
 int Export(const Args& args);      // export --folder N FILE
+int Fulltext(const Args& args);    // fulltext [on|off]
 
 // The folder of the running executable, ending with "/".
 std::string ProgramFolder();

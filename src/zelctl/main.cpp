@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"fetch", zelctl::Fetch, "fetch [--account N]"},
     {"redecode", zelctl::Redecode, "redecode [--folder N]"},
     {"export", zelctl::Export, "export --folder N FILE"},
+    {"fulltext", zelctl::Fulltext, "fulltext [on|off]"},
 };
 
 int Usage() {
