@@ -61,11 +61,16 @@ int Fulltext(const Args& args) {
         }
         const auto start = std::chrono::steady_clock::now();
         auto lastShown = start;
-        zel::FulltextOn(dm, [&](std::int64_t done, std::int64_t total) {
+        zel::FulltextOn(dm, [&](std::int64_t done, std::int64_t total, bool indexing) {
+            if (indexing) {
+                std::fprintf(stderr, "building the index over %lld messages\n",
+                             static_cast<long long>(total));
+                return;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (done != total && now - lastShown < std::chrono::seconds(2)) return;
             lastShown = now;
-            std::fprintf(stderr, "indexing: %lld of %lld messages\n",
+            std::fprintf(stderr, "copying: %lld of %lld messages\n",
                          static_cast<long long>(done), static_cast<long long>(total));
         });
         const double seconds =

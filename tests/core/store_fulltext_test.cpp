@@ -125,10 +125,17 @@ TEST_F(FulltextTest, OnAndOffKeepOtherTriggers) {
     Insert(3, "c@example.jp", "x", "y");  // mail still writable without the table
     EXPECT_EQ(Scalar(dm, "select group_concat(m_id order by m_id) from other_log"), "1,2,3");
 
-    // A table without its triggers (a build that stopped) is not used.
+    // A table without its triggers or its keys (a build that stopped) is not used.
     dm.ExecSql(zel::FulltextCreateTableSql());
     EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::Partial);
     EXPECT_FALSE(zel::FulltextUsable(dm));
+    zel::FulltextOn(dm);
+    dm.ExecSql("alter table mail_fts drop key mail_fts_body");
+    EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::Partial);
+    dm.ExecSql("alter table mail_fts add fulltext key mail_fts_body (body)");
+    EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::On);
+    dm.ExecSql("drop trigger mail_fts_ad");
+    EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::Partial);
 }
 
 TEST_F(FulltextTest, TriggersFollowEveryWrite) {

@@ -106,18 +106,23 @@ std::string FulltextPrefilter(std::string_view column, std::string_view text) {
 }
 
 std::string FulltextCreateTableSql() {
-    std::string sql =
-        "CREATE TABLE mail_fts (m_id INT NOT NULL, subject TEXT, body LONGTEXT, mailfrom TEXT,"
-        " PRIMARY KEY (m_id)";
+    return "CREATE TABLE mail_fts (m_id INT NOT NULL, subject TEXT, body LONGTEXT, mailfrom TEXT,"
+           " PRIMARY KEY (m_id)) ENGINE=Mroonga DEFAULT CHARSET=sjis";
+}
+
+std::string FulltextAddIndexSql() {
+    std::string sql = "ALTER TABLE mail_fts";
+    const char* sep = " ";
     for (std::string_view column : {"subject", "body", "mailfrom"}) {
-        sql += ", FULLTEXT KEY mail_fts_";
+        sql += sep;
+        sql += "ADD FULLTEXT KEY mail_fts_";
         sql += column;
         sql += " (";
         sql += column;
         sql += ") ";
         sql += kIndexComment;
+        sep = ", ";
     }
-    sql += ") ENGINE=Mroonga DEFAULT CHARSET=sjis";
     return sql;
 }
 
@@ -162,16 +167,21 @@ FulltextState ReadFulltextState(TDM1& dm) {
         " and TABLE_NAME='mail_fts'),"
         "(select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA=database()"
         " and EVENT_OBJECT_TABLE='mail' and TRIGGER_NAME in (" +
-        NameList() + "))");
+        NameList() +
+        ")),"
+        "(select count(distinct INDEX_NAME) from information_schema.STATISTICS"
+        " where TABLE_SCHEMA=database() and TABLE_NAME='mail_fts' and INDEX_TYPE='FULLTEXT')");
     const SqlQuery& q = dm.SQLQuery2();
     if (q.Eof()) return FulltextState::Off;
     const bool engine = q.FieldAsInt(0) > 0;
     const bool table = q.FieldAsInt(1) > 0;
     const std::int64_t triggers = q.FieldAsInt(2);
+    const std::int64_t indexes = q.FieldAsInt(3);
     if (!table) return engine ? FulltextState::Off : FulltextState::NoEngine;
     if (!engine) return FulltextState::Partial;
-    return triggers == static_cast<std::int64_t>(std::size(kTriggerNames)) ? FulltextState::On
-                                                                          : FulltextState::Partial;
+    return triggers == static_cast<std::int64_t>(std::size(kTriggerNames)) && indexes == 3
+               ? FulltextState::On
+               : FulltextState::Partial;
 }
 
 bool FulltextUsable(TDM1& dm) {
@@ -198,7 +208,7 @@ void FulltextOn(TDM1& dm, const FulltextProgress& progress) {
     const std::int64_t last = dm.SQLQuery2().FieldAsInt(1);
     const std::int64_t total = dm.SQLQuery2().FieldAsInt(2);
     dm.ReleaseSql();
-    if (progress) progress(0, total);
+    if (progress) progress(0, total, false);
     if (total > 0) {
         const double span = static_cast<double>(last - first + 1);
         for (std::int64_t from = first; from <= last; from += kFillBatch) {
@@ -210,11 +220,15 @@ void FulltextOn(TDM1& dm, const FulltextProgress& progress) {
             if (progress)
                 progress(static_cast<std::int64_t>(static_cast<double>(total) *
                                                    static_cast<double>(to - first) / span),
-                         total);
+                         total, false);
         }
     }
     // A message deleted after its batch read it but before the batch wrote it.
     dm.ExecSql("DELETE FROM mail_fts WHERE m_id NOT IN (SELECT m_id FROM mail)");
+    // The index over the filled table at once: several times faster than growing it row by
+    // row. Writes to mail wait meanwhile (the triggers wait for the table) and go on after.
+    if (progress) progress(total, total, true);
+    dm.ExecSql(FulltextAddIndexSql());
 }
 
 FulltextSize ReadFulltextSize(TDM1& dm) {

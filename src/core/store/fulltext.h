@@ -50,15 +50,21 @@ FulltextState ReadFulltextState(TDM1& dm);
 // Whether searches may use the index: ReadFulltextState is On. False without a connection.
 bool FulltextUsable(TDM1& dm);
 
-// Called while the index is filled: messages done of total (about; total read at the start).
-using FulltextProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+// Called while the index is made: messages copied of total (about; total read at the start),
+// then, with indexing true, once before the index is built over the copied texts (the longer
+// part, without further calls).
+using FulltextProgress =
+    std::function<void(std::int64_t done, std::int64_t total, bool indexing)>;
 
-// Makes the index anew on the main connection: drops a previous one, creates mail_fts,
-// then the triggers, then fills the table from mail in batches of m_id ranges, and last
-// removes the rows of messages deleted while it was filling. Writes to mail during the build
-// are kept: the triggers exist before the first row is copied, so a message written meanwhile
-// reaches mail_fts through them, and a batch copies a row only when the trigger has not put it
-// there already (INSERT IGNORE keeps the trigger's newer row). Throws ZelError with
+// Makes the index anew on the main connection: drops a previous one, creates mail_fts
+// (without its full-text keys), then the triggers, then fills the table from mail in batches
+// of m_id ranges, removes the rows of messages deleted while it was filling, and last adds the
+// full-text keys, which the engine builds over the whole table at once. Writes to mail during
+// the build are kept: the triggers exist before the first row is copied, so a message written
+// meanwhile reaches mail_fts through them, and a batch copies a row only when the trigger has
+// not put it there already (INSERT IGNORE keeps the trigger's newer row); while the keys are
+// built, a write to mail waits for the table and then goes on. Searches use the index only
+// once the keys exist (ReadFulltextState). Throws ZelError with
 // kNoFulltextEngine when the server lacks Mroonga, or the server's error (the index is then
 // left Partial or Off and not used).
 void FulltextOn(TDM1& dm, const FulltextProgress& progress = {});
@@ -74,9 +80,10 @@ struct FulltextSize {
 };
 FulltextSize ReadFulltextSize(TDM1& dm);
 
-// The statements FulltextOn runs, in order, without the fill (exposed for the tests and the
-// benchmark).
+// Statements FulltextOn runs: the table, its full-text keys, one trigger (exposed for the
+// tests).
 std::string FulltextCreateTableSql();
+std::string FulltextAddIndexSql();
 std::string FulltextTriggerSql(std::string_view event);  // "insert", "update", "delete", "rename"
 
 // The search text of a boolean-mode MATCH that every message whose column contains text (as

@@ -156,8 +156,9 @@ void TFrmDb::BtnFulltextClick() {
     const QString before = LblState->text();
     {
         WaitCursor wait;
-        zel::FulltextOn(owner_.DM1, [this](std::int64_t done, std::int64_t total) {
-            LblState->setText(QStringLiteral("索引作成中 %1/%2通").arg(done).arg(total));
+        zel::FulltextOn(owner_.DM1, [this](std::int64_t done, std::int64_t total, bool indexing) {
+            LblState->setText(indexing ? QStringLiteral("索引作成中 (%1通)").arg(total)
+                                       : QStringLiteral("ｺﾋﾟｰ中 %1/%2通").arg(done).arg(total));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         LblState->setText(before);
