@@ -155,7 +155,7 @@ bool FulltextEngineAvailable(TDM1& dm) {
     dm.OpenSql(
         "select count(*) from information_schema.ENGINES where ENGINE='Mroonga'"
         " and SUPPORT in ('YES','DEFAULT')");
-    return dm.SQLQuery2().FieldAsInt(0) > 0;
+    return !dm.SQLQuery2().Eof() && dm.SQLQuery2().FieldAsInt(0) > 0;
 }
 
 FulltextState ReadFulltextState(TDM1& dm) {
@@ -172,7 +172,7 @@ FulltextState ReadFulltextState(TDM1& dm) {
         "(select count(distinct INDEX_NAME) from information_schema.STATISTICS"
         " where TABLE_SCHEMA=database() and TABLE_NAME='mail_fts' and INDEX_TYPE='FULLTEXT')");
     const SqlQuery& q = dm.SQLQuery2();
-    if (q.Eof()) return FulltextState::Off;
+    if (q.Eof()) return FulltextState::Off;  // not connected
     const bool engine = q.FieldAsInt(0) > 0;
     const bool table = q.FieldAsInt(1) > 0;
     const std::int64_t triggers = q.FieldAsInt(2);
