@@ -65,6 +65,17 @@ void AddPhrase(std::string& query, Run& run) {
     c.clear();
 }
 
+bool OnCluster(TDM1& dm) {
+    ScopedRelease release(dm);
+    try {
+        dm.OpenSql("select @@global.wsrep_on");
+    } catch (const DbError& e) {
+        if (e.IsConnectionFailure()) throw;
+        return false;  // a server built without the cluster's replication
+    }
+    return !dm.SQLQuery2().Eof() && dm.SQLQuery2().FieldAsInt(0) != 0;
+}
+
 }  // namespace
 
 bool FulltextColumn(std::string_view column) {
@@ -198,6 +209,7 @@ void FulltextOff(TDM1& dm) {
 
 void FulltextOn(TDM1& dm, const FulltextProgress& progress) {
     if (!FulltextEngineAvailable(dm)) throw ZelError(kNoFulltextEngine);
+    if (OnCluster(dm)) throw ZelError(kFulltextOnCluster);
     FulltextOff(dm);
     ScopedRelease release(dm);
     dm.ExecSql(FulltextCreateTableSql());

@@ -34,6 +34,10 @@ inline constexpr char kNoFulltextEngine[] =
     "\xB9\x82\xF1\x81"
     "B";
 
+// "ｸﾗｽﾀ (Galera) のｻｰﾊﾞｰでは全文検索の索引は作れません。索引はﾉｰﾄﾞ間で複製されません。"
+inline constexpr char kFulltextOnCluster[] =
+    "\xB8\xD7\xBD\xC0 (Galera) \x82\xCC\xBB\xB0\xCA\xDE\xB0\x82\xC5\x82\xCD\x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x8D\xF5\x88\xF8\x82\xCD\x8D\xEC\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x81" "B\x8D\xF5\x88\xF8\x82\xCD\xC9\xB0\xC4\xDE\x8A\xD4\x82\xC5\x95\xA1\x90\xBB\x82\xB3\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+
 enum class FulltextState {
     NoEngine,  // the server has no Mroonga (nor the table)
     Off,       // no index table
@@ -65,7 +69,9 @@ using FulltextProgress =
 // not put it there already (INSERT IGNORE keeps the trigger's newer row); while the keys are
 // built, a write to mail waits for the table and then goes on. Searches use the index only
 // once the keys exist (ReadFulltextState). Throws ZelError with
-// kNoFulltextEngine when the server lacks Mroonga, or the server's error (the index is then
+// kNoFulltextEngine when the server lacks Mroonga, with kFulltextOnCluster on a node of a
+// Galera cluster (the engine's tables are not replicated, and the triggers do not run for
+// rows another node wrote, so each node's index would differ), or the server's error (the index is then
 // left Partial or Off and not used).
 void FulltextOn(TDM1& dm, const FulltextProgress& progress = {});
 
