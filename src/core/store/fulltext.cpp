@@ -1,6 +1,8 @@
 #include "core/store/fulltext.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "codec/sjis_bytes.h"
 #include "core/store/sqltext.h"
@@ -45,9 +47,11 @@ struct Run {
 
 void AddPhrase(std::string& query, Run& run) {
     auto& c = run.chars;
-    while (!c.empty() && c.front().size() == 1 &&
-           IsVoicedMark(static_cast<unsigned char>(c.front()[0])))
-        c.erase(c.begin());
+    std::size_t marks = 0;
+    while (marks < c.size() && c[marks].size() == 1 &&
+           IsVoicedMark(static_cast<unsigned char>(c[marks][0])))
+        ++marks;
+    c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(marks));
     if (!c.empty() && c.back().size() == 1 && IsHalfKana(static_cast<unsigned char>(c.back()[0])))
         c.pop_back();
     std::size_t counted = 0;
