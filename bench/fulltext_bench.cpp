@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         dm.ExecSql("DROP TABLE fulltext_bench_copy");
         const std::int64_t filesBefore = MroongaFilesBytes(dm, database);
         t = Clock::now();
-        zel::FulltextOn(dm);
+        zel::FulltextOn(params);
         const double buildTime = Seconds(t);
         const zel::FulltextSize size = zel::ReadFulltextSize(dm);
         const std::int64_t filesAfter = MroongaFilesBytes(dm, database);
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         dm.ExecSql("delete from mail where m_id>=" + std::to_string(next));
         std::printf("storing 2000 messages %.2f s with the index, %.2f s without\n", withIndex,
                     without);
-        if (wasOn) zel::FulltextOn(dm);
+        if (wasOn) zel::FulltextOn(params);
         return same ? 0 : 1;
     } catch (const zel::ZelError& e) {
         std::fprintf(stderr, "fulltext_bench: %s\n", e.what());

@@ -48,8 +48,9 @@ int Fulltext(const Args& args) {
     zel::Settings settings;
     zel::LoadIni(settings, programFolder);
     zel::CredentialStore credentials;
+    const zel::DbParams params = StoreParams(settings, programFolder, credentials);
     zel::TDM1 dm;
-    dm.ConnectDatabase(StoreParams(settings, programFolder, credentials));
+    dm.ConnectDatabase(params);
 
     if (what == "on") {
         if (!zel::FulltextEngineAvailable(dm)) {
@@ -61,7 +62,7 @@ int Fulltext(const Args& args) {
         }
         const auto start = std::chrono::steady_clock::now();
         auto lastShown = start;
-        zel::FulltextOn(dm, [&](std::int64_t done, std::int64_t total, bool indexing) {
+        zel::FulltextOn(params, [&](std::int64_t done, std::int64_t total, bool indexing) {
             if (indexing) {
                 std::fprintf(stderr, "building the index over %lld messages\n",
                              static_cast<long long>(total));

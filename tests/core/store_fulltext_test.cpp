@@ -110,11 +110,11 @@ TEST_F(FulltextTest, OnAndOffKeepOtherTriggers) {
         "insert into other_log values (new.m_id)");
     Insert(1, "a@example.jp", Sjis(u"請求書"), Sjis(u"本文"));
 
-    zel::FulltextOn(dm);
+    zel::FulltextOn(Db().Params());
     EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::On);
     EXPECT_TRUE(zel::FulltextUsable(dm));
     EXPECT_EQ(Scalar(dm, "select count(*) from mail_fts"), "1");
-    zel::FulltextOn(dm);  // again: made anew
+    zel::FulltextOn(Db().Params());  // again: made anew
     EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::On);
     Insert(2, "b@example.jp", "x", "y");
     EXPECT_EQ(Scalar(dm, "select count(*) from mail_fts"), "2");
@@ -129,7 +129,7 @@ TEST_F(FulltextTest, OnAndOffKeepOtherTriggers) {
     dm.ExecSql(zel::FulltextCreateTableSql());
     EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::Partial);
     EXPECT_FALSE(zel::FulltextUsable(dm));
-    zel::FulltextOn(dm);
+    zel::FulltextOn(Db().Params());
     dm.ExecSql("alter table mail_fts drop key mail_fts_body");
     EXPECT_EQ(zel::ReadFulltextState(dm), zel::FulltextState::Partial);
     dm.ExecSql("alter table mail_fts add fulltext key mail_fts_body (body)");
@@ -139,7 +139,7 @@ TEST_F(FulltextTest, OnAndOffKeepOtherTriggers) {
 }
 
 TEST_F(FulltextTest, TriggersFollowEveryWrite) {
-    zel::FulltextOn(dm);
+    zel::FulltextOn(Db().Params());
     Insert(1, Sjis(u"山田 <yamada@example.jp>"), Sjis(u"見積書"), Sjis(u"お世話になります"));
     EXPECT_EQ(Indexed("subject", u"見積書"), "1");
     EXPECT_EQ(Indexed("mailfrom", u"yamada"), "1");
@@ -198,7 +198,7 @@ TEST_F(FulltextTest, QuickSearchEqualsLike) {
     int id = 0;
     for (const Mail& m : corpus) Insert(++id, Sjis(m.from), Sjis(m.subject), Sjis(m.body));
     dm.ExecSql("insert into mail (m_id,d_id,s_id) values (99,1,1)");  // NULL texts
-    zel::FulltextOn(dm);
+    zel::FulltextOn(Db().Params());
     ++id;
     Insert(++id, Sjis(u"後から <later@example.jp>"), Sjis(u"追加の請求書"),
            Sjis(u"請求書を再送します。Hello again"));
@@ -237,7 +237,7 @@ TEST_F(FulltextTest, QuickSearchEqualsLike) {
 TEST_F(FulltextTest, ConditionFormInTheListQuery) {
     Insert(1, "a@example.jp", Sjis(u"請求書"), Sjis(u"請求書を送ります"));
     Insert(2, "b@example.jp", Sjis(u"見積"), Sjis(u"見積書です"));
-    zel::FulltextOn(dm);
+    zel::FulltextOn(Db().Params());
     const std::string condition = Sjis(
         u"m_id in (select m_id from mail_fts where match(body) against('請求書' in boolean "
         u"mode))");

@@ -416,7 +416,7 @@ void FrmFindTest::quickSearchUsesTheFulltextIndex() {
     Session s({u"表示のテスト", u"ﾃｽﾄ", u"テス"}, true);
     if (!zel::FulltextEngineAvailable(s.Dm()))
         QSKIP("the private MariaDB has no Mroonga engine");
-    zel::FulltextOn(s.Dm());
+    zel::FulltextOn(s.Db().Params());
     TFrmZel& w = s.Main();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

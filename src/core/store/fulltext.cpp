@@ -211,7 +211,12 @@ void FulltextOff(TDM1& dm) {
     dm.ExecSql("DROP TABLE IF EXISTS mail_fts");
 }
 
-void FulltextOn(TDM1& dm, const FulltextProgress& progress) {
+void FulltextOn(const DbParams& params, const FulltextProgress& progress) {
+    DbParams patient = params;
+    patient.readTimeout = std::max(patient.readTimeout, kFulltextBuildTimeout);
+    patient.writeTimeout = std::max(patient.writeTimeout, kFulltextBuildTimeout);
+    TDM1 dm;
+    dm.ConnectDatabase(patient);
     if (!FulltextEngineAvailable(dm)) throw ZelError(kNoFulltextEngine);
     if (OnCluster(dm)) throw ZelError(kFulltextOnCluster);
     FulltextOff(dm);

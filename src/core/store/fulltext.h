@@ -21,6 +21,7 @@
 namespace zel {
 
 class TDM1;
+struct DbParams;
 
 // The index table and its triggers. The trigger names begin with "mail_fts_"; other triggers
 // on mail are left alone.
@@ -60,7 +61,7 @@ bool FulltextUsable(TDM1& dm);
 using FulltextProgress =
     std::function<void(std::int64_t done, std::int64_t total, bool indexing)>;
 
-// Makes the index anew on the main connection: drops a previous one, creates mail_fts
+// Makes the index anew: drops a previous one, creates mail_fts
 // (without its full-text keys), then the triggers, then fills the table from mail in batches
 // of m_id ranges, removes the rows of messages deleted while it was filling, and last adds the
 // full-text keys, which the engine builds over the whole table at once. Writes to mail during
@@ -73,7 +74,13 @@ using FulltextProgress =
 // Galera cluster (the engine's tables are not replicated, and the triggers do not run for
 // rows another node wrote, so each node's index would differ), or the server's error (the index is then
 // left Partial or Off and not used).
-void FulltextOn(TDM1& dm, const FulltextProgress& progress = {});
+// The build runs on a connection of its own to params (readTimeout raised to
+// kFulltextBuildTimeout: building the keys over a million messages is one statement of many
+// minutes).
+void FulltextOn(const DbParams& params, const FulltextProgress& progress = {});
+
+// How long the build's connection waits for one statement: 6 hours.
+inline constexpr unsigned kFulltextBuildTimeout = 6 * 3600;
 
 // Drops the triggers and the table; nothing happens when there is no index.
 void FulltextOff(TDM1& dm);

@@ -156,11 +156,14 @@ void TFrmDb::BtnFulltextClick() {
     const QString before = LblState->text();
     {
         WaitCursor wait;
-        zel::FulltextOn(owner_.DM1, [this](std::int64_t done, std::int64_t total, bool indexing) {
+        const zel::DbFields f = Fields();
+        const auto progress = [this](std::int64_t done, std::int64_t total, bool indexing) {
             LblState->setText(indexing ? QStringLiteral("索引作成中 (%1通)").arg(total)
                                        : QStringLiteral("ｺﾋﾟｰ中 %1/%2通").arg(done).arg(total));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        };
+        // On a connection of its own to the same store: the keys are one long statement.
+        zel::FulltextOn({f.host, f.name, f.user, f.password}, progress);
         LblState->setText(before);
     }
     const zel::FulltextSize size = zel::ReadFulltextSize(owner_.DM1);
