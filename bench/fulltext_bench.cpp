@@ -4,8 +4,11 @@
 // index's own statement through the bare client library, and the plain copy of the indexed
 // columns into an InnoDB table (the floor of any build).
 //
-//   fulltext_bench SOCKET DATABASE [RUNS]      measure on a filled store (mail of inittbl.sql);
-//                                              leaves the index as it found it
+//   fulltext_bench SOCKET DATABASE [RUNS [--existing]]
+//                                              measure on a filled store (mail of inittbl.sql);
+//                                              leaves the index as it found it; with
+//                                              --existing only the searches, on the index the
+//                                              store has, LIKE once (no build)
 //   fulltext_bench --fill SOCKET DATABASE ROWS makes the tables and fills ROWS messages of
 //                                              varied Japanese text (bench/fulltext_fill.h)
 //
@@ -144,7 +147,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const bool wasOn = zel::ReadFulltextState(dm) == zel::FulltextState::On;
-        if (wasOn) zel::FulltextOff(dm);
+        // --existing: the index the store has is measured as it is (no build, LIKE once).
+        const bool existing = argc > 4 && std::string(argv[4]) == "--existing";
+        if (existing && !wasOn) throw zel::ZelError("--existing: the store has no index");
+        if (wasOn && !existing) zel::FulltextOff(dm);
 
         const std::string messages = Scalar(dm, "select count(*) from mail");
         dm.ExecSql("ANALYZE TABLE mail");
@@ -195,36 +201,44 @@ int main(int argc, char** argv) {
             const std::string c = zel::QuickSearchCondition(q.column, cp932::FromUtf16(q.text));
             int rows = 0;
             std::vector<double> t;
-            for (int i = 0; i < std::min(runs, 2); ++i) t.push_back(search(c, rows));
+            for (int i = 0; i < (existing ? 1 : std::min(runs, 2)); ++i) t.push_back(search(c, rows));
             likeTime.push_back(best(t));
             likeRows.push_back(rows);
         }
 
-        // The build, against the plain copy of the same columns.
-        Clock::time_point t = Clock::now();
-        dm.ExecSql("DROP TABLE IF EXISTS fulltext_bench_copy");
-        dm.ExecSql(
-            "CREATE TABLE fulltext_bench_copy (m_id INT PRIMARY KEY, subject TEXT, body LONGTEXT,"
-            " mailfrom TEXT) ENGINE=InnoDB DEFAULT CHARSET=sjis");
-        dm.ExecSql("INSERT INTO fulltext_bench_copy SELECT m_id,subject,body,mailfrom FROM mail");
-        const double copyTime = Seconds(t);
-        dm.ExecSql("DROP TABLE fulltext_bench_copy");
-        const std::int64_t filesBefore = MroongaFilesBytes(dm, database);
-        t = Clock::now();
-        zel::FulltextOn(params);
-        const double buildTime = Seconds(t);
-        const zel::FulltextSize size = zel::ReadFulltextSize(dm);
-        const std::int64_t filesAfter = MroongaFilesBytes(dm, database);
-        std::printf("build (fulltext on)  %.1f s (target < 600 s at 1,000,000); plain InnoDB copy "
-                    "of the same columns %.1f s\n",
-                    buildTime, copyTime);
-        std::printf("index size           %.0f MiB on disk (server reports %.0f MiB for %lld "
-                    "rows); %.2f x the indexed texts, +%.0f%% of the mail table\n",
-                    MiB(filesAfter - filesBefore), MiB(size.bytes),
-                    static_cast<long long>(size.rows),
-                    static_cast<double>(filesAfter - filesBefore) / static_cast<double>(textBytes),
-                    100.0 * static_cast<double>(filesAfter - filesBefore) /
-                        static_cast<double>(mailBytes));
+        if (!existing) {
+            // The build, against the plain copy of the same columns.
+            Clock::time_point t = Clock::now();
+            dm.ExecSql("DROP TABLE IF EXISTS fulltext_bench_copy");
+            dm.ExecSql(
+                "CREATE TABLE fulltext_bench_copy (m_id INT PRIMARY KEY, subject TEXT, body LONGTEXT,"
+                " mailfrom TEXT) ENGINE=InnoDB DEFAULT CHARSET=sjis");
+            dm.ExecSql("INSERT INTO fulltext_bench_copy SELECT m_id,subject,body,mailfrom FROM mail");
+            const double copyTime = Seconds(t);
+            dm.ExecSql("DROP TABLE fulltext_bench_copy");
+            const std::int64_t filesBefore = MroongaFilesBytes(dm, database);
+            t = Clock::now();
+            zel::FulltextOn(params);
+            const double buildTime = Seconds(t);
+            const zel::FulltextSize size = zel::ReadFulltextSize(dm);
+            const std::int64_t filesAfter = MroongaFilesBytes(dm, database);
+            std::printf("build (fulltext on)  %.1f s (target < 600 s at 1,000,000); plain InnoDB copy "
+                        "of the same columns %.1f s\n",
+                        buildTime, copyTime);
+            std::printf("index size           %.0f MiB on disk (server reports %.0f MiB for %lld "
+                        "rows); %.2f x the indexed texts, +%.0f%% of the mail table\n",
+                        MiB(filesAfter - filesBefore), MiB(size.bytes),
+                        static_cast<long long>(size.rows),
+                        static_cast<double>(filesAfter - filesBefore) / static_cast<double>(textBytes),
+                        100.0 * static_cast<double>(filesAfter - filesBefore) /
+                            static_cast<double>(mailBytes));
+        } else {
+            const zel::FulltextSize size = zel::ReadFulltextSize(dm);
+            std::printf("index size           %.0f MiB on disk (server reports %.0f MiB for %lld "
+                        "rows)\n",
+                        MiB(MroongaFilesBytes(dm, database)), MiB(size.bytes),
+                        static_cast<long long>(size.rows));
+        }
 
         // With the index: the same searches, and the index's own statement bare.
         std::printf("%-28s %8s %12s %12s %12s\n", "quick search", "rows", "LIKE", "indexed",
@@ -255,10 +269,11 @@ int main(int argc, char** argv) {
         std::printf("results equal to LIKE: %s; all indexed searches < 100 ms: %s\n",
                     same ? "yes" : "NO", fast ? "yes" : "no");
 
+        if (existing) return same ? 0 : 1;
         // What the triggers add to storing mail: 2000 new messages with and without the index.
         const std::int64_t next =
             std::atoll(Scalar(dm, "select max(m_id)+1000000 from mail").c_str());
-        t = Clock::now();
+        Clock::time_point t = Clock::now();
         zelbench::FillMail(dm, next, next + 1999, [](std::int64_t) {});
         const double withIndex = Seconds(t);
         dm.ExecSql("delete from mail where m_id>=" + std::to_string(next));
