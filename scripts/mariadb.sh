@@ -6,7 +6,8 @@
 #   scripts/mariadb.sh stop DIR    stop it
 #
 # The server listens on DIR/mysqld.sock only (no TCP). The user running this script gets an
-# account of the same name, logging in without a password through unix_socket.
+# account of the same name, logging in without a password through unix_socket. The full-text
+# engine Mroonga is loaded when its package is installed.
 set -euo pipefail
 
 cmd=${1:?usage: mariadb.sh start|stop DIR}
@@ -45,6 +46,16 @@ start)
       sleep 0.1
     done
     [ "$ready" = 1 ] || { echo "mariadb.sh: the server in $dir did not answer within 60 s" >&2; exit 1; }
+    # The full-text engine (Mroonga, package mariadb-plugin-mroonga), loaded once: INSTALL
+    # SONAME records it in mysql.plugin, so later starts load it themselves. Without the
+    # package the server runs as before and the store keeps its LIKE searches.
+    if [ -f "$(mariadb --no-defaults --socket="$sock" -u"$me" -N -B \
+               -e "SELECT @@plugin_dir")/ha_mroonga.so" ] &&
+       [ "$(mariadb --no-defaults --socket="$sock" -u"$me" -N -B \
+               -e "SELECT COUNT(*) FROM information_schema.ENGINES WHERE ENGINE='Mroonga'")" = 0 ]; then
+      mariadb --no-defaults --socket="$sock" -u"$me" -e "INSTALL SONAME 'ha_mroonga'" ||
+        echo "mariadb.sh: the full-text engine Mroonga could not be loaded (see $dir/error.log)" >&2
+    fi
   fi
   echo "$sock"
   ;;

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libmariadb-dev mariadb-server mariadb-client galera-4 mariadb-backup
+  libmariadb-dev mariadb-server mariadb-client galera-4 mariadb-backup mariadb-plugin-mroonga
   libcurl4-openssl-dev libssl-dev zlib1g-dev libdeflate-dev libsecret-1-dev libsecret-tools gnome-keyring dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-pop3d python3-aiosmtpd

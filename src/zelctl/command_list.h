@@ -19,7 +19,8 @@
     BUILTIN("conv", Conv, "conv SUBCOMMAND ...  (zelctl conv help)")           \
     LOADED("fetch", Fetch, "fetch [--account N]")                              \
     LOADED("redecode", Redecode, "redecode [--folder N]")                      \
-    LOADED("export", Export, "export --folder N FILE")
+    LOADED("export", Export, "export --folder N FILE")                         \
+    LOADED("fulltext", Fulltext, "fulltext [on|off]")
 
 namespace zelctl {
 

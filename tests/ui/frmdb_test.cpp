@@ -25,6 +25,7 @@
 #include "core/qtext.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/store/fulltext.h"
 #include "core/texts.h"
 #include "ui/main/startup.h"
 #include "ui/shared/errors.h"
@@ -127,6 +128,7 @@ class FrmDbTest : public QObject {
     void connectionTestConnectsTheProgram();
     void tablesAreCreatedAfterTheQuestion();
     void scriptFailuresAreShownAndTheRestRuns();
+    void fulltextIndexIsMadeAndDropped();
 };
 
 void FrmDbTest::controlsAndTabOrder() {
@@ -143,7 +145,7 @@ void FrmDbTest::controlsAndTabOrder() {
 
     TFrmDb& db = s.Open();
     QCOMPARE(db.windowTitle(), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ設定"));
-    QCOMPARE(db.size(), QSize(271, 165));
+    QCOMPARE(db.size(), QSize(271, 193));
     QCOMPARE(db.minimumSize(), db.maximumSize());
     const std::pair<QLabel*, QString> labels[] = {{db.Label1, QStringLiteral("ｻｰﾊﾞｰ名")},
                                                   {db.Label2, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ名")},
@@ -154,7 +156,9 @@ void FrmDbTest::controlsAndTabOrder() {
     const std::pair<QPushButton*, QString> buttons[] = {{db.BtnConnect, QStringLiteral("接続(&S)")},
                                                         {db.BtnInit, QStringLiteral("ﾃｰﾌﾞﾙ初期化")},
                                                         {db.BtnOk, QStringLiteral("&OK")},
-                                                        {db.BtnCancel, QStringLiteral("&Cancel")}};
+                                                        {db.BtnCancel, QStringLiteral("&Cancel")},
+                                                        {db.BtnFulltext, QStringLiteral("全文検索の索引を作成")},
+                                                        {db.BtnFulltextOff, QStringLiteral("索引を削除")}};
     for (const auto& [button, text] : buttons) {
         QCOMPARE(button->text(), text);
         QVERIFY(db.rect().contains(button->geometry()));
@@ -165,8 +169,9 @@ void FrmDbTest::controlsAndTabOrder() {
     QApplication::setActiveWindow(&db);
     QVERIFY(QTest::qWaitForWindowActive(&db));
     db.EdtHost->setFocus();
-    const QWidget* order[] = {db.EdtName, db.EdtUser, db.EdtPasswd, db.BtnConnect,
-                              db.BtnInit, db.BtnOk,   db.BtnCancel, db.EdtHost};
+    const QWidget* order[] = {db.EdtName,   db.EdtUser,     db.EdtPasswd,      db.BtnConnect,
+                              db.BtnInit,   db.BtnOk,       db.BtnCancel,      db.BtnFulltext,
+                              db.BtnFulltextOff, db.EdtHost};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -376,6 +381,46 @@ void FrmDbTest::scriptFailuresAreShownAndTheRestRuns() {
     db.BtnInit->click();
     QCOMPARE(s.Messages(zel::text::kDbNameCaption), Lines{zel::text::kNotEntered});
     QCOMPARE(s.Messages(zel::text::kInitCaption), Lines{zel::text::kCreateTablesQuestion});
+    db.BtnCancel->click();
+}
+
+void FrmDbTest::fulltextIndexIsMadeAndDropped() {
+    if (zeltest::TestDbSocket().empty()) QSKIP("ZEL_TEST_DB_SOCKET is not set");
+    zeltest::TestDatabase store;
+    QVERIFY(store.RunInitScript().empty());
+    Started s;
+    TFrmDb& db = s.Open();
+    s.Fill(zeltest::TestDbSocket(), store.Name(), zeltest::OsUser(), "");
+    const std::string caption = zel::S(QStringLiteral("全文検索"));
+    db.BtnConnect->click();
+    if (!zel::FulltextEngineAvailable(s.Dm())) {
+        // Said through the error display, before any question; nothing made.
+        s.log.shown.clear();
+        db.BtnFulltext->click();
+        QCOMPARE(s.Messages(zel::text::kErrorCaption), Lines{zel::kNoFulltextEngine});
+        QCOMPARE(s.Messages(caption.c_str()), Lines{});
+        QSKIP("the private MariaDB has no Mroonga engine: the rest needs it");
+    }
+    s.Dm().ExecSql("insert into mail (m_id,d_id,s_id,subject,body) values (1,1,1,'a','b')");
+
+    s.log.shown.clear();
+    s.log.queue = {MsgResult::Cancel};
+    db.BtnFulltext->click();
+    QCOMPARE(zel::ReadFulltextState(s.Dm()), zel::FulltextState::Off);
+
+    s.log.shown.clear();
+    db.BtnFulltext->click();
+    const Lines made = s.Messages(caption.c_str());
+    QCOMPARE(made.size(), size_t{2});
+    QVERIFY(made[1].find(zel::S(QStringLiteral("作成しました。(1通)"))) != std::string::npos);
+    QCOMPARE(zel::ReadFulltextState(s.Dm()), zel::FulltextState::On);
+    QCOMPARE(db.LblState->text(), QStringLiteral("接続成功"));
+    QVERIFY(!QApplication::overrideCursor());
+
+    s.log.shown.clear();
+    db.BtnFulltextOff->click();
+    QCOMPARE(s.Messages(caption.c_str()).size(), size_t{2});
+    QCOMPARE(zel::ReadFulltextState(s.Dm()), zel::FulltextState::Off);
     db.BtnCancel->click();
 }
 

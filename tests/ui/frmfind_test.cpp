@@ -29,6 +29,7 @@
 #include "core/browse/mail_list_model.h"
 #include "core/qtext.h"
 #include "core/settings/settings.h"
+#include "core/store/fulltext.h"
 #include "core/store/sqltext.h"
 #include "core/texts.h"
 #include "ui/main/foldertree.h"
@@ -117,6 +118,7 @@ class FrmFindTest : public QObject {
     void bodySearchFindsOnwardsWithoutWrapping();
     void bodySearchMatchCaseAndSelection();
     void findNextWithoutTextShowsTheDialog();
+    void quickSearchUsesTheFulltextIndex();
 };
 
 void FrmFindTest::dialogLayoutAndCommands() {
@@ -405,6 +407,35 @@ void FrmFindTest::findNextWithoutTextShowsTheDialog() {
     QVERIFY(w.FindDialog1->isVisible());
     QVERIFY(s.log.shown.empty());
     QCOMPARE(w.DBMemo1->textCursor().hasSelection(), false);
+}
+
+// With the store's full-text index the quick search narrows by it and lists the same; after
+// the index is dropped it is LIKE alone again.
+void FrmFindTest::quickSearchUsesTheFulltextIndex() {
+    ZEL_NEED_STORE();
+    Session s({u"表示のテスト", u"ﾃｽﾄ", u"テス"}, true);
+    if (!zel::FulltextEngineAvailable(s.Dm()))
+        QSKIP("the private MariaDB has no Mroonga engine");
+    zel::FulltextOn(s.Db().Params());
+    TFrmZel& w = s.Main();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    s.SelectInbox();
+    const QString prefix = QStringLiteral("m_id in (select m_id from mail_fts where match(subject)");
+    s.QuickSearch([&](TFrmFind& f) {
+        f.CmbColum->setCurrentIndex(1);
+        Type(f, QStringLiteral("テスト"));
+        QTest::keyClick(f.EdtFindText, Qt::Key_Return);
+    });
+    QVERIFY(zel::Q(w.SearchCondition).startsWith(prefix));
+    QCOMPARE(s.Listed(), Ids{1});  // not ﾃｽﾄ, which LIKE does not find either
+    QCOMPARE(w.StatusText(), zel::text::SearchStatus(1));
+    QVERIFY(s.log.shown.empty());
+
+    zel::FulltextOff(s.Dm());
+    s.QuickSearch([&](TFrmFind& f) { QTest::keyClick(f.EdtFindText, Qt::Key_Return); });
+    QCOMPARE(zel::Q(w.SearchCondition), QStringLiteral("subject like _sjis'%テスト%' escape '!'"));
+    QCOMPARE(s.Listed(), Ids{1});
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "core/browse/search.h"
 
 #include "codec/sjis_bytes.h"
+#include "core/store/fulltext.h"
 #include "core/store/sqltext.h"
 
 namespace zel {
@@ -27,8 +28,14 @@ std::string LikeEscape(std::string_view text) {
     return out;
 }
 
-std::string QuickSearchCondition(std::string_view column, std::string_view text) {
-    std::string condition(column);
+std::string QuickSearchCondition(std::string_view column, std::string_view text,
+                                 bool useIndex) {
+    std::string condition;
+    if (useIndex) {
+        condition = FulltextPrefilter(column, text);
+        if (!condition.empty()) condition += " and ";
+    }
+    condition += column;
     condition += " like ";
     condition += SqlSjisLiteral("%" + LikeEscape(text) + "%");
     condition += " escape '";

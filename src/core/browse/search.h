@@ -34,6 +34,13 @@ std::string LikeEscape(std::string_view text);
 // column + " like " + SqlSjisLiteral("%" + LikeEscape(text) + "%") + " escape '!'": the
 // messages whose column contains text, compared as the column's own sjis text (letters
 // without regard to case, a double-byte character only as a whole).
-std::string QuickSearchCondition(std::string_view column, std::string_view text);
+//
+// With useIndex (the store's full-text index is on, core/store/fulltext.h) and a column the
+// index covers (mailfrom, subject, body), the LIKE test is preceded by the index's test,
+// FulltextPrefilter(column, text) + " and ": the server then reads only the rows the index
+// names, and LIKE keeps the result exactly what it is without the index. A text the index
+// cannot narrow (one character, "%") gets the LIKE test alone.
+std::string QuickSearchCondition(std::string_view column, std::string_view text,
+                                 bool useIndex = false);
 
 }  // namespace zel

@@ -76,7 +76,7 @@ void TFrmFind::Button3Click() {
     // A character without a Shift_JIS form would be searched for as "?".
     const std::optional<std::string> text = zel::ui::SearchableText(EdtFindText->text());
     if (!text) return;
-    condition_ = zel::QuickSearchCondition(column, *text);
+    condition_ = zel::QuickSearchCondition(column, *text, useFulltext_);
     accept();
 }
 

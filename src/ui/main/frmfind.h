@@ -25,6 +25,9 @@ class TFrmFind : public QDialog {
     int ShowModal();
     // The condition the button built (Shift_JIS); "" before the first accepted search.
     const std::string& Condition() const { return condition_; }
+    // Whether the store's full-text index may narrow the search (set before each showing;
+    // the result is the same either way, see QuickSearchCondition).
+    void SetUseFulltext(bool on) { useFulltext_ = on; }
 
     // ---- Controls ----
     QComboBox* CmbColum = nullptr;     // "1.差出人" ... "5.ヘッダ"
@@ -43,6 +46,7 @@ class TFrmFind : public QDialog {
 
   private:
     std::string condition_;
+    bool useFulltext_ = false;
 };
 
 class TFindDialog : public QDialog {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "core/store/fulltext.h"
 #include "core/texts.h"
 #include "ui/main/frmfind.h"
 #include "ui/main/frmzel.h"
@@ -24,6 +25,13 @@ void TFrmZel::ConnectSearchCommands() {
 }
 
 void TFrmZel::mnFindClick() {
+    // The full-text index narrows the search when the store has it (and the server answers).
+    bool useIndex = false;
+    try {
+        useIndex = zel::FulltextUsable(DM1);
+    } catch (const zel::ZelError&) {
+    }
+    FrmFind->SetUseFulltext(useIndex);
     if (FrmFind->ShowModal() != QDialog::Accepted) return;
     SearchCondition = FrmFind->Condition();
     RefreshMailList(true);

@@ -1,5 +1,6 @@
 #include "ui/settings/frmdb.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "core/qtext.h"
 #include "core/settings/password.h"
 #include "core/settings/settings_keys.h"
+#include "core/store/fulltext.h"
 #include "core/store/sqltext.h"
 #include "core/store/tdm1.h"
 #include "core/texts.h"
@@ -32,7 +34,7 @@ TFrmDb::TFrmDb(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     setObjectName(QStringLiteral("FrmDb"));
     setWindowTitle(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ設定"));
     setFont(zel::ui::PGothicFont(9));
-    setFixedSize(271, 165);  // a dialog border: no resizing
+    setFixedSize(271, 193);  // a dialog border: no resizing
 
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("ｻｰﾊﾞｰ名"), 8, 12);
     EdtHost = NewEdit(this, QStringLiteral("EdtHost"), {80, 8, 183, 21});
@@ -53,14 +55,22 @@ TFrmDb::TFrmDb(TFrmZel& owner) : QDialog(&owner), owner_(owner) {
     BtnCancel =
         NewButton(this, QStringLiteral("BtnCancel"), QStringLiteral("&Cancel"), {206, 137, 57, 25});
 
-    QWidget* order[] = {EdtHost,    EdtName, EdtUser, EdtPasswd,
-                        BtnConnect, BtnInit, BtnOk,   BtnCancel};
+    BtnFulltext = NewButton(this, QStringLiteral("BtnFulltext"),
+                            QStringLiteral("全文検索の索引を作成"), {8, 166, 150, 21});
+    BtnFulltextOff = NewButton(this, QStringLiteral("BtnFulltextOff"),
+                               QStringLiteral("索引を削除"), {164, 166, 99, 21});
+
+    QWidget* order[] = {EdtHost, EdtName, EdtUser,   EdtPasswd,   BtnConnect,
+                        BtnInit, BtnOk,   BtnCancel, BtnFulltext, BtnFulltextOff};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     connect(BtnOk, &QPushButton::clicked, this, Guarded([this] { BtnOkClick(); }));
     connect(BtnCancel, &QPushButton::clicked, this, Guarded([this] { BtnCancelClick(); }));
     connect(BtnConnect, &QPushButton::clicked, this, Guarded([this] { BtnConnectClick(); }));
     connect(BtnInit, &QPushButton::clicked, this, Guarded([this] { BtnInitClick(); }));
+    connect(BtnFulltext, &QPushButton::clicked, this, Guarded([this] { BtnFulltextClick(); }));
+    connect(BtnFulltextOff, &QPushButton::clicked, this,
+            Guarded([this] { BtnFulltextOffClick(); }));
 }
 
 void TFrmDb::LoadFields() {
@@ -117,7 +127,60 @@ void TFrmDb::BtnInitClick() {
     // Each failing statement: its error, a blank line and its text; the rest still run.
     for (const std::string& failure : zel::RunInitScript(owner_.DM1, statements))
         zel::ui::MessageBox(failure, zel::text::kErrorCaption, MsgButtons::Ok, MsgIcon::Error);
+    // Tables made just now: the list reads mail_list from here on, as after a connection.
+    owner_.PrepareListTable();
     zel::ui::MessageBox(zel::text::kInitDone, zel::text::kInitCaption);
+}
+
+namespace {
+
+// The wait cursor while the index is made, restored however that ends.
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::string FulltextCaption() { return S(QStringLiteral("全文検索")); }
+
+}  // namespace
+
+void TFrmDb::BtnFulltextClick() {
+    BtnConnectClick();
+    if (!owner_.Connected()) return;
+    if (!zel::FulltextEngineAvailable(owner_.DM1)) throw zel::ZelError(zel::kNoFulltextEngine);
+    if (zel::ui::MessageBox(S(QStringLiteral("全文検索の索引を作成しますか?\n"
+                                             "(ﾒｰﾙの数により数分かかります)")),
+                            FulltextCaption(), MsgButtons::OkCancel) != MsgResult::Ok)
+        return;
+    const QString before = LblState->text();
+    {
+        WaitCursor wait;
+        const zel::DbFields f = Fields();
+        const auto progress = [this](std::int64_t done, std::int64_t total, bool indexing) {
+            LblState->setText(indexing ? QStringLiteral("索引作成中 (%1通)").arg(total)
+                                       : QStringLiteral("ｺﾋﾟｰ中 %1/%2通").arg(done).arg(total));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        // On a connection of its own to the same store: the keys are one long statement.
+        zel::FulltextOn({f.host, f.name, f.user, f.password}, progress);
+        LblState->setText(before);
+    }
+    const zel::FulltextSize size = zel::ReadFulltextSize(owner_.DM1);
+    zel::ui::MessageBox(S(QStringLiteral("全文検索の索引を作成しました。(%1通)").arg(size.rows)),
+                        FulltextCaption());
+}
+
+void TFrmDb::BtnFulltextOffClick() {
+    BtnConnectClick();
+    if (!owner_.Connected()) return;
+    if (zel::ui::MessageBox(S(QStringLiteral("全文検索の索引を削除しますか?")),
+                            FulltextCaption(), MsgButtons::OkCancel) != MsgResult::Ok)
+        return;
+    zel::FulltextOff(owner_.DM1);
+    zel::ui::MessageBox(S(QStringLiteral("全文検索の索引を削除しました。")), FulltextCaption());
 }
 
 void mnDatabaseClick(TFrmZel& frmZel, TFrmDb& frmDb) {

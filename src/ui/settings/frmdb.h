@@ -3,7 +3,8 @@
 // user and the password of the mail store, tests the connection and creates the tables from
 // inittbl.sql of the program folder. Created once; its fields and the connection state label
 // keep their texts between uses. The test and the table creation use the program's own
-// connection (the main window's ConnectDatabase); Settings change only through
+// connection (the main window's ConnectDatabase), as do the two buttons that make and drop
+// the store's full-text index; Settings change only through
 // mnDatabaseClick after OK, and the password goes to the credential store, never to zel.ini.
 
 #include <QDialog>
@@ -39,6 +40,13 @@ class TFrmDb : public QDialog {
     // The connection test, then, when the program is connected, inittbl.sql statement by
     // statement after a question.
     void BtnInitClick();
+    // The connection test, then, after a question, the store's full-text index made anew
+    // (core/store/fulltext.h) under a wait cursor, its progress in LblState; says when it is
+    // done. A server without the Mroonga engine is named as the reason through the error
+    // display, before any question.
+    void BtnFulltextClick();
+    // The connection test, then, after a question, the full-text index dropped.
+    void BtnFulltextOffClick();
 
     // ---- Controls (fixed names) ----
     QLabel* Label1;  // ｻｰﾊﾞｰ名
@@ -53,6 +61,8 @@ class TFrmDb : public QDialog {
     QPushButton* BtnInit;     // ﾃｰﾌﾞﾙ初期化
     QPushButton* BtnOk;       // &OK
     QPushButton* BtnCancel;   // &Cancel
+    QPushButton* BtnFulltext;     // 全文検索の索引を作成
+    QPushButton* BtnFulltextOff;  // 索引を削除
     QLabel* LblState;         // "接続成功" after a successful test
 
   private:
