@@ -106,7 +106,7 @@ TEST_F(FulltextTest, OnAndOffKeepOtherTriggers) {
     EXPECT_EQ(zel::ReadFulltextSize(dm).rows, -1);
     dm.ExecSql("create table other_log (m_id int)");
     dm.ExecSql(
-        "create trigger mail_list_ai after insert on mail for each row "
+        "create trigger other_log_ai after insert on mail for each row "
         "insert into other_log values (new.m_id)");
     Insert(1, "a@example.jp", Sjis(u"請求書"), Sjis(u"本文"));
 

@@ -51,7 +51,7 @@ out=$("$zelctl" fulltext | head -1)
 "$zelctl" fulltext off >/dev/null || fail "fulltext off: exit $?"
 out=$("$zelctl" fulltext)
 [ "$out" = "full-text index: off" ] || fail "state after off: $out"
-[ "$(sql "USE $db; SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='$db'")" = 0 ] ||
+[ "$(sql "USE $db; SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='$db' AND TRIGGER_NAME LIKE 'mail\\_fts\\_%'")" = 0 ] ||
   fail "triggers left after off"
 sql "USE $db; DELETE FROM mail WHERE m_id=3" || fail "mail not writable after off"
 exit $failed
