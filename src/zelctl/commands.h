@@ -20,4 +20,14 @@ std::string ProgramFolder();
 zel::DbParams StoreParams(const zel::Settings& settings, const std::string& folder,
                           zel::CredentialStore& credentials);
 
+// What a subcommand that works on the store starts from: the program folder, its zel.ini,
+// the credential store and the store connection they name (StoreParams).
+struct ProgramStore {
+    ProgramStore();
+    std::string folder;
+    zel::Settings settings;
+    zel::CredentialStore credentials;
+    zel::DbParams params;
+};
+
 }  // namespace zelctl

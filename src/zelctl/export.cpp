@@ -92,15 +92,11 @@ int Export(const Args& args) {
     }
     if (!folder || path.empty()) return ExportUsage();
 
-    const std::string programFolder = ProgramFolder();
-    zel::Settings settings;
-    zel::LoadIni(settings, programFolder);
-    zel::CredentialStore credentials;
-    const zel::DbParams params = StoreParams(settings, programFolder, credentials);
+    const ProgramStore program;
     zel::TDM1 dm;
-    dm.ConnectDatabase(params);
+    dm.ConnectDatabase(program.params);
     if (!dm.Connected()) throw zel::ZelError("cannot connect to the store");
-    const std::vector<std::int64_t> ids = FolderMailIds(dm, settings, *folder);
+    const std::vector<std::int64_t> ids = FolderMailIds(dm, program.settings, *folder);
 
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
     if (!out) throw zel::ZelError(path + ": " + std::strerror(errno));

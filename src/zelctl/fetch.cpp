@@ -50,21 +50,18 @@ int Fetch(const Args& args) {
     qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
-    const std::string folder = ProgramFolder();
-    zel::Settings settings;
-    zel::LoadIni(settings, folder);
-    zel::CredentialStore credentials;
-    const zel::DbParams params = StoreParams(settings, folder, credentials);
+    ProgramStore program;
+    const zel::Settings& settings = program.settings;
     zel::TDM1 dm;
-    dm.ConnectDatabase(params);
+    dm.ConnectDatabase(program.params);
 
     zel::ReceiveContext ctx;
     ctx.dm = &dm;
-    ctx.settings = &settings;
-    ctx.credentials = &credentials;
+    ctx.settings = &program.settings;
+    ctx.credentials = &program.credentials;
     ctx.headerLogPath = settings.Get(zel::keys::TempDir) + "/header.log";
     ctx.tenpDir = settings.Get(zel::keys::TenpDir);
-    ctx.programFolder = folder;
+    ctx.programFolder = program.folder;
     ctx.newMail = [](const zel::NewMessage& m) {
         std::printf("%lld\t%s\n", static_cast<long long>(m.id), Utf8(m.subject).c_str());
         std::fflush(stdout);

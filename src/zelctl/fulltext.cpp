@@ -44,11 +44,8 @@ int Fulltext(const Args& args) {
     const std::string what = args.empty() ? "" : args[0];
     if (!what.empty() && what != "on" && what != "off") return FulltextUsage();
 
-    const std::string programFolder = ProgramFolder();
-    zel::Settings settings;
-    zel::LoadIni(settings, programFolder);
-    zel::CredentialStore credentials;
-    const zel::DbParams params = StoreParams(settings, programFolder, credentials);
+    const ProgramStore program;
+    const zel::DbParams& params = program.params;
     zel::TDM1 dm;
     dm.ConnectDatabase(params);
 

@@ -26,6 +26,11 @@ zel::DbParams StoreParams(const zel::Settings& settings, const std::string& fold
     return params;
 }
 
+ProgramStore::ProgramStore() : folder(ProgramFolder()) {
+    zel::LoadIni(settings, folder);
+    params = StoreParams(settings, folder, credentials);
+}
+
 // init-tables [--if-empty]: connects as zel.ini of the program folder says (the password from
 // the credential store) and runs inittbl.sql of the program folder statement by statement.
 // A failing statement is reported on stderr with its text and the rest still run; the exit
@@ -39,11 +44,9 @@ int InitTables(const Args& args) {
         }
         ifEmpty = true;
     }
-    const std::string folder = ProgramFolder();
-    zel::Settings settings;
-    zel::LoadIni(settings, folder);
-    zel::CredentialStore credentials;
-    const zel::DbParams params = StoreParams(settings, folder, credentials);
+    const ProgramStore program;
+    const std::string& folder = program.folder;
+    const zel::DbParams& params = program.params;
 
     // Read the script before connecting: a missing file runs nothing.
     const std::vector<std::string> statements =

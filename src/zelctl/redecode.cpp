@@ -40,12 +40,10 @@ int Redecode(const Args& args) {
         folder = std::stoll(n);
     }
 
-    const std::string programFolder = ProgramFolder();
-    zel::Settings settings;
-    zel::LoadIni(settings, programFolder);
-    zel::CredentialStore credentials;
+    const ProgramStore program;
+    const zel::Settings& settings = program.settings;
     zel::TDM1 dm;
-    dm.ConnectDatabase(StoreParams(settings, programFolder, credentials));
+    dm.ConnectDatabase(program.params);
     zel::EnsureSourceTable(dm, zel::Conn::Main);
     const std::string tenpDir = settings.Get(zel::keys::TenpDir);
 
